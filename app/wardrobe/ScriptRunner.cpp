@@ -1,0 +1,211 @@
+#include "ScriptRunner.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+#include "engine/Graphic.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Texture.h"
+
+namespace {
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+float Number(const std::string& word, const char* what) {
+    try {
+        size_t used = 0;
+        float v = std::stof(word, &used);
+        if (used != word.size() || !std::isfinite(v)) throw std::invalid_argument(word);
+        return v;
+    } catch (const std::exception&) {
+        throw std::runtime_error(std::string("expected a number for ") + what + ", got \"" + word + "\"");
+    }
+}
+
+nlohmann::json DumpNode(const engine::Node& n) {
+    nlohmann::json j;
+    j["name"] = n.Name();
+    j["active"] = n.ActiveInHierarchy();
+    if (auto* t = n.GetComponent<engine::Text>()) j["text"] = t->text();
+    if (auto* img = n.GetComponent<engine::Image>(); img && img->sprite()) j["sprite"] = img->sprite()->name;
+    const engine::Vec2 p = n.anchoredPosition(), s = n.Size();
+    j["position"] = {p.x, p.y};
+    j["size"] = {s.x, s.y};
+    j["children"] = nlohmann::json::array();
+    for (auto& c : n.Children())
+        if (!c->IsDestroying()) j["children"].push_back(DumpNode(*c));
+    return j;
+}
+}  // namespace
+
+void ScriptRunner::Frames(int n) {
+    for (int i = 0; i < n && !engine_.QuitRequested(); ++i) engine_.RunFrame();
+}
+
+engine::Node* ScriptRunner::FindNode(const std::string& path) const {
+    // The first active node, in tree order, whose path equals `path` or ends with "/" + path.
+    const std::string suffix = "/" + path;
+    std::function<engine::Node*(engine::Node&)> visit = [&](engine::Node& n) -> engine::Node* {
+        if (!n.ActiveInHierarchy() || n.IsDestroying()) return nullptr;
+        if (&n != &engine_.SceneRoot()) {
+            const std::string p = n.Path();
+            if (p == path || (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
+                return &n;
+        }
+        for (auto& c : n.Children())
+            if (engine::Node* hit = visit(*c)) return hit;
+        return nullptr;
+    };
+    return visit(engine_.SceneRoot());
+}
+
+void ScriptRunner::PointerAt(int action, float x, float y) {
+    engine_.PostPointer(action == 0 ? engine::PointerAction::Down
+                        : action == 1 ? engine::PointerAction::Move
+                                      : engine::PointerAction::Up,
+                        x, y);
+    Frames(1);
+}
+
+namespace {
+engine::Vec2 ScreenCentre(engine::Engine& eng, engine::Node& n) {
+    eng.UpdateLayout();
+    const engine::Rect r = n.LocalRect();
+    return eng.WorldToScreen(n.TransformPoint(r.Center()));
+}
+}  // namespace
+
+void ScriptRunner::Drag(engine::Node* from, float x, float y) {
+    const engine::Vec2 a = ScreenCentre(engine_, *from);
+    PointerAt(0, a.x, a.y);
+    // Enough steps that the pointer passes the drag threshold well before the end.
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        PointerAt(1, a.x + (x - a.x) * t, a.y + (y - a.y) * t);
+    }
+    PointerAt(2, x, y);
+}
+
+void ScriptRunner::Execute(const std::string& rawLine) {
+    std::string line = rawLine;
+    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("type", 0) != 0) line.resize(hash);
+    line = Trim(line);
+    if (line.empty()) return;
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    std::vector<std::string> args;
+    for (std::string w; in >> w;) args.push_back(w);
+    auto need = [&](size_t n) {
+        if (args.size() != n)
+            throw std::runtime_error(cmd + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    };
+    auto rest = [&] {
+        const auto pos = line.find_first_of(" \t");
+        return pos == std::string::npos ? std::string() : line.substr(line.find_first_not_of(" \t", pos));
+    };
+
+    if (cmd == "wait-frames") {
+        need(1);
+        const float n = Number(args[0], "frames");
+        if (n < 0) throw std::runtime_error("frames must not be negative");
+        Frames(static_cast<int>(n));
+    } else if (cmd == "wait-seconds") {
+        need(1);
+        const float s = Number(args[0], "seconds");
+        if (s < 0) throw std::runtime_error("seconds must not be negative");
+        Frames(static_cast<int>(std::ceil(s * 60.f - 1e-4f)));
+    } else if (cmd == "tap") {
+        if (args.empty()) throw std::runtime_error("tap takes a node path");
+        const std::string path = rest();
+        engine::Node* n = FindNode(path);
+        if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+        const engine::Vec2 c = ScreenCentre(engine_, *n);
+        PointerAt(0, c.x, c.y);
+        PointerAt(2, c.x, c.y);
+    } else if (cmd == "press" || cmd == "move" || cmd == "release") {
+        need(2);
+        PointerAt(cmd == "press" ? 0 : cmd == "move" ? 1 : 2, Number(args[0], "x"), Number(args[1], "y"));
+    } else if (cmd == "drag") {
+        if (args.size() != 2 && args.size() != 3) throw std::runtime_error("drag takes PATH X Y or PATH PATH2");
+        engine::Node* from = FindNode(args[0]);
+        if (!from) throw std::runtime_error("no active node \"" + args[0] + "\"");
+        if (args.size() == 3) {
+            Drag(from, Number(args[1], "x"), Number(args[2], "y"));
+        } else {
+            engine::Node* to = FindNode(args[1]);
+            if (!to) throw std::runtime_error("no active node \"" + args[1] + "\"");
+            const engine::Vec2 c = ScreenCentre(engine_, *to);
+            Drag(from, c.x, c.y);
+        }
+    } else if (cmd == "type") {
+        engine_.PostText(rest());
+        Frames(1);
+    } else if (cmd == "key") {
+        need(1);
+        if (args[0] == "Return")
+            engine_.PostKey(engine::Key::Return);
+        else if (args[0] == "Backspace")
+            engine_.PostKey(engine::Key::Backspace);
+        else if (args[0] == "Escape")
+            engine_.PostKey(engine::Key::Escape);
+        else
+            throw std::runtime_error("unknown key \"" + args[0] + "\" (Return, Backspace, Escape)");
+        Frames(1);
+    } else if (cmd == "focus") {
+        need(1);
+        if (args[0] != "lost" && args[0] != "gained") throw std::runtime_error("focus takes lost or gained");
+        engine_.PostFocus(args[0] == "gained");
+        Frames(1);
+    } else if (cmd == "screenshot") {
+        need(1);
+        engine::ImageRGBA img = engine_.Capture();
+        if (img.Empty() || !img.SavePng(args[0])) throw std::runtime_error("cannot write screenshot " + args[0]);
+    } else if (cmd == "dump-tree") {
+        need(1);
+        engine_.UpdateLayout();
+        nlohmann::json roots = nlohmann::json::array();
+        for (auto& c : engine_.SceneRoot().Children())
+            if (!c->IsDestroying()) roots.push_back(DumpNode(*c));
+        std::ofstream out(args[0]);
+        out << roots.dump(2) << "\n";
+        if (!out) throw std::runtime_error("cannot write " + args[0]);
+    } else if (cmd == "quit") {
+        quit_ = true;
+    } else {
+        throw std::runtime_error("unknown command \"" + cmd + "\"");
+    }
+}
+
+int ScriptRunner::Run(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::cerr << "wardrobe: cannot read script " << file << "\n";
+        return 2;
+    }
+    std::string line;
+    int number = 0;
+    while (!quit_ && std::getline(in, line)) {
+        ++number;
+        try {
+            Execute(line);
+        } catch (const std::exception& e) {
+            std::cerr << "wardrobe: " << file << ":" << number << ": " << e.what() << "\n";
+            return 1;
+        }
+        if (engine_.QuitRequested()) break;
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "data/CommonData.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "data/GameData.h"
+#include "data/TableManager.h"
+
+CommonData::CommonData() = default;
+CommonData::~CommonData() = default;
+
+std::map<int, DressJsonObject>& CommonData::DressTableData() {
+    if (!dressTableData) dressTableData = std::make_unique<std::map<int, DressJsonObject>>();
+    return *dressTableData;
+}
+
+void CommonData::InitCommonTable() {
+    auto& tables = TableManager::Instance();
+    tables.LoadTable("Table/deploy_dressup", DressTableData());
+    tables.LoadTable("Table/global", GlobalTable);
+    tables.LoadTable("Table/filepath", DressPath);
+    tables.LoadTable("Table/roomfilepath", RoomPath);
+    tables.LoadTable("Table/total_color", BodyColor);
+    tables.LoadTable("Table/deploy_book", BookTable);
+    tables.LoadTable("Table/default_language", LanguageTable);
+}
+
+int CommonData::GetGlobalInt(const std::string& key) const {
+    auto it = GlobalTable.find(key);
+    if (it == GlobalTable.end()) throw std::out_of_range("global setting \"" + key + "\" is missing");
+    int value = 0;
+    if (!TryParseDecimalInt(it->second.param1, value))
+        throw std::invalid_argument("global setting \"" + key + "\" is not an integer: \"" + it->second.param1 +
+                                    "\"");
+    return value;
+}
+
+bool TryParseDecimalInt(const std::string& text, int& out) {
+    size_t i = 0, n = text.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == n) return false;
+    long long value = 0;
+    for (; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return false;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL || value < -2147483648LL) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+GameData& CommonData::GameData() {
+    if (!gameData) gameData = std::make_unique<::GameData>();
+    return *gameData;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The shared tables and a few pieces of shared run-time state.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "data/JsonRecords.h"
+#include "shell/SingleTon.h"
+
+class GameData;
+
+class CommonData : public SingleTon<CommonData> {
+public:
+    CommonData();
+    ~CommonData();
+
+    std::map<std::string, GlobalJsonObject> GlobalTable;
+    std::map<int, PathJsonObject> DressPath;
+    std::map<int, PathJsonObject> RoomPath;
+    std::map<int, ColoObject> BodyColor;
+    std::map<int, BookJsonObject> BookTable;
+    std::map<int, LanguageInfoJsonObject> LanguageTable;
+    std::map<int, LanguageJsonObject> LanguageData;
+
+    // Created on first access.
+    std::map<int, DressJsonObject>& DressTableData();
+
+    int currentSaveID = 0;
+
+    // The progress record, created on first access.
+    ::GameData& GameData();
+
+    bool canPlayInsert = false;
+
+    void InitCommonTable();
+
+    // A global setting parsed as a decimal integer; throws naming the key when it is absent or
+    // not an integer.
+    int GetGlobalInt(const std::string& key) const;
+
+private:
+    std::unique_ptr<std::map<int, DressJsonObject>> dressTableData;
+    std::unique_ptr<::GameData> gameData;
+};
+
+// Decimal integer as the tables write them: optional surrounding blanks and sign, 32-bit range.
+// Returns false for anything else.
+bool TryParseDecimalInt(const std::string& text, int& out);

@@ -1,0 +1,22 @@
+#pragma once
+// Fixed names and numbers the game shares between its parts: preference keys, save file names and
+// the rating delay.
+class ConstClass {
+public:
+    // Preference keys.
+    static constexpr const char* BodySaveSum = "BodySaveSum";
+    static constexpr const char* RoomPos = "RoomPos";
+    static constexpr const char* MusicSwitch = "MusicSwitch";
+    static constexpr const char* DressItem = "DressItem";
+    static constexpr const char* RoomItem = "RoomItem";
+    // Followed by the book entry's id in decimal: BookAdsID3.
+    static constexpr const char* BookAdsID = "BookAdsID";
+
+    // Save files under the persistent data folder.
+    static constexpr const char* BodyDir = "/BodyDir";
+    static constexpr const char* BodySave = "/BodySave_";
+    static constexpr const char* RoomSave = "RoomSave_";
+
+    // Seconds the player must be away in the store before the rate award is offered.
+    static constexpr float RateTime = 5.0f;
+};

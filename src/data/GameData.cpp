@@ -1,0 +1,70 @@
+#include "data/GameData.h"
+
+#include <string>
+
+#include "data/ConstClass.h"
+#include "data/PrefsData.h"
+#include "shell/EventCenter.h"
+
+namespace {
+PrefsData& Prefs() {
+    return PrefsData::Instance();
+}
+std::string BookKey(int BookID) {
+    return ConstClass::BookAdsID + std::to_string(BookID);
+}
+}  // namespace
+
+int GameData::BodySaveSum() {
+    if (bodySaveSum == -1) bodySaveSum = Prefs().GetInt(ConstClass::BodySaveSum, 0);
+    return bodySaveSum;
+}
+
+void GameData::SetBodySaveSum(int value) {
+    bodySaveSum = value;
+    Prefs().SetInt(ConstClass::BodySaveSum, bodySaveSum);
+}
+
+int GameData::RoomPos() {
+    if (roomPos == -1) roomPos = Prefs().GetInt(ConstClass::RoomPos, 0);
+    return roomPos;
+}
+
+void GameData::SetRoomPos(int value) {
+    roomPos = value < 300 ? value : 0;
+    Prefs().SetInt(ConstClass::RoomPos, roomPos);
+}
+
+bool GameData::MusicSwitch() {
+    // Once switched off the copy stays off for the run; while on, the store has the last word.
+    if (!musicSwitch) return false;
+    musicSwitch = Prefs().GetInt(ConstClass::MusicSwitch, 0) == 0;
+    return musicSwitch;
+}
+
+void GameData::SetMusicSwitch(bool value) {
+    musicSwitch = value;
+    Prefs().SetInt(ConstClass::MusicSwitch, value ? 0 : 1);
+    EventCenter::Broadcast(EventType::Music, value);
+}
+
+std::vector<int> GameData::GetDressItem() {
+    return Prefs().GetIntList(ConstClass::DressItem);
+}
+void GameData::SetDressItem(int addValue) {
+    Prefs().SetList(ConstClass::DressItem, addValue);
+}
+
+std::vector<int> GameData::GetRoomItem() {
+    return Prefs().GetIntList(ConstClass::RoomItem);
+}
+void GameData::SetRoomItem(int addValue) {
+    Prefs().SetList(ConstClass::RoomItem, addValue);
+}
+
+int GameData::GetBookSuit(int BookID) {
+    return Prefs().GetInt(BookKey(BookID), 0);
+}
+void GameData::SetBookSuit(int BookID) {
+    Prefs().SetInt(BookKey(BookID), GetBookSuit(BookID) + 1);
+}

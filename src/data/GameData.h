@@ -1,0 +1,33 @@
+#pragma once
+// The player's progress kept in the preference store: characters made, where the next room object
+// goes, the music switch, advert unlocks and book advert counts. The two counters and the switch
+// are cached and read from the store only while they hold their unread state.
+#include <vector>
+
+class GameData {
+public:
+    int BodySaveSum();
+    void SetBodySaveSum(int value);
+
+    int RoomPos();
+    // Values of 300 and above start again at 0.
+    void SetRoomPos(int value);
+
+    bool MusicSwitch();
+    // Stored inverted (0 = on) and announced on the bus on every assignment, changed or not.
+    void SetMusicSwitch(bool value);
+
+    std::vector<int> GetDressItem();
+    void SetDressItem(int addValue);
+    std::vector<int> GetRoomItem();
+    void SetRoomItem(int addValue);
+
+    int GetBookSuit(int BookID);
+    // One more advert watched towards the book entry.
+    void SetBookSuit(int BookID);
+
+private:
+    int bodySaveSum = -1;
+    int roomPos = -1;
+    bool musicSwitch = true;
+};

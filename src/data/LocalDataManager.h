@@ -1,0 +1,62 @@
+#pragma once
+// Reads and writes the save files: characters and the room, each one MS-NRBF object graph in a
+// file under the persistent data folder. Only the game's own record classes are understood; a
+// file holding anything else reads as nothing.
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/LocalRoleData.h"
+#include "data/LocalRoomData.h"
+#include "shell/SingleTon.h"
+
+template <typename T>
+concept SaveRecord = std::same_as<T, LocalRoleData> || std::same_as<T, LocalRoomData>;
+
+class LocalDataManager : public SingleTon<LocalDataManager> {
+public:
+    // Writes the record to P + "/" + pathName + SaveNameID + ".data" (P the persistent data
+    // folder; doubled "/" count as one). The folder must exist. The new file replaces the old one
+    // in a single step, so a failed or interrupted save leaves the previous file whole. On failure
+    // logs "Write:" and the reason, and returns false.
+    template <SaveRecord T>
+    bool SaveData(const T& data, const std::string& pathName);
+
+    // Reads P + "/" + pathName. Nothing when the file is missing, unreadable, malformed or holds
+    // another kind of record; nothing is logged.
+    template <SaveRecord T>
+    std::optional<T> ReadData(const std::string& pathName);
+
+    // The bytes of a save file and back, for tools and tests. Decode gives nothing for a stream
+    // that isn't a T, and puts the reason in whyNot when asked.
+    template <SaveRecord T>
+    static std::vector<uint8_t> Encode(const T& data);
+    template <SaveRecord T>
+    static std::optional<T> Decode(std::span<const uint8_t> bytes, std::string* whyNot = nullptr);
+
+    // P + "/" + relative with runs of "/" folded into one.
+    static std::string DataPath(const std::string& relative);
+
+    // The library the record classes are written in.
+    static constexpr const char* RecordLibrary = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+    // Saves are assembled here, in the data folder itself but outside every folder the game
+    // lists, then moved into place.
+    static constexpr const char* StagingFolder = ".tmp";
+};
+
+template <>
+std::vector<uint8_t> LocalDataManager::Encode(const LocalRoleData& data);
+template <>
+std::vector<uint8_t> LocalDataManager::Encode(const LocalRoomData& data);
+template <>
+std::optional<LocalRoleData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot);
+template <>
+std::optional<LocalRoomData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot);
+
+extern template bool LocalDataManager::SaveData(const LocalRoleData&, const std::string&);
+extern template bool LocalDataManager::SaveData(const LocalRoomData&, const std::string&);
+extern template std::optional<LocalRoleData> LocalDataManager::ReadData(const std::string&);
+extern template std::optional<LocalRoomData> LocalDataManager::ReadData(const std::string&);

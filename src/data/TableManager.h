@@ -1,0 +1,114 @@
+#pragma once
+// Reads line-per-record tables: the text is split at line feeds, the first and the last piece are
+// never read, and every piece in between is one JSON object mapped onto a record by member name.
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "data/JsonRecords.h"
+#include "shell/SingleTon.h"
+
+// A table that cannot be read. `line` is 1-based (0 when the table as a whole is missing).
+class TableError : public std::runtime_error {
+public:
+    TableError(std::string table, int line, std::string reason);
+    std::string table;
+    int line;
+    std::string reason;
+};
+
+namespace table_detail {
+// Splits at every line feed, keeping empty pieces and carriage returns.
+std::vector<std::string_view> SplitPieces(std::string_view text);
+// The first JSON value of a piece, which must be an object; text after it is ignored.
+nlohmann::json ParseRecordPiece(std::string_view piece);
+// Loads the text of a table resource or throws TableError.
+std::string LoadTableText(const std::string& path);
+
+void Assign(int32_t& out, const nlohmann::json& v);
+void Assign(int16_t& out, const nlohmann::json& v);
+void Assign(float& out, const nlohmann::json& v);
+void Assign(bool& out, const nlohmann::json& v);
+void Assign(std::string& out, const nlohmann::json& v);
+void Assign(GroupItem& out, const nlohmann::json& v);
+template <typename E>
+    requires std::is_enum_v<E>
+void Assign(E& out, const nlohmann::json& v) {
+    int32_t raw = 0;
+    Assign(raw, v);
+    out = static_cast<E>(raw);
+}
+
+template <typename Record, typename Tuple>
+void ApplyFields(Record& record, const nlohmann::json& object, const Tuple& fields) {
+    std::apply(
+        [&](const auto&... field) {
+            (
+                [&] {
+                    auto it = object.find(field.name);
+                    if (it == object.end()) return;
+                    try {
+                        Assign(record.*(field.member), *it);
+                    } catch (const std::exception& e) {
+                        throw std::runtime_error(std::string("member \"") + field.name + "\": " + e.what());
+                    }
+                }(),
+                ...);
+        },
+        fields);
+}
+
+template <typename T>
+T MapRecord(const nlohmann::json& object) {
+    T record{};
+    ApplyFields(record, object, JsonBase::Fields());
+    ApplyFields(record, object, T::Fields());
+    return record;
+}
+
+template <typename T, typename Add>
+void ForEachRecord(const std::string& path, Add add) {
+    const std::string text = LoadTableText(path);
+    const auto pieces = SplitPieces(text);
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const int line = static_cast<int>(i) + 1;
+        T record;
+        try {
+            record = MapRecord<T>(ParseRecordPiece(pieces[i]));
+        } catch (const TableError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw TableError(path, line, e.what());
+        }
+        add(std::move(record), line);
+    }
+}
+}  // namespace table_detail
+
+class TableManager : public SingleTon<TableManager> {
+public:
+    template <typename T>
+    void LoadTable(const std::string& path, std::map<int, T>& table) {
+        table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
+            const int key = record.ID;
+            if (!table.emplace(key, std::move(record)).second)
+                throw TableError(path, line, "duplicate key " + std::to_string(key));
+        });
+    }
+    template <typename T>
+    void LoadTable(const std::string& path, std::map<std::string, T>& table) {
+        table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
+            std::string key = record.stringID;
+            if (!table.emplace(key, std::move(record)).second)
+                throw TableError(path, line, "duplicate key \"" + key + "\"");
+        });
+    }
+    template <typename T>
+    void LoadTable(const std::string& path, std::vector<T>& table) {
+        table_detail::ForEachRecord<T>(path, [&](T&& record, int) { table.push_back(std::move(record)); });
+    }
+};

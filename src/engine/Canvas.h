@@ -1,0 +1,64 @@
+#pragma once
+// Canvases are the roots that get drawn: each covers the screen, scaled by its scaler, and they
+// draw in ascending sort order. Groups fade and switch off input for a subtree; masks clip it.
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Canvas : public Component {
+public:
+    int sortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+    float scaleFactor() const { return scaleFactor_; }
+    // Places the canvas over the whole screen with the scale its scaler asks for.
+    void Fit(int screenWidth, int screenHeight);
+    void Configure(const nlohmann::json& settings) override;
+
+private:
+    int sortingOrder_ = 0;
+    float scaleFactor_ = 1;
+};
+
+// Scales with the screen size: the reference resolution maps to the screen by width, by height or
+// by a logarithmic blend of the two (matchWidthOrHeight 0 = width, 1 = height).
+class CanvasScaler : public Component {
+public:
+    Vec2 referenceResolution() const { return referenceResolution_; }
+    void SetReferenceResolution(Vec2 r) { referenceResolution_ = r; }
+    float matchWidthOrHeight() const { return match_; }
+    void SetMatchWidthOrHeight(float m) { match_ = Clamp01(m); }
+    float ScaleFor(int screenWidth, int screenHeight) const;
+    void Configure(const nlohmann::json& settings) override;
+
+private:
+    Vec2 referenceResolution_{1080, 1920};
+    float match_ = 0;
+};
+
+class CanvasGroup : public Component {
+public:
+    float alpha() const { return alpha_; }
+    void SetAlpha(float a) { alpha_ = Clamp01(a); }
+    bool interactable() const { return interactable_; }
+    void SetInteractable(bool v) { interactable_ = v; }
+    bool blocksRaycasts() const { return blocksRaycasts_; }
+    void SetBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+    bool ignoreParentGroups() const { return ignoreParentGroups_; }
+    void SetIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+    void Configure(const nlohmann::json& settings) override;
+
+private:
+    float alpha_ = 1;
+    bool interactable_ = true;
+    bool blocksRaycasts_ = true;
+    bool ignoreParentGroups_ = false;
+};
+
+// Clips the drawing and the hit testing of everything below its node to its rectangle.
+class RectMask : public Component {};
+
+// Whether input may reach `node`: every enabled group above it lets it through.
+bool GroupsAllowInteraction(const class Node* node);
+
+}  // namespace engine

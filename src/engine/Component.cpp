@@ -1,0 +1,22 @@
+#include "engine/Component.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    OnEnabledChanged();
+}
+
+bool Component::IsActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy(); }
+
+void Component::Configure(const nlohmann::json& settings) {
+    if (auto it = settings.find("enabled"); it != settings.end()) enabled_ = it->get<bool>();
+}
+void Component::Resolve(const nlohmann::json&) {}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#include "engine/DrawList.h"
+
+#include <algorithm>
+
+#include "engine/Canvas.h"
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+
+namespace engine {
+namespace {
+struct State {
+    Affine world;
+    float alpha = 1;
+    bool blocks = true;
+    bool interactable = true;
+    std::optional<Rect> clip;
+};
+
+Rect WorldBounds(const Node& n, const Affine& world) {
+    const Rect r = n.LocalRect();
+    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}), world.Apply({r.xMax(), r.yMax()}),
+                         world.Apply({r.xMax(), r.y})};
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (auto& p : pts) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Visit(Node& n, State s, bool isCanvasRoot, std::vector<DrawEntry>& out) {
+    if (!n.ActiveSelf() || n.IsDestroying()) return;
+    if (!isCanvasRoot && n.GetComponent<Canvas>()) return;  // drawn on its own, in sort order
+    s.world = s.world * n.LocalMatrix();
+    for (auto* g : n.GetComponents<CanvasGroup>()) {
+        if (!g->enabled()) continue;
+        if (g->ignoreParentGroups()) {
+            s.alpha = g->alpha();
+            s.blocks = g->blocksRaycasts();
+            s.interactable = g->interactable();
+        } else {
+            s.alpha *= g->alpha();
+            s.blocks = s.blocks && g->blocksRaycasts();
+            s.interactable = s.interactable && g->interactable();
+        }
+    }
+    if (auto* m = n.GetComponent<RectMask>(); m && m->enabled()) {
+        const Rect b = WorldBounds(n, s.world);
+        s.clip = s.clip ? Rect::Intersect(*s.clip, b) : b;
+    }
+    for (auto& c : n.Components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled() || g->IsDestroying()) continue;
+        out.push_back(DrawEntry{g, s.world, s.alpha, s.clip, s.blocks, s.interactable});
+    }
+    for (auto& child : n.Children()) Visit(*child, s, false, out);
+}
+}  // namespace
+
+void CollectDrawEntries(Node& root, std::vector<DrawEntry>& out) {
+    std::vector<Canvas*> canvases;
+    root.GetComponentsInChildren<Canvas>(canvases, false);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    for (Canvas* c : canvases) {
+        if (!c->enabled()) continue;
+        Node* n = c->node();
+        State s;
+        if (Node* p = n->Parent()) s.world = p->WorldMatrix();
+        // Groups above a canvas still fade and block it.
+        for (Node* up = n->Parent(); up; up = up->Parent())
+            for (auto* g : up->GetComponents<CanvasGroup>())
+                if (g->enabled()) {
+                    s.alpha *= g->alpha();
+                    s.blocks = s.blocks && g->blocksRaycasts();
+                    s.interactable = s.interactable && g->interactable();
+                }
+        Visit(*n, s, true, out);
+    }
+}
+
+void DrawEntries(const std::vector<DrawEntry>& entries, Renderer& renderer, Color clear) {
+    renderer.Begin(clear);
+    for (const DrawEntry& e : entries) {
+        renderer.SetClip(e.clip);
+        e.graphic->Emit(renderer, e);
+    }
+    renderer.Flush();
+}
+
+void DrawScene(Node& root, Renderer& renderer, Color clear) {
+    std::vector<DrawEntry> entries;
+    CollectDrawEntries(root, entries);
+    DrawEntries(entries, renderer, clear);
+}
+
+}  // namespace engine

@@ -1,0 +1,408 @@
+#include "engine/Engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/Audio.h"
+#include "engine/Behaviour.h"
+#include "engine/Canvas.h"
+#include "engine/Device.h"
+#include "engine/DrawList.h"
+#include "engine/TypeName.h"
+#include "engine/EventSystem.h"
+#include "engine/Graphic.h"
+#include "engine/Guard.h"
+#include "engine/LayoutGroup.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Resources.h"
+#include "engine/Selectable.h"
+#include "engine/Template.h"
+#include "engine/Tween.h"
+
+namespace engine {
+namespace {
+Engine* currentEngine = nullptr;
+constexpr double kFixedStep = 1.0 / 60.0;
+
+std::string NameOf(const Behaviour* b) { return TypeName(typeid(*b)); }
+}  // namespace
+
+Engine* Engine::Current() { return currentEngine; }
+
+Engine::Engine(const EngineConfig& config) : config_(config) {
+    currentEngine = this;
+    if (!config_.resourceRoot.empty()) Resources::SetRoot(config_.resourceRoot);
+    if (config_.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (!SDL_getenv("SDL_AUDIODRIVER")) SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    // One pointer: the first touch drives the mouse, further touches are not reported.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        initError_ = std::string("SDL video: ") + SDL_GetError();
+        Log::Error(initError_);
+    } else {
+        sdlVideo_ = true;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    screenW_ = config_.width;
+    screenH_ = config_.height;
+    float dpi = config_.dpi;
+    if (!config_.headless && sdlVideo_) {
+        float ddpi = 0;
+        if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
+    }
+    renderer_ = std::make_unique<Renderer>(config_.headless || !sdlVideo_, screenW_, screenH_, config_.title);
+    if (!renderer_->Ok()) {
+        initError_ = renderer_->Error();
+        Log::Error(initError_);
+    } else {
+        screenW_ = renderer_->Width();
+        screenH_ = renderer_->Height();
+    }
+    Device::SetScreen(screenW_, screenH_, dpi);
+    tweens_ = std::make_unique<TweenManager>();
+    events_ = std::make_unique<EventSystem>();
+    audio_ = std::make_unique<Audio>(config_.audio);
+    sceneRoot_ = std::make_unique<Node>("SceneRoot");
+    sceneRoot_->SetPivot({0, 0});
+    sceneRoot_->SetSizeDelta({static_cast<float>(screenW_), static_cast<float>(screenH_)});
+    lastTicks_ = SDL_GetPerformanceCounter();
+    ok_ = renderer_->Ok();
+}
+
+Engine::~Engine() {
+    ClearScene();
+    tweens_->KillAll();
+    sceneRoot_.reset();
+    audio_.reset();
+    renderer_.reset();
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (currentEngine == this) currentEngine = nullptr;
+}
+
+Node* Engine::LoadScene(const std::string& path) {
+    ClearScene();
+    auto tpl = Template::Load(path);
+    if (!tpl) return nullptr;
+    Node* root = tpl->Instantiate(sceneRoot_.get());
+    UpdateLayout();
+    return root;
+}
+
+void Engine::ClearScene() {
+    while (sceneRoot_ && sceneRoot_->ChildCount() > 0) Node::DestroyImmediate(sceneRoot_->GetChild(0));
+    std::erase_if(behaviours_, [](auto& w) { return !w; });
+    pendingStart_.clear();
+    destroyNodes_.clear();
+    destroyComponents_.clear();
+}
+
+void Engine::SetScreenSize(int width, int height) {
+    screenW_ = width;
+    screenH_ = height;
+    renderer_->Resize(width, height);
+    Device::SetScreen(width, height, Device::Dpi());
+    sceneRoot_->SetSizeDelta({static_cast<float>(width), static_cast<float>(height)});
+    UpdateLayout();
+}
+
+// --- input --------------------------------------------------------------------------------------
+
+void Engine::PostPointer(PointerAction action, float x, float y) {
+    InputEvent e;
+    e.kind = InputEvent::Pointer;
+    e.action = action;
+    e.x = x;
+    e.y = y;
+    input_.push_back(std::move(e));
+}
+void Engine::PostText(std::string utf8) {
+    InputEvent e;
+    e.kind = InputEvent::Text;
+    e.text = std::move(utf8);
+    input_.push_back(std::move(e));
+}
+void Engine::PostKey(Key key) {
+    InputEvent e;
+    e.kind = InputEvent::KeyPress;
+    e.key = key;
+    input_.push_back(std::move(e));
+}
+void Engine::PostFocus(bool hasFocus) {
+    InputEvent e;
+    e.kind = InputEvent::Focus;
+    e.focus = hasFocus;
+    input_.push_back(std::move(e));
+}
+void Engine::Post(std::function<void()> call) {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(call));
+}
+
+void Engine::PumpPlatform() {
+    if (!sdlVideo_ || config_.headless) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: quitRequested_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) PostFocus(false);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) PostFocus(true);
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    int w = 0, h = 0;
+                    SDL_GetRendererOutputSize(renderer_->Native(), &w, &h);
+                    if (w > 0 && h > 0) SetScreenSize(w, h);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION: {
+                if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
+                if (ev.type == SDL_MOUSEMOTION && !(ev.motion.state & SDL_BUTTON_LMASK)) break;
+                // Window coordinates to renderer pixels (they differ on high-dpi screens).
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
+                const float kx = static_cast<float>(screenW_) / static_cast<float>(ww);
+                const float ky = static_cast<float>(screenH_) / static_cast<float>(wh);
+                const float x = static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x) * kx;
+                const float y = static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y) * ky;
+                PostPointer(ev.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down
+                            : ev.type == SDL_MOUSEBUTTONUP ? PointerAction::Up
+                                                           : PointerAction::Move,
+                            x, y);
+                break;
+            }
+            case SDL_TEXTINPUT: PostText(ev.text.text); break;
+            case SDL_KEYDOWN:
+                switch (ev.key.keysym.sym) {
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER: PostKey(Key::Return); break;
+                    case SDLK_BACKSPACE: PostKey(Key::Backspace); break;
+                    case SDLK_ESCAPE: PostKey(Key::Escape); break;
+                    default: break;
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+// --- frame ------------------------------------------------------------------------------------
+
+void Engine::RunFrame(double realDelta) {
+    if (realDelta < 0) {
+        if (config_.fixedStep) {
+            realDelta = kFixedStep;
+        } else {
+            const uint64_t now = SDL_GetPerformanceCounter();
+            realDelta = static_cast<double>(now - lastTicks_) / static_cast<double>(SDL_GetPerformanceFrequency());
+            lastTicks_ = now;
+        }
+    }
+    clock_.BeginFrame(realDelta);
+    PhasePlatform();
+    FlushDestroys();
+    PhasePointer();
+    FlushDestroys();
+    PhaseUpdate();
+    FlushDestroys();
+    PhaseTimed();
+    FlushDestroys();
+    PhaseRender();
+    FlushDestroys();
+    PhaseEndOfFrame();
+    FlushDestroys();
+}
+
+void Engine::PhasePlatform() {
+    PumpPlatform();
+    pointerDownThisFrame_ = false;
+    // Focus changes go to every behaviour; text and keys to the field being edited.
+    std::vector<InputEvent> pointer;
+    for (auto& e : input_) {
+        if (e.kind == InputEvent::Focus) {
+            if (e.focus == hasFocus_) continue;
+            hasFocus_ = e.focus;
+            auto all = behaviours_;
+            for (auto& w : all)
+                if (Behaviour* b = w.Get(); b && b->awoken() && !b->IsDestroying())
+                    GuardedCall([&] { return "OnApplicationFocus of " + NameOf(b) + " on " + b->node()->Path(); },
+                                [&] { b->OnApplicationFocus(e.focus); });
+        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+            Node* sel = events_->selected.Get();
+            InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
+            if (!field) continue;
+            GuardedCall([] { return std::string("text input"); }, [&] {
+                if (e.kind == InputEvent::Text) {
+                    field->OnTextInput(e.text);
+                } else if (e.key == Key::Backspace) {
+                    field->OnBackspace();
+                } else if (e.key == Key::Return || e.key == Key::Escape) {
+                    field->OnSubmit();
+                }
+            });
+        } else {
+            pointer.push_back(e);
+        }
+    }
+    input_ = std::move(pointer);
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        calls.swap(posted_);
+    }
+    for (auto& c : calls) GuardedCall([] { return std::string("posted call"); }, [&] { c(); });
+}
+
+void Engine::PhasePointer() {
+    if (input_.empty()) return;
+    UpdateLayout();
+    std::vector<DrawEntry> entries;
+    auto events = std::move(input_);
+    input_.clear();
+    for (auto& e : events) {
+        const Vec2 world = ScreenToWorld(e.x, e.y);
+        pointerPos_ = world;
+        if (e.action == PointerAction::Down) {
+            pointerDownThisFrame_ = true;
+            pointerHeld_ = true;
+        }
+        if (e.action == PointerAction::Up) pointerHeld_ = false;
+        entries.clear();
+        CollectDrawEntries(*sceneRoot_, entries);
+        events_->Process(e.action == PointerAction::Down ? 0 : e.action == PointerAction::Move ? 1 : 2, world, entries);
+        FlushDestroys();
+    }
+}
+
+void Engine::PhaseUpdate() {
+    // Behaviours woken since the last frame start first; those woken during this phase wait.
+    auto starting = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& w : starting) {
+        Behaviour* b = w.Get();
+        if (!b || b->IsDestroying()) continue;
+        if (!b->IsActiveAndEnabled()) {
+            pendingStart_.push_back(w);  // starts when it becomes active
+            continue;
+        }
+        b->started_ = true;
+        GuardedCall([&] { return "Start of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Start(); });
+    }
+    const size_t count = behaviours_.size();
+    for (size_t i = 0; i < count && i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i].Get();
+        if (!b || !b->started_ || b->IsDestroying() || !b->IsActiveAndEnabled()) continue;
+        GuardedCall([&] { return "Update of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Update(); });
+    }
+    std::erase_if(behaviours_, [](auto& w) { return !w; });
+}
+
+void Engine::PhaseTimed() {
+    routines_.ResumeTimed();
+    routines_.FireDelayedCalls();
+    tweens_->Update(clock_.deltaTime(), clock_.unscaledDeltaTime());
+}
+
+void Engine::PhaseRender() {
+    if (!renderer_->Ok()) return;
+    UpdateLayout();
+    DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
+    renderer_->Present();
+}
+
+void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
+
+int Engine::Run() {
+    if (!ok_) return 1;
+    lastTicks_ = SDL_GetPerformanceCounter();
+    while (!quitRequested_) {
+        RunFrame();
+        if (!renderer_->Window()) SDL_Delay(1);
+    }
+    return 0;
+}
+
+// --- destroy and behaviours ---------------------------------------------------------------------
+
+void Engine::QueueDestroy(Node* node) {
+    node->destroying_ = true;
+    destroyNodes_.emplace_back(node);
+}
+void Engine::QueueDestroy(Component* component) {
+    component->destroying_ = true;
+    destroyComponents_.emplace_back(component);
+}
+
+void Engine::FlushDestroys() {
+    // Destroying can queue more (OnDestroy of a behaviour destroying something else).
+    for (int round = 0; round < 16 && (!destroyNodes_.empty() || !destroyComponents_.empty()); ++round) {
+        auto comps = std::move(destroyComponents_);
+        destroyComponents_.clear();
+        for (auto& w : comps)
+            if (Component* c = w.Get()) {
+                Node* owner = c->node();
+                c->OnRemoved();
+                auto& list = owner->components_;
+                std::erase_if(list, [&](auto& p) { return p.get() == c; });
+            }
+        auto nodes = std::move(destroyNodes_);
+        destroyNodes_.clear();
+        for (auto& w : nodes)
+            if (Node* n = w.Get()) Node::DestroyImmediate(n);
+    }
+}
+
+void Engine::RegisterBehaviour(Behaviour* b) {
+    behaviours_.emplace_back(b);
+    pendingStart_.emplace_back(b);
+}
+
+void Engine::UnregisterBehaviour(Behaviour* b) {
+    for (auto& w : behaviours_)
+        if (w.Get() == b) w.Reset();
+}
+
+// --- layout and capture -------------------------------------------------------------------------
+
+void Engine::UpdateLayout() {
+    sceneRoot_->SetSizeDelta({static_cast<float>(screenW_), static_cast<float>(screenH_)});
+    std::vector<Canvas*> canvases;
+    sceneRoot_->GetComponentsInChildren<Canvas>(canvases, true);
+    for (Canvas* c : canvases) c->Fit(screenW_, screenH_);
+    // Inner groups first, so a group sees the final size of nested groups.
+    std::vector<LayoutGroup*> groups;
+    sceneRoot_->GetComponentsInChildren<LayoutGroup>(groups, false);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if ((*it)->enabled()) (*it)->Apply();
+}
+
+ImageRGBA Engine::Capture() {
+    if (!renderer_->Ok()) return {};
+    UpdateLayout();
+    DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
+    return renderer_->ReadPixels();
+}
+
+ImageRGBA Engine::RenderToImage(int width, int height) {
+    if (!renderer_->Ok() || width <= 0 || height <= 0) return {};
+    const int w0 = screenW_, h0 = screenH_;
+    if (!renderer_->BeginTarget(width, height)) return {};
+    screenW_ = width;
+    screenH_ = height;
+    UpdateLayout();
+    DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
+    ImageRGBA img = renderer_->ReadPixels();
+    renderer_->EndTarget();
+    screenW_ = w0;
+    screenH_ = h0;
+    UpdateLayout();
+    return img;
+}
+
+}  // namespace engine

@@ -1,0 +1,165 @@
+#pragma once
+// The engine: owns the scene, runs the frame loop and its subsystems.
+//
+// Frame phases, in order:
+//   1. platform events: focus changes (to every behaviour), pointer and text input, posted calls;
+//   2. pointer dispatch;
+//   3. Start of new behaviours, Update of active ones;
+//   4. routines waiting a frame or seconds, delayed calls, tweens;
+//   5. render;
+//   6. routines waiting for the end of the frame.
+// Destroy requests take effect at the end of the phase in which they were made.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/FrameClock.h"
+#include "engine/Math.h"
+#include "engine/Node.h"
+#include "engine/Object.h"
+#include "engine/RoutineScheduler.h"
+
+namespace engine {
+
+class Behaviour;
+class Component;
+class EventSystem;
+class Renderer;
+class TweenManager;
+class Audio;
+struct ImageRGBA;
+
+struct EngineConfig {
+    bool headless = false;
+    int width = 1080, height = 1920;  // screen pixels (window size on desktop)
+    float dpi = 420.f;
+    bool fixedStep = false;           // every frame advances exactly 1/60 s of game and real time
+    std::string title = "Wardrobe Studio";
+    std::string resourceRoot;
+    bool audio = true;
+};
+
+enum class PointerAction { Down, Move, Up };
+enum class Key { Return, Backspace, Escape, Left, Right, Home, End, Delete };
+
+class Engine {
+public:
+    explicit Engine(const EngineConfig& config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine being run (one per process at a time).
+    static Engine* Current();
+
+    const EngineConfig& Config() const { return config_; }
+    bool Ok() const { return ok_; }
+    const std::string& InitError() const { return initError_; }
+
+    Node& SceneRoot() { return *sceneRoot_; }
+    // Replaces the scene with a copy of the scene template at `path`.
+    Node* LoadScene(const std::string& path);
+    void ClearScene();
+
+    // One frame of every phase. `realDelta` < 0 takes the time from the clock (or 1/60 s with a
+    // fixed step).
+    void RunFrame(double realDelta = -1);
+    // The windowed main loop; returns when the window closes or Quit is called.
+    int Run();
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Input, as the platform reports it or as a script injects it. Coordinates are screen pixels
+    // with the origin at the top left, as the platform reports them.
+    void PostPointer(PointerAction action, float x, float y);
+    void PostText(std::string utf8);
+    void PostKey(Key key);
+    void PostFocus(bool hasFocus);
+    // Queues a call from any thread; it runs on the main thread in phase 1, in arrival order.
+    void Post(std::function<void()> call);
+
+    bool HasFocus() const { return hasFocus_; }
+    // The primary pointer went down during this frame, and where it is now (world coordinates).
+    bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
+    bool PointerHeld() const { return pointerHeld_; }
+    Vec2 PointerPosition() const { return pointerPos_; }
+
+    // Screen size in pixels; changing it re-lays out every canvas.
+    int ScreenWidth() const { return screenW_; }
+    int ScreenHeight() const { return screenH_; }
+    void SetScreenSize(int width, int height);
+    Vec2 ScreenToWorld(float x, float yFromTop) const { return {x, static_cast<float>(screenH_) - yFromTop}; }
+    Vec2 WorldToScreen(Vec2 world) const { return {world.x, static_cast<float>(screenH_) - world.y}; }
+
+    FrameClock& Clock() { return clock_; }
+    RoutineScheduler& Routines() { return routines_; }
+    TweenManager& Tweens() { return *tweens_; }
+    EventSystem& Events() { return *events_; }
+    Renderer& Render() { return *renderer_; }
+    Audio& AudioOut() { return *audio_; }
+
+    // Brings canvases and layout groups up to date (done before input and before drawing).
+    void UpdateLayout();
+    // Draws the scene and reads the pixels back: at screen size, or into an off-screen target of
+    // the given pixel size.
+    ImageRGBA Capture();
+    ImageRGBA RenderToImage(int width, int height);
+
+    // Engine hooks used by nodes and behaviours.
+    void QueueDestroy(Node* node);
+    void QueueDestroy(Component* component);
+    void FlushDestroys();
+    void RegisterBehaviour(Behaviour* b);
+    void UnregisterBehaviour(Behaviour* b);
+
+private:
+    struct InputEvent {
+        enum Kind { Pointer, Text, KeyPress, Focus } kind = Pointer;
+        PointerAction action{};
+        float x = 0, y = 0;
+        std::string text;
+        Key key{};
+        bool focus = false;
+    };
+    void PumpPlatform();
+    void PhasePlatform();
+    void PhasePointer();
+    void PhaseUpdate();
+    void PhaseTimed();
+    void PhaseRender();
+    void PhaseEndOfFrame();
+
+    EngineConfig config_;
+    bool ok_ = false;
+    std::string initError_;
+    bool quitRequested_ = false;
+    bool hasFocus_ = true;
+    int screenW_ = 0, screenH_ = 0;
+
+    std::unique_ptr<Node> sceneRoot_;
+    FrameClock clock_;
+    RoutineScheduler routines_{clock_};
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<EventSystem> events_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Audio> audio_;
+
+    std::vector<Weak<Behaviour>> behaviours_;
+    std::vector<Weak<Behaviour>> pendingStart_;
+    std::vector<Weak<Node>> destroyNodes_;
+    std::vector<Weak<Component>> destroyComponents_;
+
+    std::vector<InputEvent> input_;
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
+
+    bool pointerDownThisFrame_ = false, pointerHeld_ = false;
+    Vec2 pointerPos_{};
+    uint64_t lastTicks_ = 0;
+    bool sdlVideo_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#include "engine/EventSystem.h"
+
+#include <typeinfo>
+
+#include "engine/Component.h"
+#include "engine/Guard.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const DrawEntry& e = *it;
+        if (!e.blocksRaycasts || !e.graphic->raycastTarget() || !e.graphic->enabled()) continue;
+        if (e.clip && !e.clip->Contains(world)) continue;
+        if (e.graphic->HitTest(e, world)) return e.graphic->node();
+    }
+    return nullptr;
+}
+
+template <typename I>
+Node* EventSystem::FindHandler(Node* start) {
+    for (Node* n = start; n; n = n->Parent())
+        for (auto& c : n->Components())
+            if (c->IsActiveAndEnabled() && !c->IsDestroying() && dynamic_cast<I*>(c.get())) return n;
+    return nullptr;
+}
+
+template <typename I, typename F>
+void EventSystem::Execute(Node* target, F&& call) {
+    if (!target) return;
+    std::vector<Weak<Component>> handlers;
+    for (auto& c : target->Components())
+        if (c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get())) handlers.emplace_back(c.get());
+    for (auto& w : handlers) {
+        Component* c = w.Get();
+        if (!c) continue;
+        GuardedCall([&] { return std::string("pointer handler on ") + target->Path(); },
+                    [&] { call(*dynamic_cast<I*>(c)); });
+    }
+}
+
+void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& entries) {
+    data_.delta = world - data_.position;
+    data_.position = world;
+    Node* over = Raycast(world, entries);
+    data_.pointerCurrentRaycast = over;
+
+    if (action == 0) {
+        if (down_) Process(2, world, entries);  // a lost release: finish the old press first
+        down_ = true;
+        data_.delta = {};
+        data_.pressPosition = world;
+        data_.eligibleForClick = true;
+        data_.dragging = false;
+        data_.useDragThreshold = true;
+        Node* pressed = FindHandler<IPointerDownHandler>(over);
+        if (pressed) {
+            Weak<Node> w(pressed);
+            data_.pointerPress = pressed;
+            Execute<IPointerDownHandler>(pressed, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+            pressed = w.Get();
+        }
+        if (!pressed) pressed = FindHandler<IPointerClickHandler>(over);
+        press_ = pressed;
+        rawPress_ = over;
+        data_.pointerPress = pressed;
+        Node* drag = FindHandler<IDragHandler>(over);
+        drag_ = drag;
+        data_.pointerDrag = drag;
+        if (drag)
+            Execute<IInitializePotentialDragHandler>(
+                drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data_); });
+        // Keyboard focus leaves an input field when the press lands elsewhere.
+        if (Node* sel = selected.Get(); sel && sel != pressed) selected.Reset();
+        return;
+    }
+
+    if (!down_) return;
+    data_.pointerPress = press_.Get();
+    data_.pointerDrag = drag_.Get();
+
+    if (action == 1) {
+        Node* drag = drag_.Get();
+        if (!drag) return;
+        if (!data_.dragging) {
+            const float moved = (world - data_.pressPosition).Length();
+            if (data_.useDragThreshold && moved < dragThreshold) return;
+            Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data_); });
+            data_.dragging = true;
+        }
+        // Dragging something else than what was pressed takes the gesture away from the press.
+        if (Node* pressed = press_.Get(); pressed && pressed != drag_.Get()) {
+            Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+            data_.eligibleForClick = false;
+            press_.Reset();
+            data_.pointerPress = nullptr;
+        }
+        if (Node* d = drag_.Get()) Execute<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(data_); });
+        return;
+    }
+
+    // Release.
+    down_ = false;
+    Node* pressed = press_.Get();
+    if (pressed) Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+    Node* clickHandler = FindHandler<IPointerClickHandler>(over);
+    if (pressed && pressed == clickHandler && data_.eligibleForClick)
+        Execute<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
+    if (Node* d = drag_.Get(); d && data_.dragging)
+        Execute<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(data_); });
+    data_.dragging = false;
+    press_.Reset();
+    drag_.Reset();
+    data_.pointerPress = nullptr;
+    data_.pointerDrag = nullptr;
+}
+
+}  // namespace engine

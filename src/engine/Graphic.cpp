@@ -1,0 +1,147 @@
+#include "engine/Graphic.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/TemplateJson.h"
+#include "engine/Text.h"
+
+namespace engine {
+
+bool Graphic::HitTest(const DrawEntry& entry, Vec2 world) const {
+    const Vec2 local = entry.world.Inverse().Apply(world);
+    return node()->LocalRect().Contains(local);
+}
+
+void Graphic::Configure(const nlohmann::json& s) {
+    Component::Configure(s);
+    if (auto it = s.find("color"); it != s.end()) color_ = json_read::ColorValue(*it);
+    if (auto it = s.find("alpha"); it != s.end()) color_.a = it->get<float>();
+    if (auto it = s.find("raycastTarget"); it != s.end()) raycastTarget_ = it->get<bool>();
+}
+
+void Image::SetNativeSize() {
+    if (!sprite_) return;
+    node()->SetSize(sprite_->originalSize);
+}
+
+void Image::Configure(const nlohmann::json& s) {
+    Graphic::Configure(s);
+    if (auto it = s.find("sprite"); it != s.end() && it->is_string()) sprite_ = SpriteAtlas::FindSprite(it->get<std::string>());
+    if (auto it = s.find("type"); it != s.end()) type_ = it->get<std::string>() == "Sliced" ? Type::Sliced : Type::Simple;
+    if (auto it = s.find("preserveAspect"); it != s.end()) preserveAspect_ = it->get<bool>();
+    if (auto it = s.find("nativeSize"); it != s.end() && it->get<bool>()) SetNativeSize();
+}
+
+namespace {
+void EmitRect(Renderer& r, Texture* tex, const Affine& m, Rect local, Rect uvPx, Color c) {
+    const Vec2 corners[4] = {m.Apply({local.x, local.y}), m.Apply({local.x, local.yMax()}),
+                             m.Apply({local.xMax(), local.yMax()}), m.Apply({local.xMax(), local.y})};
+    Vec2 uv0{0, 0}, uv1{1, 1};
+    if (tex && tex->Width() > 0 && tex->Height() > 0) {
+        const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
+        uv0 = {uvPx.x / tw, uvPx.y / th};
+        uv1 = {uvPx.xMax() / tw, uvPx.yMax() / th};
+    }
+    r.DrawQuad(tex, corners, uv0, uv1, c);
+}
+}  // namespace
+
+void Image::Emit(Renderer& renderer, const DrawEntry& entry) {
+    Color c = color_;
+    c.a *= entry.alpha;
+    if (c.a <= 0) return;
+    Rect rect = node()->LocalRect();
+    if (!sprite_ || !sprite_->texture) {
+        // No sprite: a plain coloured rectangle.
+        EmitRect(renderer, nullptr, entry.world, rect, {}, c);
+        return;
+    }
+    const Sprite& s = *sprite_;
+    Texture* tex = s.texture.get();
+    if (type_ == Type::Sliced && s.HasBorder()) {
+        // Nine pieces: corners keep their size, edges and centre stretch. Borders larger than the
+        // rectangle shrink proportionally.
+        const float L = static_cast<float>(s.border[0]), T = static_cast<float>(s.border[1]);
+        const float R = static_cast<float>(s.border[2]), B = static_cast<float>(s.border[3]);
+        float kx = (L + R) > rect.width && L + R > 0 ? rect.width / (L + R) : 1.f;
+        float ky = (T + B) > rect.height && T + B > 0 ? rect.height / (T + B) : 1.f;
+        const float xs[4] = {rect.x, rect.x + L * kx, rect.xMax() - R * kx, rect.xMax()};
+        const float ys[4] = {rect.yMax(), rect.yMax() - T * ky, rect.y + B * ky, rect.y};  // top to bottom
+        const Rect& g = s.region;
+        const float us[4] = {g.x, g.x + L, g.xMax() - R, g.xMax()};
+        const float vs[4] = {g.y, g.y + T, g.yMax() - B, g.yMax()};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                Rect local{xs[col], ys[row + 1], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
+                Rect uv{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+                if (local.width > 0 && local.height > 0 && uv.width > 0 && uv.height > 0)
+                    EmitRect(renderer, tex, entry.world, local, uv, c);
+            }
+        return;
+    }
+    // Simple: the authored canvas maps onto the rectangle; the trimmed region sits inside it.
+    Rect frame = rect;
+    if (preserveAspect_ && s.originalSize.x > 0 && s.originalSize.y > 0 && rect.width > 0 && rect.height > 0) {
+        const float k = std::min(rect.width / s.originalSize.x, rect.height / s.originalSize.y);
+        const Vec2 size = s.originalSize * k;
+        frame = {rect.x + (rect.width - size.x) / 2,
+                 rect.y + (rect.height - size.y) / 2, size.x, size.y};
+    }
+    const float sx = s.originalSize.x > 0 ? frame.width / s.originalSize.x : 1;
+    const float sy = s.originalSize.y > 0 ? frame.height / s.originalSize.y : 1;
+    const float top = frame.yMax() - s.trimOffset.y * sy;
+    Rect local{frame.x + s.trimOffset.x * sx, top - s.region.height * sy, s.region.width * sx, s.region.height * sy};
+    EmitRect(renderer, tex, entry.world, local, s.region, c);
+}
+
+void Text::Configure(const nlohmann::json& s) {
+    Graphic::Configure(s);
+    if (auto it = s.find("text"); it != s.end()) text_ = it->get<std::string>();
+    if (auto it = s.find("fontSize"); it != s.end()) style_.fontSize = it->get<float>();
+    if (auto it = s.find("bold"); it != s.end()) style_.bold = it->get<bool>();
+    if (auto it = s.find("wrap"); it != s.end()) style_.wrap = it->get<bool>();
+    if (auto it = s.find("bestFit"); it != s.end()) style_.bestFit = it->get<bool>();
+    if (auto it = s.find("bestFitMin"); it != s.end()) style_.bestFitMin = it->get<int>();
+    if (auto it = s.find("lineSpacing"); it != s.end()) style_.lineSpacing = it->get<float>();
+    if (auto it = s.find("alignment"); it != s.end()) style_.alignment = json_read::Anchor(*it);
+    if (!s.contains("raycastTarget")) raycastTarget_ = false;
+}
+
+void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
+    Color c = color_;
+    c.a *= entry.alpha;
+    if (c.a <= 0 || text_.empty()) return;
+    const Rect rect = node()->LocalRect();
+    // Rasterise at the pixel size the text covers on screen so it stays sharp at any scale.
+    const float scale = std::sqrt(std::fabs(entry.world.Determinant()));
+    const int w = static_cast<int>(std::ceil(rect.width * scale));
+    const int h = static_cast<int>(std::ceil(rect.height * scale));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    TextStyle pixelStyle = style_;
+    pixelStyle.fontSize = style_.fontSize * scale;
+    pixelStyle.bestFitMin = static_cast<int>(static_cast<float>(style_.bestFitMin) * scale);
+    const bool same = texture_ && cachedText_ == text_ && cachedW_ == w && cachedH_ == h &&
+                      cachedStyle_.fontSize == pixelStyle.fontSize && cachedStyle_.alignment == pixelStyle.alignment &&
+                      cachedStyle_.wrap == pixelStyle.wrap && cachedStyle_.bold == pixelStyle.bold &&
+                      cachedStyle_.bestFit == pixelStyle.bestFit && cachedStyle_.lineSpacing == pixelStyle.lineSpacing;
+    if (!same) {
+        TextImage img = FontSystem::Instance().Render(text_, pixelStyle, w, h);
+        ImageRGBA pixels{img.width, img.height, std::move(img.rgba)};
+        if (pixels.Empty()) return;
+        if (texture_)
+            texture_->Update(pixels);
+        else
+            texture_ = Texture::FromImage(pixels);
+        cachedText_ = text_;
+        cachedStyle_ = pixelStyle;
+        cachedW_ = w;
+        cachedH_ = h;
+    }
+    EmitRect(renderer, texture_.get(), entry.world, rect,
+             {0, 0, static_cast<float>(texture_->Width()), static_cast<float>(texture_->Height())}, c);
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// Drawable UI components.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Texture.h"
+
+namespace engine {
+
+class Renderer;
+
+// What the draw pass knows about a graphic: its place in the world, its opacity from the groups
+// above it and the clip rectangle of the masks above it.
+struct DrawEntry {
+    class Graphic* graphic = nullptr;
+    Affine world;
+    float alpha = 1;
+    std::optional<Rect> clip;
+    bool blocksRaycasts = true;
+    bool interactable = true;
+};
+
+class Graphic : public Component {
+public:
+    Color color() const { return color_; }
+    void SetColor(Color c) { color_ = c; }
+    float Alpha() const { return color_.a; }
+    void SetAlpha(float a) { color_.a = a; }
+    bool raycastTarget() const { return raycastTarget_; }
+    void SetRaycastTarget(bool v) { raycastTarget_ = v; }
+
+    virtual void Emit(Renderer& renderer, const DrawEntry& entry) = 0;
+    // Whether a world point falls on this graphic (its rectangle by default).
+    virtual bool HitTest(const DrawEntry& entry, Vec2 world) const;
+
+    void Configure(const nlohmann::json& settings) override;
+
+protected:
+    Color color_ = Color::White();
+    bool raycastTarget_ = true;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type { Simple, Sliced };
+
+    const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
+    void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+    Type type() const { return type_; }
+    void SetType(Type t) { type_ = t; }
+    bool preserveAspect() const { return preserveAspect_; }
+    void SetPreserveAspect(bool v) { preserveAspect_ = v; }
+    // Sizes the node to the sprite's full authored size (trimmed borders included).
+    void SetNativeSize();
+
+    void Emit(Renderer& renderer, const DrawEntry& entry) override;
+    void Configure(const nlohmann::json& settings) override;
+
+private:
+    std::shared_ptr<Sprite> sprite_;
+    Type type_ = Type::Simple;
+    bool preserveAspect_ = false;
+};
+
+}  // namespace engine

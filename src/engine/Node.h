@@ -1,0 +1,175 @@
+#pragma once
+// The scene graph. A node has a name, an active flag, a rectangle transform, components and
+// children; it owns the last two. Destroy is deferred to the end of the current frame phase.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+class Component;
+
+class Node : public Object {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node() override;
+
+    // --- identity and hierarchy -------------------------------------------------------------
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    Node* Parent() const { return parent_; }
+    // Moves the node under `parent` (nullptr is not allowed: every node sits under a root). With
+    // worldPositionStays the world placement is kept, otherwise the local layout is kept.
+    void SetParent(Node* parent, bool worldPositionStays = false);
+    size_t ChildCount() const { return children_.size(); }
+    Node* GetChild(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+
+    // Creates a new child at the end.
+    Node* CreateChild(std::string name);
+    // Takes ownership of a detached subtree and appends it as the last child.
+    Node* AdoptChild(std::unique_ptr<Node> child);
+
+    // Finds a descendant by a path of names separated by '/', relative to this node. Quiet: returns
+    // nullptr when nothing matches. Inactive nodes are found too.
+    Node* Find(std::string_view path) const;
+    // Like Find, but throws naming the path and this node when nothing matches.
+    Node& Get(std::string_view path) const;
+    // Names from the scene root down to this node, joined by '/'.
+    std::string Path() const;
+
+    // Deferred destroy: the node leaves the tree at the end of the current frame phase; until then
+    // it is still present and counted among its parent's children.
+    static void Destroy(Node* node);
+    static void Destroy(Component* component);
+    // Immediate removal, for the engine's own flush and for trees not attached to a live scene.
+    static void DestroyImmediate(Node* node);
+
+    // --- components -------------------------------------------------------------------------
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        AttachComponent(std::move(owned));
+        return raw;
+    }
+    Component* AttachComponent(std::unique_ptr<Component> component);
+    template <typename T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+        return out;
+    }
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& child : children_)
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !ActiveInHierarchy()) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto& child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const Node* n = this; n; n = n->parent_)
+            if (auto* t = n->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    // --- rectangle transform ----------------------------------------------------------------
+    Vec2 anchorMin() const { return anchorMin_; }
+    Vec2 anchorMax() const { return anchorMax_; }
+    Vec2 pivot() const { return pivot_; }
+    Vec2 anchoredPosition() const { return anchoredPosition_; }
+    Vec2 sizeDelta() const { return sizeDelta_; }
+    Vec2 localScale() const { return localScale_; }
+    float localRotation() const { return localRotation_; }  // degrees about z
+    void SetAnchorMin(Vec2 v) { anchorMin_ = v; }
+    void SetAnchorMax(Vec2 v) { anchorMax_ = v; }
+    void SetAnchors(Vec2 min, Vec2 max) { anchorMin_ = min; anchorMax_ = max; }
+    void SetPivot(Vec2 v) { pivot_ = v; }
+    void SetAnchoredPosition(Vec2 v) { anchoredPosition_ = v; }
+    void SetSizeDelta(Vec2 v) { sizeDelta_ = v; }
+    void SetLocalScale(Vec2 v) { localScale_ = v; }
+    void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+    // Stretches the node over its parent (anchors 0..1, no offsets).
+    void SetStretch();
+
+    // Size of the node's rectangle, from its anchors, the parent's size and sizeDelta.
+    Vec2 Size() const;
+    // Sets the size along both axes whatever the anchors are (adjusts sizeDelta).
+    void SetSize(Vec2 size);
+    // The node's rectangle in its own local space (the pivot at the origin).
+    Rect LocalRect() const;
+
+    // Position of the pivot in the parent's local space.
+    Vec2 localPosition() const;
+    void SetLocalPosition(Vec2 p);
+    // Position of the pivot in world space (screen pixels, y up, origin bottom left).
+    Vec2 Position() const;
+    void SetPosition(Vec2 world);
+
+    Affine LocalMatrix() const;
+    Affine WorldMatrix() const;
+    Vec2 TransformPoint(Vec2 local) const { return WorldMatrix().Apply(local); }
+    Vec2 InverseTransformPoint(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
+    // The node's up axis in world space, normalised.
+    Vec2 Up() const;
+    // The four world corners of the rectangle: bottom left, top left, top right, bottom right.
+    void GetWorldCorners(Vec2 out[4]) const;
+
+    // Engine hooks.
+    bool InScene() const;
+    void NotifyActiveChanged(bool wasActiveInHierarchy);
+
+private:
+    friend class Engine;
+    void RemoveChild(Node* child, std::unique_ptr<Node>* keep);
+    Vec2 ParentSize() const;
+    Vec2 AnchorReference() const;
+
+    std::string name_;
+    bool activeSelf_ = true;
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+    Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
+    Vec2 anchoredPosition_{}, sizeDelta_{100, 100}, localScale_{1, 1};
+    float localRotation_ = 0;
+};
+
+class NodeNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// Draws textured quads through SDL's renderer, batched: consecutive quads with the same texture
+// and clip rectangle go out in one geometry call. Headless runs draw into a software surface.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Texture.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class Renderer {
+public:
+    Renderer(bool headless, int width, int height, const std::string& title);
+    ~Renderer();
+    static Renderer* Current();
+
+    bool Ok() const { return renderer_ != nullptr; }
+    const std::string& Error() const { return error_; }
+    SDL_Renderer* Native() const { return renderer_; }
+    SDL_Window* Window() const { return window_; }
+
+    // Pixel size of what is being drawn (the window, the headless surface or an off-screen target).
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void Resize(int width, int height);
+
+    void Begin(Color clear);
+    // One quad: corners in world space (y up) in the order bottom left, top left, top right,
+    // bottom right; uv as (u0, v0) top left and (u1, v1) bottom right of the texture region.
+    void DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color);
+    void SetClip(const std::optional<Rect>& worldClip);
+    void Flush();
+    void Present();
+
+    // Reads back what was drawn since Begin.
+    ImageRGBA ReadPixels();
+
+    // Redirects drawing to an off-screen target of the given size until EndTarget.
+    bool BeginTarget(int width, int height);
+    void EndTarget();
+
+    struct Stats {
+        int quads = 0, drawCalls = 0;
+    };
+    const Stats& FrameStats() const { return stats_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // headless target
+    SDL_Texture* target_ = nullptr;   // off-screen target in use
+    int width_ = 0, height_ = 0, savedW_ = 0, savedH_ = 0;
+    std::string error_;
+
+    struct Vertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    Texture* batchTexture_ = nullptr;
+    std::optional<Rect> clip_;
+    Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+#include "engine/RoutineScheduler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/Behaviour.h"
+#include "engine/FrameClock.h"
+#include "engine/Guard.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::NextFrame;
+    p.frame = p.scheduler ? p.scheduler->Clock().frameCount() : 0;
+}
+void Seconds::await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Seconds;
+    p.until = (p.scheduler ? p.scheduler->Clock().time() : 0) + seconds;
+}
+void SecondsRealtime::await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::SecondsRealtime;
+    p.until = (p.scheduler ? p.scheduler->Clock().realtimeSinceStartup() : 0) + seconds;
+}
+
+bool Routine::await_suspend(Handle waiter) {
+    auto& wp = waiter.promise();
+    if (!handle_ || !wp.scheduler || !wp.host) return false;
+    RoutineHandle sub = wp.scheduler->Start(wp.host, std::move(*this), "");
+    if (sub.Done()) return false;  // finished without waiting: carry on at once
+    wp.wait = RoutineWait::Routine;
+    wp.waitingOn = sub.State();
+    return true;
+}
+
+RoutineScheduler::~RoutineScheduler() {
+    for (auto& e : entries_)
+        if (e.handle) e.handle.destroy();
+}
+
+RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine, std::string name) {
+    if (!routine.Valid()) return {};
+    auto state = std::make_shared<RoutineState>();
+    state->id = nextId_++;
+    state->name = std::move(name);
+    Routine::Handle h = routine.Release();
+    h.promise().scheduler = this;
+    h.promise().host = host;
+    entries_.push_back(Entry{h, Weak<Behaviour>(host), host, state});
+    ++depth_;
+    Step(entries_.size() - 1);
+    --depth_;
+    Compact();
+    return RoutineHandle(state);
+}
+
+void RoutineScheduler::Step(size_t index) {
+    Routine::Handle h = entries_[index].handle;
+    Routine::Handle outer = stepping_;
+    stepping_ = h;
+    h.promise().wait = RoutineWait::None;
+    h.promise().waitingOn.reset();
+    GuardedCall(
+        [&] {
+            const std::string& n = entries_[index].state->name;
+            Behaviour* host = entries_[index].host.Get();
+            return "routine " + (n.empty() ? std::string("(unnamed)") : "\"" + n + "\"") +
+                   (host && host->node() ? " on " + host->node()->Path() : std::string());
+        },
+        [&] {
+            h.resume();
+            if (h.promise().error) std::rethrow_exception(std::exchange(h.promise().error, nullptr));
+        },
+        [&] {
+            h.promise().wait = RoutineWait::None;
+            if (entries_[index].state->status == RoutineStatus::Running)
+                entries_[index].state->status = RoutineStatus::Failed;
+        });
+    stepping_ = outer;
+    // A routine that stopped itself could not be destroyed while it ran; do it now.
+    if (entries_[index].handle == h && entries_[index].state->status != RoutineStatus::Running) {
+        entries_[index].handle = {};
+        h.destroy();
+        return;
+    }
+    if (entries_[index].handle == h && h.done()) Finish(index, RoutineStatus::Succeeded);
+}
+
+void RoutineScheduler::Finish(size_t index, RoutineStatus status) {
+    Entry& e = entries_[index];
+    if (!e.handle) return;
+    if (e.state->status == RoutineStatus::Running) e.state->status = status;
+    if (e.handle == stepping_) return;  // still on the stack; Step destroys it when it returns
+    Routine::Handle h = e.handle;
+    e.handle = {};
+    h.destroy();
+}
+
+void RoutineScheduler::Compact() {
+    if (depth_ > 0) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+                   entries_.end());
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return d.cancelled; }),
+                   delayed_.end());
+}
+
+bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
+    const auto& p = e.handle.promise();
+    switch (p.wait) {
+        case RoutineWait::EndOfFrame: return endOfFrame;
+        case RoutineWait::NextFrame: return !endOfFrame && clock_.frameCount() > p.frame;
+        case RoutineWait::Seconds: return !endOfFrame && clock_.time() >= p.until;
+        case RoutineWait::SecondsRealtime: return !endOfFrame && clock_.realtimeSinceStartup() >= p.until;
+        case RoutineWait::Routine: return !p.waitingOn || p.waitingOn->Done();
+        case RoutineWait::None: return false;
+    }
+    return false;
+}
+
+void RoutineScheduler::ResumeTimed() {
+    ++depth_;
+    const size_t count = entries_.size();  // routines started during this pass wait for the next
+    for (size_t i = 0; i < count && i < entries_.size(); ++i) {
+        if (!entries_[i].handle) continue;
+        if (!entries_[i].host) {
+            Finish(i, RoutineStatus::Aborted);
+            continue;
+        }
+        if (Ready(entries_[i], false)) Step(i);
+    }
+    --depth_;
+    Compact();
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+    ++depth_;
+    const size_t count = entries_.size();
+    for (size_t i = 0; i < count && i < entries_.size(); ++i) {
+        if (!entries_[i].handle) continue;
+        if (!entries_[i].host) {
+            Finish(i, RoutineStatus::Aborted);
+            continue;
+        }
+        if (Ready(entries_[i], true)) Step(i);
+    }
+    --depth_;
+    Compact();
+}
+
+void RoutineScheduler::Stop(const RoutineHandle& handle) {
+    if (!handle.Valid()) return;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].handle && entries_[i].state == handle.State()) Finish(i, RoutineStatus::Aborted);
+    Compact();
+}
+
+void RoutineScheduler::Stop(Behaviour* host, const std::string& name) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].handle && entries_[i].hostKey == host && entries_[i].state->name == name)
+            Finish(i, RoutineStatus::Aborted);
+    Compact();
+}
+
+void RoutineScheduler::StopAll(Behaviour* host) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].handle && entries_[i].hostKey == host) Finish(i, RoutineStatus::Aborted);
+    Compact();
+}
+
+int RoutineScheduler::RunningCount(Behaviour* host) const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                          [&](const Entry& e) { return e.handle && e.hostKey == host; }));
+}
+
+void RoutineScheduler::Invoke(Behaviour* host, std::string name, float seconds, std::function<void()> call) {
+    delayed_.push_back(Delayed{Weak<Behaviour>(host), host, std::move(name), clock_.time() + seconds, nextOrder_++,
+                               std::move(call), false});
+}
+
+void RoutineScheduler::CancelInvoke(Behaviour* host, const std::string& name) {
+    for (auto& d : delayed_)
+        if (d.hostKey == host && d.name == name) d.cancelled = true;
+    Compact();
+}
+
+void RoutineScheduler::CancelAllInvokes(Behaviour* host) {
+    for (auto& d : delayed_)
+        if (d.hostKey == host) d.cancelled = true;
+    Compact();
+}
+
+bool RoutineScheduler::IsInvoking(Behaviour* host, const std::string& name) const {
+    return std::any_of(delayed_.begin(), delayed_.end(),
+                       [&](const Delayed& d) { return !d.cancelled && d.hostKey == host && d.name == name; });
+}
+
+void RoutineScheduler::FireDelayedCalls() {
+    // Due calls fire in the order of their due time, then of scheduling.
+    std::vector<size_t> due;
+    for (size_t i = 0; i < delayed_.size(); ++i)
+        if (!delayed_[i].cancelled && delayed_[i].at <= clock_.time()) due.push_back(i);
+    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
+        return delayed_[a].at != delayed_[b].at ? delayed_[a].at < delayed_[b].at
+                                                : delayed_[a].order < delayed_[b].order;
+    });
+    std::vector<Delayed> firing;
+    for (size_t i : due) {
+        firing.push_back(std::move(delayed_[i]));
+        delayed_[i].cancelled = true;
+    }
+    Compact();
+    for (auto& d : firing) {
+        if (!d.host) continue;
+        GuardedCall([&] { return "delayed call \"" + d.name + "\""; }, [&] { d.call(); });
+    }
+}
+
+}  // namespace engine

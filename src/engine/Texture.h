@@ -1,0 +1,66 @@
+#pragma once
+// Images in memory and on the GPU side of the renderer.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+
+// Straight-alpha RGBA pixels, 4 bytes per pixel in R, G, B, A order, rows top to bottom.
+struct ImageRGBA {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    bool Empty() const { return width <= 0 || height <= 0; }
+    // Encodes as PNG; false (with the reason logged) when it cannot be written.
+    bool SavePng(const std::string& path) const;
+    std::vector<uint8_t> EncodePng() const;
+    static ImageRGBA LoadPng(const std::string& path);  // empty when unreadable
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+class Texture {
+public:
+    ~Texture();
+    // From an image file; nullptr (logged) when it cannot be read.
+    static std::shared_ptr<Texture> Load(const std::string& path);
+    static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Replaces the pixels (same or new size).
+    void Update(const ImageRGBA& image);
+    // The renderer's texture, uploaded on first use.
+    SDL_Texture* Native();
+    uint64_t Id() const { return id_; }
+
+private:
+    Texture();
+    SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
+    SDL_Texture* native_ = nullptr;
+    void* nativeOwner_ = nullptr;     // renderer the texture belongs to
+    int width_ = 0, height_ = 0;
+    uint64_t id_;
+};
+
+// A named region of a texture. The region is the trimmed part of an image whose authored size is
+// originalSize; trimOffset is where the region starts inside it (from the top left).
+struct Sprite {
+    std::string name;
+    std::shared_ptr<Texture> texture;
+    Rect region;              // pixels in the texture, top-left origin
+    Vec2 originalSize;
+    Vec2 trimOffset;
+    Vec2 pivot{0.5f, 0.5f};   // normalised, bottom-left origin
+    std::array<int, 4> border{};  // 9-slice border: left, top, right, bottom (original pixels)
+    bool HasBorder() const { return border[0] || border[1] || border[2] || border[3]; }
+    // A sprite covering a whole texture.
+    static std::shared_ptr<Sprite> Whole(std::shared_ptr<Texture> texture, std::string name = {});
+};
+
+}  // namespace engine

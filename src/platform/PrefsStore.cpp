@@ -1,0 +1,527 @@
+#include "platform/PrefsStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "platform/DataFolder.h"
+
+namespace platform {
+namespace {
+namespace fs = std::filesystem;
+
+// Written into the database header so a file of ours can be told from any other SQLite file
+// ("WSPF"), and the layout version of the one table.
+constexpr int32_t kApplicationId = 0x57535046;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+    "PRAGMA application_id = 1465077830;"
+    "PRAGMA user_version = 1;";
+static_assert(kApplicationId == 1465077830);
+
+// In the order of the statement members: select, upsert, delete, list.
+constexpr const char* kStatements[4] = {
+    "SELECT key, kind, value FROM prefs WHERE key = ?1",
+    "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)",
+    "DELETE FROM prefs WHERE key = ?1",
+    "SELECT key, kind, value FROM prefs ORDER BY key",
+};
+
+// What opening found. Only Broken files are moved aside: a locked, unreachable or full disk is not
+// the file's fault, and moving it would throw away a good store.
+enum class Verdict { Ours, Empty, Broken, Unavailable };
+
+struct Check {
+    Verdict verdict = Verdict::Ours;
+    std::string problem;
+};
+
+bool IsBrokenCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+Check Failure(sqlite3* db, int rc, std::string_view what) {
+    std::string problem = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    return {IsBrokenCode(rc) ? Verdict::Broken : Verdict::Unavailable, std::move(problem)};
+}
+
+// Runs `sql` and hands every row to `row`; returns the SQLite result code.
+template <typename RowFn>
+int Query(sqlite3* db, const char* sql, RowFn row) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// Decides whether an open database is a preference store of ours, an empty file we may set up, or
+// something else. Reads only.
+Check Examine(sqlite3* db) {
+    int64_t applicationId = 0, version = 0, objects = 0;
+    if (int rc = Query(db, "PRAGMA application_id",
+                       [&](sqlite3_stmt* s) { applicationId = sqlite3_column_int64(s, 0); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "reading the header");
+    if (int rc =
+            Query(db, "PRAGMA user_version", [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "reading the header");
+    if (int rc = Query(db, "SELECT count(*) FROM sqlite_master",
+                       [&](sqlite3_stmt* s) { objects = sqlite3_column_int64(s, 0); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "reading the schema");
+
+    // A zero-length file, or one left by a launch that died before its schema was committed.
+    if (applicationId == 0 && objects == 0) return {Verdict::Empty, {}};
+    if (applicationId != kApplicationId)
+        return {Verdict::Broken,
+                "not a preference store (application id " + std::to_string(applicationId) + ")"};
+    if (version != kSchemaVersion)
+        return {Verdict::Broken, "unknown preference store version " + std::to_string(version)};
+
+    std::vector<std::string> columns;
+    if (int rc = Query(db, "PRAGMA table_info(prefs)",
+                       [&](sqlite3_stmt* s) { columns.push_back(ColumnText(s, 1)); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "reading the schema");
+    if (columns != std::vector<std::string>{"key", "kind", "value"})
+        return {Verdict::Broken, "the prefs table is missing or has other columns"};
+
+    std::vector<std::string> messages;
+    if (int rc =
+            Query(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) { messages.push_back(ColumnText(s, 0)); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "checking integrity");
+    if (messages != std::vector<std::string>{"ok"})
+        return {Verdict::Broken,
+                "integrity check failed: " + (messages.empty() ? std::string("no answer") : messages[0])};
+    return {Verdict::Ours, {}};
+}
+
+// Makes renames and newly created files in `folder` survive a power loss.
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+    return buffer;
+}
+
+// The sidecar files SQLite keeps next to a database. A write-ahead log left beside a new file of
+// the same name would be replayed into it, so they go wherever the database goes.
+constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+// Moves the database and its sidecars to "<file>.broken-<time>[-n]". Returns the new name, or
+// nothing when the file could not be moved (then it must not be replaced either).
+std::optional<std::string> MoveAside(const std::string& filePath, std::string& problem) {
+    std::error_code ec;
+    const std::string base = filePath + ".broken-" + Timestamp();
+    std::string target = base;
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+        target = base + "-" + std::to_string(n);
+    fs::rename(filePath, target, ec);
+    if (ec) {
+        problem += "; moving it aside failed: " + ec.message();
+        return std::nullopt;
+    }
+    for (const char* suffix : kSidecars) {
+        const std::string side = filePath + suffix;
+        if (!fs::exists(side, ec)) continue;
+        fs::rename(side, target + suffix, ec);
+        if (ec) fs::remove(side, ec);
+        if (ec) {
+            problem += "; cannot move " + side + ": " + ec.message();
+            return std::nullopt;
+        }
+    }
+    SyncFolder(fs::path(filePath).parent_path());
+    return target;
+}
+
+struct DefaultSlot {
+    std::unique_ptr<PrefsStore> store;
+    bool followsDataFolder = false;
+};
+DefaultSlot& Slot() {
+    static DefaultSlot slot;
+    return slot;
+}
+
+PrefsEntry EntryFrom(sqlite3_stmt* stmt, bool& valid) {
+    PrefsEntry entry;
+    entry.key = ColumnText(stmt, 0);
+    const int64_t kind = sqlite3_column_int64(stmt, 1);
+    const int type = sqlite3_column_type(stmt, 2);
+    valid = true;
+    switch (kind) {
+        case static_cast<int>(PrefsKind::Int): {
+            entry.kind = PrefsKind::Int;
+            const int64_t v = sqlite3_column_int64(stmt, 2);
+            valid = type == SQLITE_INTEGER && v >= std::numeric_limits<int32_t>::min() &&
+                    v <= std::numeric_limits<int32_t>::max();
+            entry.intValue = static_cast<int32_t>(v);
+            break;
+        }
+        case static_cast<int>(PrefsKind::Float):
+            entry.kind = PrefsKind::Float;
+            // SQLite keeps a NaN as NULL; nothing else writes NULL under this kind.
+            if (type == SQLITE_NULL)
+                entry.floatValue = std::numeric_limits<float>::quiet_NaN();
+            else if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+                entry.floatValue = static_cast<float>(sqlite3_column_double(stmt, 2));
+            else
+                valid = false;
+            break;
+        case static_cast<int>(PrefsKind::Text):
+            entry.kind = PrefsKind::Text;
+            valid = type == SQLITE_TEXT;
+            entry.textValue = ColumnText(stmt, 2);
+            break;
+        default:
+            valid = false;
+    }
+    return entry;
+}
+
+std::vector<PrefsEntry> ReadEntries(sqlite3* db, sqlite3_stmt* list) {
+    std::vector<PrefsEntry> entries;
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        bool valid = false;
+        PrefsEntry entry = EntryFrom(list, valid);
+        if (valid)
+            entries.push_back(std::move(entry));
+        else
+            engine::Log::Warning("Preference \"" + entry.key + "\" holds a malformed value; skipped");
+    }
+    sqlite3_reset(list);
+    if (rc != SQLITE_DONE)
+        engine::Log::Error(std::string("Preference store: listing failed: ") + sqlite3_errmsg(db));
+    return entries;
+}
+
+std::string Quoted(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
+
+// Keys and texts go in as bound parameters, never as SQL. An empty view may have no buffer at
+// all, and a null pointer would bind SQL NULL instead of empty text.
+void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text64(stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
+}  // namespace
+
+const char* PrefsKindName(PrefsKind kind) {
+    switch (kind) {
+        case PrefsKind::Int:
+            return "int";
+        case PrefsKind::Float:
+            return "float";
+        case PrefsKind::Text:
+            return "text";
+    }
+    return "unknown";
+}
+
+struct PrefsStore::Row {
+    PrefsEntry entry;
+    bool valid = false;
+};
+
+PrefsStore::PrefsStore(std::string filePath) : filePath_(std::move(filePath)) {
+    OpenOrRecover();
+}
+
+PrefsStore::~PrefsStore() {
+    Finalize();
+}
+
+void PrefsStore::Finalize() {
+    for (sqlite3_stmt* stmt : {select_, upsert_, delete_, list_}) sqlite3_finalize(stmt);
+    select_ = upsert_ = delete_ = list_ = nullptr;
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void PrefsStore::OpenOrRecover() {
+    std::error_code ec;
+    const fs::path folder = fs::path(filePath_).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+
+    std::string problem;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int rc =
+            sqlite3_open_v2(filePath_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Check check;
+        if (rc != SQLITE_OK) {
+            check = Failure(db_, rc, "opening");
+        } else {
+            sqlite3_extended_result_codes(db_, 1);
+            // Another process (the developer tool) may hold the file for a moment.
+            sqlite3_busy_timeout(db_, 2000);
+            // Until the file is known to be ours, closing must not fold a log into it: whatever
+            // is moved aside keeps the bytes it had.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            check = Examine(db_);
+        }
+        if (check.verdict == Verdict::Ours || check.verdict == Verdict::Empty) {
+            const bool fresh = check.verdict == Verdict::Empty;
+            // FULL, not NORMAL: with a write-ahead log NORMAL syncs only at checkpoints, so the
+            // last sets before a power loss could vanish. A set must be on disk when it returns.
+            if ((rc = Exec(db_, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
+                (rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
+                (fresh && (rc = Exec(db_, ("BEGIN;" + std::string(kCreateSchema) + "COMMIT;").c_str())) !=
+                              SQLITE_OK)) {
+                check = Failure(db_, rc, fresh ? "creating the store" : "setting up the store");
+            } else {
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+                if (fresh) SyncFolder(folder);
+                rc = PrepareStatements();
+                if (rc == SQLITE_OK) {
+                    persistent_ = true;
+                    return;
+                }
+                check = Failure(db_, rc, "preparing statements");
+            }
+        }
+        Finalize();
+        problem = std::move(check.problem);
+        if (check.verdict != Verdict::Broken || attempt > 0) break;
+        if (auto moved = MoveAside(filePath_, problem)) {
+            engine::Log::Error("Preference store " + filePath_ + " was unreadable (" + problem +
+                               "); moved aside to " + *moved + ", starting with an empty store");
+            continue;
+        }
+        break;
+    }
+    engine::Log::Error("Preference store " + filePath_ + " cannot be used (" + problem +
+                       "); keeping preferences in memory for this run");
+    OpenMemory();
+}
+
+int PrefsStore::PrepareStatements() {
+    sqlite3_stmt** const slots[] = {&select_, &upsert_, &delete_, &list_};
+    for (int i = 0; i < 4; ++i)
+        if (int rc =
+                sqlite3_prepare_v3(db_, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, slots[i], nullptr);
+            rc != SQLITE_OK)
+            return rc;
+    return SQLITE_OK;
+}
+
+bool PrefsStore::OpenMemory() {
+    persistent_ = false;
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        Exec(db_, kCreateSchema) != SQLITE_OK) {
+        Finalize();
+        return false;
+    }
+    if (PrepareStatements() != SQLITE_OK) {
+        Finalize();
+        return false;
+    }
+    return true;
+}
+
+PrefsStore& PrefsStore::Default() {
+    DefaultSlot& slot = Slot();
+    const std::string wanted = PersistentDataPath() + kFileName;
+    if (!slot.store || (slot.followsDataFolder && slot.store->FilePath() != wanted)) {
+        slot.store.reset();
+        slot.store = std::make_unique<PrefsStore>(wanted);
+        slot.followsDataFolder = true;
+    }
+    return *slot.store;
+}
+
+PrefsStore& PrefsStore::Open(const std::string& filePath) {
+    DefaultSlot& slot = Slot();
+    slot.store.reset();
+    slot.store = std::make_unique<PrefsStore>(filePath);
+    slot.followsDataFolder = false;
+    return *slot.store;
+}
+
+void PrefsStore::CloseDefault() {
+    Slot().store.reset();
+    Slot().followsDataFolder = false;
+}
+
+std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
+    std::error_code ec;
+    if (!fs::is_regular_file(filePath, ec)) throw std::runtime_error(filePath + ": no such preference store");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Check check;
+    if (rc != SQLITE_OK) {
+        check = Failure(db, rc, "opening");
+    } else {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(db, 2000);
+        check = Examine(db);
+    }
+    std::vector<PrefsEntry> entries;
+    if (check.verdict == Verdict::Ours) {
+        sqlite3_stmt* list = nullptr;
+        rc = sqlite3_prepare_v2(db, kStatements[3], -1, &list, nullptr);
+        if (rc == SQLITE_OK)
+            entries = ReadEntries(db, list);
+        else
+            check = Failure(db, rc, "listing");
+        sqlite3_finalize(list);
+    }
+    sqlite3_close_v2(db);
+    if (check.verdict == Verdict::Broken || check.verdict == Verdict::Unavailable)
+        throw std::runtime_error(filePath + ": " + check.problem);
+    return entries;
+}
+
+std::optional<PrefsStore::Row> PrefsStore::Read(std::string_view key) {
+    if (!db_) return std::nullopt;
+    BindText(select_, 1, key);
+    std::optional<Row> row;
+    const int rc = sqlite3_step(select_);
+    if (rc == SQLITE_ROW) {
+        row.emplace();
+        row->entry = EntryFrom(select_, row->valid);
+    } else if (rc != SQLITE_DONE) {
+        engine::Log::Error("Preference store: reading " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return row;
+}
+
+bool PrefsStore::Write(std::string_view key, PrefsKind kind, const void* value) {
+    if (!db_) return false;
+    BindText(upsert_, 1, key);
+    sqlite3_bind_int(upsert_, 2, static_cast<int>(kind));
+    switch (kind) {
+        case PrefsKind::Int:
+            sqlite3_bind_int(upsert_, 3, *static_cast<const int32_t*>(value));
+            break;
+        case PrefsKind::Float:
+            sqlite3_bind_double(upsert_, 3, *static_cast<const float*>(value));
+            break;
+        case PrefsKind::Text: {
+            const auto& text = *static_cast<const std::string_view*>(value);
+            BindText(upsert_, 3, text);
+            break;
+        }
+    }
+    const int rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc != SQLITE_DONE) {
+        engine::Log::Error("Preference store: writing " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+bool PrefsStore::SetInt(std::string_view key, int32_t value) {
+    return Write(key, PrefsKind::Int, &value);
+}
+bool PrefsStore::SetFloat(std::string_view key, float value) {
+    return Write(key, PrefsKind::Float, &value);
+}
+bool PrefsStore::SetString(std::string_view key, std::string_view value) {
+    return Write(key, PrefsKind::Text, &value);
+}
+
+namespace {
+// Shared by the three getters: the stored entry when it holds `kind`, with a warning otherwise.
+template <typename RowT>
+const PrefsEntry* Usable(const std::optional<RowT>& row, std::string_view key, PrefsKind kind) {
+    if (!row) return nullptr;
+    if (!row->valid) {
+        engine::Log::Warning("Preference " + Quoted(key) + " holds a malformed value; using the default");
+        return nullptr;
+    }
+    if (row->entry.kind != kind) {
+        engine::Log::Warning("Preference " + Quoted(key) + " holds " + PrefsKindName(row->entry.kind) +
+                             ", read as " + PrefsKindName(kind) + "; using the default");
+        return nullptr;
+    }
+    return &row->entry;
+}
+}  // namespace
+
+int32_t PrefsStore::GetInt(std::string_view key, int32_t defaultValue) {
+    const auto row = Read(key);
+    const PrefsEntry* entry = Usable(row, key, PrefsKind::Int);
+    return entry ? entry->intValue : defaultValue;
+}
+
+float PrefsStore::GetFloat(std::string_view key, float defaultValue) {
+    const auto row = Read(key);
+    const PrefsEntry* entry = Usable(row, key, PrefsKind::Float);
+    return entry ? entry->floatValue : defaultValue;
+}
+
+std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) {
+    const auto row = Read(key);
+    const PrefsEntry* entry = Usable(row, key, PrefsKind::Text);
+    return entry ? entry->textValue : std::string(defaultValue);
+}
+
+bool PrefsStore::HasKey(std::string_view key) {
+    return Read(key).has_value();
+}
+
+std::optional<PrefsKind> PrefsStore::KindOf(std::string_view key) {
+    const auto row = Read(key);
+    if (!row || !row->valid) return std::nullopt;
+    return row->entry.kind;
+}
+
+bool PrefsStore::Delete(std::string_view key) {
+    if (!db_) return false;
+    BindText(delete_, 1, key);
+    const int rc = sqlite3_step(delete_);
+    sqlite3_reset(delete_);
+    sqlite3_clear_bindings(delete_);
+    if (rc != SQLITE_DONE) {
+        engine::Log::Error("Preference store: deleting " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+std::vector<PrefsEntry> PrefsStore::Entries() {
+    if (!db_) return {};
+    return ReadEntries(db_, list_);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "shell/GameLanuch.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "data/CommonData.h"
+#include "data/ConstClass.h"
+#include "data/LanguageManager.h"
+#include "engine/Canvas.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+
+bool GameLanuch::DetectPad(int w, int h, float dpi) {
+    // The sum of squares is formed in 32-bit integers and the root taken in single precision;
+    // the divisor is three times the dpi.
+    const int32_t squares = w * w + h * h;
+    const float d = std::sqrt(static_cast<float>(squares));
+    return static_cast<double>(d) / (static_cast<double>(dpi) * 3.0) >= 7.0;
+}
+
+void GameLanuch::Awake() {
+    _instance = this;
+    const int lang = engine::Device::LanguageNumber();
+    const bool chinese = lang == engine::Device::Chinese || lang == engine::Device::ChineseSimplified ||
+                         lang == engine::Device::ChineseTraditional;
+    if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en"))
+        art->SetActive(true);
+    engine::Device::SetMultiTouchEnabled(false);
+    if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight(), engine::Device::Dpi())) IsPad = true;
+    if (IsPad) {
+        std::vector<engine::CanvasScaler*> scalers;
+        node()->GetComponentsInChildren(scalers, true);
+        for (auto* s : scalers) s->SetMatchWidthOrHeight(1.0f);
+    }
+}
+
+void GameLanuch::Start() { StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
+
+void GameLanuch::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+engine::Routine GameLanuch::LaunchRoutine() {
+    // Each step runs on its own frame. A failing step leaves the loading artwork up with a short
+    // message, and the rest of the launch does not run.
+    auto step = [this](const char* what, const std::function<void()>& body) {
+        try {
+            if (body) body();
+            return true;
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Launch step \"") + what + "\" failed: " + e.what());
+            ShowFailure(e.what());
+            return false;
+        }
+    };
+    if (!step("tables", [] {
+            CommonData::Instance().InitCommonTable();
+            if (afterTables) afterTables();
+            LanguageManager::Instance().Init();
+        }))
+        co_return;
+    co_await engine::NextFrame();
+    if (!step("sdks", startSdks)) co_return;
+    co_await engine::NextFrame();
+    if (!step("start screen", openStartScreen)) co_return;
+    co_await engine::NextFrame();
+    if (!step("finish", finishLaunch)) co_return;
+    co_await engine::NextFrame();
+    launched_ = true;
+}
+
+void GameLanuch::ShowFailure(const std::string& message) {
+    failure_ = message;
+    engine::Node* box = node()->Find("Canvas/StartLoading/Error");
+    if (!box) return;
+    box->SetActive(true);
+    if (engine::Node* label = box->Find("Text"))
+        if (auto* text = label->GetComponent<engine::Text>())
+            text->SetText("The game could not start.\n" + message);
+}
+
+void GameLanuch::Update() {
+    CommonData& common = CommonData::Instance();
+    if (common.canPlayInsert) return;
+    insertTimer += engine::Engine::Current()->Clock().deltaTime();
+    if (insertTimer >= static_cast<float>(common.GetGlobalInt("InsertTime"))) {
+        common.canPlayInsert = true;
+        insertTimer = 0;
+    }
+}
+
+void GameLanuch::OnApplicationFocus(bool hasFocus) {
+    const float now = static_cast<float>(engine::Engine::Current()->Clock().realtimeSinceStartup());
+    if (!hasFocus) {
+        beforeTime = now;
+        return;
+    }
+    if (!isToStore) return;
+    const float away = now - beforeTime;
+    if (away >= ConstClass::RateTime) {
+        if (openRateAward) openRateAward();
+        isToStore = false;
+    }
+}
+
+void GameLanuch::LoadSene(const std::string& sceneName) {
+    CommonData::ResetInstance();
+    // The panel controller and the two screen registries are reset here too once they exist.
+    engine::Engine::Current()->Post([sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
+}

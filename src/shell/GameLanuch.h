@@ -1,0 +1,46 @@
+#pragma once
+// The launch component on the scene's root object: brings the game up over several frames, keeps
+// the interstitial timer, reacts to focus changes, and hosts routines that outlive a screen.
+#include <functional>
+#include <string>
+
+#include "engine/Behaviour.h"
+
+class GameLanuch : public engine::Behaviour {
+public:
+    static inline GameLanuch* _instance = nullptr;
+
+    bool IsPad = false;
+    float insertTimer = 0;
+    bool isToStore = false;
+    float beforeTime = 0;
+
+    // Opens the rate-award window; the reward windows install it.
+    static inline std::function<void()> openRateAward;
+    // Steps of the start routine that later parts of the game plug in, in launch order:
+    // after the tables (loader, panel layers), the SDKs, the start screen, and the last step
+    // (particle, removing the loading artwork).
+    static inline std::function<void()> afterTables, startSdks, openStartScreen, finishLaunch;
+
+    // True when a screen of w x h pixels at `dpi` counts as a tablet.
+    static bool DetectPad(int w, int h, float dpi);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnApplicationFocus(bool hasFocus) override;
+
+    // Empties the shared singletons and loads the scene `sceneName`.
+    void LoadSene(const std::string& sceneName);
+
+    // Whether the start routine ran to its end, and the message shown if a step failed.
+    bool launched() const { return launched_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    engine::Routine LaunchRoutine();
+    void ShowFailure(const std::string& message);
+    bool launched_ = false;
+    std::string failure_;
+};

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "artpipe/ArtPipeline.h"
+#include "artpipe/Image.h"
+#include "artpipe/PngCodec.h"
+#include "artpipe/SvgRenderer.h"
+#include "engine/AtlasIndex.h"
+
+namespace fs = std::filesystem;
+using artpipe::Image;
+using artpipe::Rect;
+using engine::AtlasIndex;
+
+namespace {
+
+const fs::path kFixtures = fs::path(WARDROBE_TEST_DATA) / "art";
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    EXPECT_TRUE(in) << p;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string SolidSvg(int w, int h, const std::string& colour) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\"><rect width=\"100%\" height=\"100%\" fill=\"" + colour + "\"/></svg>";
+}
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("ws-artpipe-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& operator*() const { return path_; }
+    fs::path operator/(const std::string& sub) const { return path_ / sub; }
+
+private:
+    fs::path path_;
+};
+
+artpipe::ArtPipelineResult Pipe(const fs::path& src, const fs::path& out, const fs::path& cache,
+                                int jobs = 2) {
+    return artpipe::RunArtPipeline({src, out, cache, jobs});
+}
+
+std::map<std::string, std::string> AllFiles(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[e.path().lexically_relative(root).generic_string()] = Read(e.path());
+    return files;
+}
+
+bool SamePixels(const Image& a, Rect ra, const Image& b, Rect rb) {
+    if (ra.w != rb.w || ra.h != rb.h) return false;
+    for (int y = 0; y < ra.h; ++y)
+        if (std::memcmp(a.Pixel(ra.x, ra.y + y), b.Pixel(rb.x, rb.y + y), static_cast<size_t>(ra.w) * 4) != 0)
+            return false;
+    return true;
+}
+
+bool TransparentOutside(const Image& image, Rect keep) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool inside = x >= keep.x && x < keep.x + keep.w && y >= keep.y && y < keep.y + keep.h;
+            if (!inside && image.Pixel(x, y)[3] != 0) return false;
+        }
+    return true;
+}
+
+struct LoadedAtlas {
+    AtlasIndex index;
+    std::vector<Image> pages;
+};
+
+LoadedAtlas LoadAtlas(const fs::path& out, const std::string& atlas) {
+    LoadedAtlas a;
+    a.index = AtlasIndex::Parse(Read(out / (atlas + ".atlas.json")));
+    const fs::path dir = (out / atlas).parent_path();
+    for (const std::string& page : a.index.pages) a.pages.push_back(artpipe::DecodePng(Read(dir / page)));
+    return a;
+}
+
+}  // namespace
+
+// The core promise: what the engine reads back from a page is exactly what the SVG draws, at
+// its original size and in its original place on the canvas.
+TEST(ArtPipeline, PackedSpritesMatchADirectRender) {
+    TempDir tmp;
+    const auto result = Pipe(kFixtures, tmp / "res", tmp / "cache");
+    ASSERT_TRUE(result.Ok()) << result.errors.front();
+
+    struct Case {
+        std::string atlas, name;
+        double scale;
+        bool trimmed;
+    };
+    const Case cases[] = {
+        {"Atlas/Static/kit", "star", 1, true},
+        {"Atlas/Static/kit", "frame", 1, false},  // 9-slice: kept whole
+        {"Atlas/Static/kit", "blank", 1, true},
+        {"Atlas/Static/kit", "glow", 2, true},  // soft alpha, drawn at twice its size
+        {"Atlas/Sources/Dress/img/DressImg", "1001", 1, true},
+        {"Atlas/Sources/Dress/img/DressImg", "1002line", 1, true},
+        {"Atlas/Sources/Dress/thumb/hair", "1003", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atlas + "/" + c.name);
+        const LoadedAtlas atlas = LoadAtlas(tmp / "res", c.atlas);
+        const auto* s = atlas.index.Find(c.name);
+        ASSERT_NE(s, nullptr);
+        const Image full = artpipe::RenderSvg(Read(kFixtures / c.atlas / (c.name + ".svg")), c.scale);
+        EXPECT_EQ(s->ow, full.width);
+        EXPECT_EQ(s->oh, full.height);
+        const Rect expected = c.trimmed ? artpipe::OpaqueBounds(full) : Rect{0, 0, full.width, full.height};
+        EXPECT_EQ((Rect{s->ox, s->oy, s->w, s->h}), expected);
+        EXPECT_TRUE(TransparentOutside(full, expected));
+        ASSERT_LT(s->page, static_cast<int>(atlas.pages.size()));
+        const Image& page = atlas.pages[s->page];
+        EXPECT_TRUE(SamePixels(page, Rect{s->x, s->y, s->w, s->h}, full, expected));
+        // Edge pixels are repeated outwards so filtering at the sprite's edge reads no neighbour.
+        ASSERT_GE(s->x, artpipe::kPadding);
+        EXPECT_TRUE(SamePixels(page, Rect{s->x - 2, s->y, 1, s->h}, page, Rect{s->x, s->y, 1, s->h}));
+        EXPECT_TRUE(SamePixels(page, Rect{s->x, s->y + s->h + 1, s->w, 1}, page,
+                               Rect{s->x, s->y + s->h - 1, s->w, 1}));
+        // The one-file-per-sprite copy is the whole canvas.
+        EXPECT_EQ(artpipe::DecodePng(Read(tmp / "res" / "sprites" / c.atlas / (c.name + ".png"))), full);
+    }
+
+    const AtlasIndex kit = LoadAtlas(tmp / "res", "Atlas/Static/kit").index;
+    EXPECT_EQ(kit.pages, std::vector<std::string>{"kit_0.png"});
+    EXPECT_EQ(kit.sprites.at("frame").border, (std::array<int, 4>{10, 10, 10, 10}));
+    EXPECT_FLOAT_EQ(kit.sprites.at("frame").px, 0.0f);
+    EXPECT_FLOAT_EQ(kit.sprites.at("frame").py, 1.0f);
+    EXPECT_FLOAT_EQ(kit.sprites.at("star").px, 0.5f);
+    EXPECT_EQ((Rect{0, 0, kit.sprites.at("blank").w, kit.sprites.at("blank").h}), (Rect{0, 0, 1, 1}));
+}
+
+// Thumbnails: rows of the table that match become thumbnails fitted into the frame, a hand-drawn
+// SVG wins over the made one, and a row without a worn image is reported, not fatal.
+TEST(ArtPipeline, ThumbnailsAreFittedFromWornImages) {
+    TempDir tmp;
+    const auto result = Pipe(kFixtures, tmp / "res", tmp / "cache");
+    ASSERT_TRUE(result.Ok());
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("\"1004\""), std::string::npos) << result.warnings[0];
+
+    const LoadedAtlas thumbs = LoadAtlas(tmp / "res", "Atlas/Sources/Dress/thumb/hair");
+    std::vector<std::string> names;
+    for (const auto& [name, s] : thumbs.index.sprites) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"1001", "1003"}));
+
+    const auto& t = thumbs.index.sprites.at("1001");
+    EXPECT_EQ(t.ow, 48);
+    EXPECT_EQ(t.oh, 48);
+    // The content is scaled up to touch the padding on its long side and centred on the other.
+    const int padding = 4;
+    const bool fillsWidth = std::abs(t.ox - padding) <= 1 && std::abs(t.ox + t.w - (48 - padding)) <= 1;
+    const bool fillsHeight = std::abs(t.oy - padding) <= 1 && std::abs(t.oy + t.h - (48 - padding)) <= 1;
+    EXPECT_TRUE(fillsWidth || fillsHeight) << t.ox << "," << t.oy << " " << t.w << "x" << t.h;
+    EXPECT_LE(std::abs((t.ox + t.w / 2.0) - 24.0), 1.0);
+    EXPECT_LE(std::abs((t.oy + t.h / 2.0) - 24.0), 1.0);
+}
+
+TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
+    TempDir tmp;
+    const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#00ffff",
+                             "#ff00ff", "#800000", "#008000", "#000080", "#808000"};
+    for (int i = 0; i < 10; ++i)
+        Write(tmp / ("art/Atlas/Big/s" + std::to_string(i) + ".svg"), SolidSvg(1000, 900 + i, colours[i]));
+    const auto result = Pipe(tmp / "art", tmp / "res", tmp / "cache");
+    ASSERT_TRUE(result.Ok()) << result.errors.front();
+
+    const LoadedAtlas atlas = LoadAtlas(tmp / "res", "Atlas/Big");
+    EXPECT_GE(atlas.pages.size(), 3u);
+    for (const Image& page : atlas.pages) {
+        EXPECT_LE(page.width, artpipe::kMaxPageSide);
+        EXPECT_LE(page.height, artpipe::kMaxPageSide);
+    }
+    std::vector<const engine::AtlasSpriteInfo*> all;
+    for (const auto& [name, s] : atlas.index.sprites) all.push_back(&s);
+    ASSERT_EQ(all.size(), 10u);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto& a = *all[i];
+        const Image full = artpipe::RenderSvg(SolidSvg(1000, 900 + static_cast<int>(i), colours[i]));
+        EXPECT_TRUE(SamePixels(atlas.pages[a.page], Rect{a.x, a.y, a.w, a.h}, full,
+                               Rect{0, 0, 1000, 900 + static_cast<int>(i)}))
+            << a.name;
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const auto& b = *all[j];
+            if (a.page != b.page) continue;
+            const int gap = 2 * artpipe::kPadding;
+            const bool apart = a.x + a.w + gap <= b.x || b.x + b.w + gap <= a.x || a.y + a.h + gap <= b.y ||
+                               b.y + b.h + gap <= a.y;
+            EXPECT_TRUE(apart) << a.name << " and " << b.name << " are closer than their padding";
+        }
+    }
+}
+
+TEST(ArtPipeline, SameInputGivesIdenticalBytes) {
+    TempDir tmp;
+    ASSERT_TRUE(Pipe(kFixtures, tmp / "a", tmp / "cacheA", 1).Ok());
+    ASSERT_TRUE(Pipe(kFixtures, tmp / "b", tmp / "cacheB", 4).Ok());
+    const auto a = AllFiles(tmp / "a"), b = AllFiles(tmp / "b");
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        auto it = b.find(name);
+        ASSERT_NE(it, b.end()) << name;
+        EXPECT_TRUE(bytes == it->second) << name;
+    }
+}
+
+TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
+    TempDir tmp;
+    fs::copy(kFixtures, tmp / "art", fs::copy_options::recursive);
+    const fs::path res = tmp / "res";
+    const auto first = Pipe(tmp / "art", res, tmp / "cache");
+    ASSERT_TRUE(first.Ok());
+    EXPECT_EQ(first.rendered, first.sprites);
+
+    const auto kitIndex = res / "Atlas/Static/kit.atlas.json";
+    const auto dressPage = res / "Atlas/Sources/Dress/img/DressImg_0.png";
+    const auto kitTime = fs::last_write_time(kitIndex);
+
+    const auto idle = Pipe(tmp / "art", res, tmp / "cache");
+    EXPECT_TRUE(idle.Ok());
+    EXPECT_EQ(idle.rendered, 0);
+    EXPECT_EQ(idle.atlasesBuilt, 0);
+    EXPECT_EQ(idle.filesWritten, 0);
+
+    // A new look for 1001 redraws it and its thumbnail, and touches only the two atlases holding them.
+    Write(tmp / "art/Atlas/Sources/Dress/img/DressImg/1001.svg", SolidSvg(120, 160, "#123456"));
+    const auto changed = Pipe(tmp / "art", res, tmp / "cache");
+    EXPECT_TRUE(changed.Ok());
+    EXPECT_EQ(changed.rendered, 2);
+    EXPECT_EQ(changed.atlasesBuilt, 2);
+    EXPECT_EQ(fs::last_write_time(kitIndex), kitTime);
+
+    // A pivot edit re-packs the atlas but draws nothing.
+    Write(tmp / "art/Atlas/Static/kit/star.meta.json", R"({"pivot":[0.25,0.75]})");
+    const auto pivot = Pipe(tmp / "art", res, tmp / "cache");
+    EXPECT_EQ(pivot.rendered, 0);
+    EXPECT_EQ(pivot.atlasesBuilt, 1);
+    EXPECT_FLOAT_EQ(AtlasIndex::Parse(Read(kitIndex)).sprites.at("star").px, 0.25f);
+
+    // Removed art leaves no stale output behind, and lost outputs are made again.
+    fs::remove(tmp / "art/Atlas/Sources/Dress/img/DressImg/1002line.svg");
+    fs::remove_all(tmp / "art/Atlas/Static");
+    const auto removed = Pipe(tmp / "art", res, tmp / "cache");
+    EXPECT_TRUE(removed.Ok());
+    EXPECT_FALSE(fs::exists(res / "sprites/Atlas/Sources/Dress/img/DressImg/1002line.png"));
+    EXPECT_FALSE(fs::exists(kitIndex));
+    EXPECT_FALSE(fs::exists(res / "Atlas/Static/kit_0.png"));
+    EXPECT_EQ(AtlasIndex::Parse(Read(res / "Atlas/Sources/Dress/img/DressImg.atlas.json"))
+                  .sprites.count("1002line"),
+              0u);
+
+    fs::remove(dressPage);
+    const auto restored = Pipe(tmp / "art", res, tmp / "cache");
+    EXPECT_EQ(restored.rendered, 0);
+    EXPECT_TRUE(fs::exists(dressPage));
+}
+
+// Bad art is named in the error, the atlas it belongs to keeps its last good outputs and the
+// other atlases are still built.
+TEST(ArtPipeline, BadSourcesAreReportedAndLoseNothing) {
+    struct Case {
+        const char* what;
+        std::string file, text;
+        std::string mustName;
+    };
+    const Case cases[] = {
+        {"unreadable svg", "bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"", "bad.svg"},
+        {"no size", "nosize.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>", "nosize.svg"},
+        {"too large for a page", "huge.svg", SolidSvg(2100, 50, "#000"), "huge.svg"},
+        {"bad meta", "ok.meta.json", R"({"scale":"big"})", "ok.meta.json"},
+        {"bad border", "ok.meta.json", R"({"border":[1,2,3]})", "ok.meta.json"},
+        {"bad rule", "thumbs.json", R"({"size":[10,10]})", "thumbs.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        Write(tmp / "art/Atlas/A/ok.svg", SolidSvg(8, 8, "#f00"));
+        Write(tmp / "art/Atlas/B/other.svg", SolidSvg(8, 8, "#0f0"));
+        ASSERT_TRUE(Pipe(tmp / "art", tmp / "res", tmp / "cache").Ok());
+        const std::string before = Read(tmp / "res/Atlas/A.atlas.json");
+
+        Write(tmp / "art/Atlas/A" / c.file, c.text);
+        Write(tmp / "art/Atlas/B/other.svg", SolidSvg(9, 9, "#0f0"));
+        const auto result = Pipe(tmp / "art", tmp / "res", tmp / "cache");
+        ASSERT_FALSE(result.Ok());
+        EXPECT_NE(result.errors.front().find(c.mustName), std::string::npos) << result.errors.front();
+        EXPECT_EQ(Read(tmp / "res/Atlas/A.atlas.json"), before);
+        EXPECT_EQ(AtlasIndex::Parse(Read(tmp / "res/Atlas/B.atlas.json")).sprites.at("other").ow, 9);
+    }
+}
+
+TEST(AtlasIndex, WritesWhatItReads) {
+    AtlasIndex index;
+    index.pages = {"kit_0.png", "kit_1.png"};
+    engine::AtlasSpriteInfo a{"save", 1, 10, 20, 100, 90, 128, 128, 14, 19, 0.3f, 0.5f, {}};
+    engine::AtlasSpriteInfo b{"panel", 0, 2, 2, 64, 64, 64, 64, 0, 0, 0.f, 1.f, {8, 9, 10, 11}};
+    index.sprites = {{"save", a}, {"panel", b}};
+    const std::string text = index.ToJson();
+    EXPECT_EQ(AtlasIndex::Parse(text), index);
+    EXPECT_NE(text.find("\"px\":0.3,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"border\":[0,0,0,0]"), std::string::npos)
+        << "border is written only when there is one";
+}
+
+TEST(AtlasIndex, RejectsMalformedIndexNamingTheProblem) {
+    const std::string okPages = R"("pages":["p.png"],)";
+    const struct {
+        std::string json, mustName;
+    } cases[] = {
+        {"{", "JSON"},
+        {"[]", "object"},
+        {R"({"sprites":{}})", "pages"},
+        {R"({"pages":["p.png"]})", "sprites"},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"h":4}}})", "\"w\""},
+        {"{" + okPages + R"("sprites":{"a":{"page":1,"x":0,"y":0,"w":4,"h":4}}})", "page 1"},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":"4","h":4}}})", "\"w\""},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":0,"h":4}}})", "'a'"},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":8,"h":4,"ow":8,"oh":4,"ox":1}}})",
+         "fit"},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"border":[1,2]}}})", "border"},
+    };
+    for (const auto& c : cases) {
+        try {
+            AtlasIndex::Parse(c.json);
+            ADD_FAILURE() << "accepted " << c.json;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mustName), std::string::npos)
+                << c.json << " -> " << e.what();
+        }
+    }
+}

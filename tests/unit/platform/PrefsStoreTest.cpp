@@ -1,0 +1,283 @@
+#include "platform/PrefsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "platform/DataFolder.h"
+
+namespace fs = std::filesystem;
+using platform::PrefsKind;
+using platform::PrefsStore;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class PrefsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/prefs-store-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        file = (dir / PrefsStore::kFileName).string();
+        engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
+            lines.push_back({level, std::string(line)});
+        });
+    }
+    void TearDown() override {
+        PrefsStore::CloseDefault();
+        engine::Log::SetSink({});
+        fs::remove_all(dir);
+    }
+
+    int Count(engine::LogLevel level) const {
+        int n = 0;
+        for (const auto& [l, text] : lines) n += l == level;
+        return n;
+    }
+    std::vector<fs::path> MovedAside() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (const std::string name = entry.path().filename().string();
+                name.starts_with("prefs.sqlite.broken-") && !name.ends_with("-wal") &&
+                !name.ends_with("-shm") && !name.ends_with("-journal"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    fs::path dir;
+    std::string file;
+    std::vector<std::pair<engine::LogLevel, std::string>> lines;
+};
+
+TEST_F(PrefsStoreTest, EveryKindSurvivesARestart) {
+    const std::string text("caf\xC3\xA9 \xE6\x9C\x8D\xE8\xA3\x85 with\0nul", 22);
+    {
+        PrefsStore& store = PrefsStore::Open(file);
+        EXPECT_TRUE(store.IsPersistent());
+        EXPECT_EQ(store.GetInt("missing", 42), 42);
+        EXPECT_EQ(store.GetFloat("missing", 1.5f), 1.5f);
+        EXPECT_EQ(store.GetString("missing", "dflt"), "dflt");
+        EXPECT_FALSE(store.HasKey("missing"));
+
+        store.SetInt("min", std::numeric_limits<int32_t>::min());
+        store.SetInt("max", std::numeric_limits<int32_t>::max());
+        store.SetFloat("tenth", 0.1f);
+        store.SetFloat("inf", -std::numeric_limits<float>::infinity());
+        store.SetString("text", text);
+        store.SetString("empty", std::string_view{});
+        store.SetInt("gone", 7);
+        EXPECT_TRUE(store.Delete("gone"));
+        store.SetInt("replaced", 1);
+        store.SetString("replaced", "now text");
+    }
+    PrefsStore::CloseDefault();
+    PrefsStore& store = PrefsStore::Open(file);
+    EXPECT_EQ(store.GetInt("min", 0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(store.GetInt("max", 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(store.GetFloat("tenth", 0), 0.1f);
+    EXPECT_EQ(store.GetFloat("inf", 0), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(store.GetString("text", ""), text);
+    EXPECT_TRUE(store.HasKey("empty"));
+    EXPECT_EQ(store.GetString("empty", "dflt"), "");
+    EXPECT_FALSE(store.HasKey("gone"));
+    EXPECT_EQ(store.KindOf("replaced"), PrefsKind::Text);
+    EXPECT_EQ(store.GetString("replaced", ""), "now text");
+    EXPECT_EQ(store.Entries().size(), 7u);
+    EXPECT_TRUE(lines.empty());
+}
+
+// A set must be on disk when it returns: a process killed right after it, without closing
+// anything, leaves the value for the next one.
+TEST_F(PrefsStoreTest, ValueSetByAKilledProcessIsReadByTheNext) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrefsStore store(file);
+        for (int i = 0; i < 20; ++i) store.SetInt("BodySaveSum", i);
+        store.SetString("DressItem", "12,7,12");
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    PrefsStore& store = PrefsStore::Open(file);
+    EXPECT_EQ(store.GetInt("BodySaveSum", -1), 19);
+    EXPECT_EQ(store.GetString("DressItem", ""), "12,7,12");
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_EQ(Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(PrefsStoreTest, ReadingAnotherKindGivesTheDefaultAndWarns) {
+    PrefsStore& store = PrefsStore::Open(file);
+    store.SetInt("anInt", 5);
+    store.SetFloat("aFloat", 2.5f);
+    store.SetString("aText", "7");
+
+    EXPECT_EQ(store.GetString("anInt", "d"), "d");
+    EXPECT_EQ(store.GetFloat("anInt", -1.f), -1.f);
+    EXPECT_EQ(store.GetInt("aFloat", -1), -1);
+    EXPECT_EQ(store.GetInt("aText", -1), -1);
+    ASSERT_EQ(Count(engine::LogLevel::Warning), 4);
+    EXPECT_NE(lines[0].second.find("\"anInt\""), std::string::npos);
+    EXPECT_NE(lines[0].second.find("int"), std::string::npos);
+    // The stored value is untouched by the failed reads.
+    EXPECT_EQ(store.GetInt("anInt", 0), 5);
+}
+
+TEST_F(PrefsStoreTest, SqlLookingKeysAreStoredVerbatim) {
+    const std::vector<std::string> keys = {"x'); DROP TABLE prefs; --",
+                                           "\" OR 1=1 --",
+                                           "%",
+                                           "_",
+                                           "BookAdsID3",
+                                           "bookadsid3",
+                                           "BookAdsID3 ",
+                                           "",
+                                           "key\nwith\nlines",
+                                           std::string("nul\0key", 7),
+                                           "\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9"};
+    {
+        PrefsStore& store = PrefsStore::Open(file);
+        for (size_t i = 0; i < keys.size(); ++i) store.SetInt(keys[i], static_cast<int>(i) + 100);
+    }
+    PrefsStore::CloseDefault();
+    PrefsStore& store = PrefsStore::Open(file);
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store.GetInt(keys[i], -1), static_cast<int>(i) + 100) << i;
+    std::vector<std::string> listed;
+    for (const auto& entry : store.Entries()) listed.push_back(entry.key);
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listed, sorted);
+    EXPECT_EQ(store.GetInt("BookAdsID", -1), -1);
+}
+
+// Makes a file of ours whose data pages are overwritten: the header still says "ours", only the
+// integrity check can tell.
+std::string CorruptedStore(const std::string& file) {
+    {
+        PrefsStore store(file);
+        for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+    }
+    std::string bytes = ReadBytes(file);
+    for (size_t i = 4096 + 16; i + 4096 < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5A ^ (i & 0xFF));
+    return bytes;
+}
+
+std::string ForeignDatabase(const std::string& file) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "CREATE TABLE notes(id INTEGER, body TEXT); INSERT INTO notes VALUES(1, 'hello');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    return ReadBytes(file);
+}
+
+TEST_F(PrefsStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const std::string&) {
+             return std::string("this is not a database\n", 23) + std::string(5000, '\x7f');
+         }},
+        {"truncated header", [](const std::string&) { return std::string("SQLite format 3\0\x10", 18); }},
+        {"foreign schema", ForeignDatabase},
+        {"corrupt pages", CorruptedStore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsStore::CloseDefault();
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+        lines.clear();
+
+        const std::string original = c.make(file);
+        WriteBytes(file, original);
+        PrefsStore& store = PrefsStore::Open(file);
+        EXPECT_TRUE(store.IsPersistent());
+        EXPECT_TRUE(store.Entries().empty());
+
+        ASSERT_EQ(Count(engine::LogLevel::Error), 1);
+        EXPECT_NE(lines.back().second.find("moved aside"), std::string::npos) << lines.back().second;
+        const auto moved = MovedAside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(ReadBytes(moved[0]), original);
+
+        // The fresh store is a working one that keeps its values.
+        store.SetInt("RoomPos", 10);
+        PrefsStore::CloseDefault();
+        lines.clear();
+        EXPECT_EQ(PrefsStore::Open(file).GetInt("RoomPos", 0), 10);
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(PrefsStoreTest, InspectReadsWithoutRepairing) {
+    {
+        PrefsStore store(file);
+        store.SetInt("b", 2);
+        store.SetString("a", "x");
+    }
+    const auto entries = PrefsStore::Inspect(file);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].key, "a");
+    EXPECT_EQ(entries[0].textValue, "x");
+    EXPECT_EQ(entries[1].kind, PrefsKind::Int);
+
+    WriteBytes(file, "garbage garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    EXPECT_THROW(PrefsStore::Inspect(file), std::runtime_error);
+    EXPECT_THROW(PrefsStore::Inspect((dir / "none.sqlite").string()), std::runtime_error);
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_EQ(ReadBytes(file).substr(0, 7), "garbage");
+}
+
+// When no file can be made at all, the game still runs, with preferences kept for this run only.
+TEST_F(PrefsStoreTest, UnreachableFolderFallsBackToMemory) {
+    WriteBytes(dir / "plainfile", "x");
+    PrefsStore& store = PrefsStore::Open((dir / "plainfile" / "prefs.sqlite").string());
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_EQ(Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(store.SetInt("BodySaveSum", 3));
+    EXPECT_EQ(store.GetInt("BodySaveSum", 0), 3);
+}
+
+TEST_F(PrefsStoreTest, DefaultStoreFollowsTheDataFolder) {
+    platform::SetPersistentDataPath((dir / "one").string());
+    PrefsStore::Default().SetInt("RoomPos", 20);
+    EXPECT_EQ(PrefsStore::Default().FilePath(), (dir / "one" / "prefs.sqlite").string());
+
+    platform::SetPersistentDataPath((dir / "two").string());
+    EXPECT_EQ(PrefsStore::Default().GetInt("RoomPos", 0), 0);
+
+    platform::SetPersistentDataPath((dir / "one").string());
+    EXPECT_EQ(PrefsStore::Default().GetInt("RoomPos", 0), 20);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "artpipe/SpriteCache.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace artpipe {
+namespace {
+
+constexpr char kMagic[8] = {'W', 'S', 'S', 'P', 'R', '0', '0', '1'};
+constexpr int kFields = 6;
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+uint32_t GetU32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+SpriteCache::SpriteCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path SpriteCache::PathOf(const std::string& key) const {
+    return folder_ / (key + ".spr");
+}
+
+bool SpriteCache::Has(const std::string& key) const {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(PathOf(key), ec);
+}
+
+std::optional<RenderedSprite> SpriteCache::Load(const std::string& key) const {
+    std::ifstream in(PathOf(key), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t header = sizeof kMagic + kFields * 4 + 4;
+    if (data.size() < header || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+    const char* p = data.data() + sizeof kMagic;
+    int v[kFields];
+    for (int i = 0; i < kFields; ++i) v[i] = static_cast<int>(GetU32(p + 4 * i));
+    const uint32_t packedSize = GetU32(p + 4 * kFields);
+    RenderedSprite s;
+    s.ow = v[0];
+    s.oh = v[1];
+    s.trim = Rect{v[2], v[3], v[4], v[5]};
+    if (s.ow <= 0 || s.oh <= 0 || s.trim.w <= 0 || s.trim.h <= 0 || s.trim.w > 16384 || s.trim.h > 16384 ||
+        data.size() != header + packedSize)
+        return std::nullopt;
+    s.pixels = Image(s.trim.w, s.trim.h);
+    uLongf outSize = static_cast<uLongf>(s.pixels.rgba.size());
+    if (uncompress(s.pixels.rgba.data(), &outSize, reinterpret_cast<const Bytef*>(data.data() + header),
+                   packedSize) != Z_OK ||
+        outSize != s.pixels.rgba.size())
+        return std::nullopt;
+    return s;
+}
+
+void SpriteCache::Store(const std::string& key, const RenderedSprite& sprite) const {
+    std::string out(kMagic, sizeof kMagic);
+    for (int v : {sprite.ow, sprite.oh, sprite.trim.x, sprite.trim.y, sprite.trim.w, sprite.trim.h})
+        PutU32(out, static_cast<uint32_t>(v));
+    uLongf bound = compressBound(static_cast<uLong>(sprite.pixels.rgba.size()));
+    std::string packed(bound, '\0');
+    // Fast level: the cache is read far more often than it is written, and inflate speed does
+    // not depend on the level.
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, sprite.pixels.rgba.data(),
+                  static_cast<uLong>(sprite.pixels.rgba.size()), 1) != Z_OK)
+        throw std::runtime_error("cache: cannot compress sprite " + key);
+    packed.resize(bound);
+    PutU32(out, static_cast<uint32_t>(packed.size()));
+    out += packed;
+
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    const auto path = PathOf(key);
+    // Two threads may store the same key at once (a thumbnail drawing its source): each writes
+    // its own temporary file and the rename makes either complete copy the entry.
+    auto tmp = path;
+    tmp += "." + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!f) throw std::runtime_error("cache: cannot write " + tmp.string());
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) throw std::runtime_error("cache: cannot write " + path.string() + ": " + ec.message());
+}
+
+}  // namespace artpipe
