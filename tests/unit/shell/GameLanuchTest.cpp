@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "data/CommonData.h"
+#include "engine/Canvas.h"
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "shell/GameLanuch.h"
+
+namespace {
+
+TEST(GameLanuchTest, TabletRuleUsesThreeTimesTheDpi) {
+    struct Case {
+        int w, h;
+        float dpi;
+        bool pad;
+    };
+    const Case cases[] = {{1200, 1920, 96, true}, {800, 1280, 72, false}, {1080, 2340, 420, false},
+                          {1536, 2048, 96, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h, c.dpi), c.pad) << c.w << "x" << c.h << " @" << c.dpi;
+}
+
+// A launch component on a small tree like the scene's, over the shipped tables.
+class LaunchFixture : public ::testing::Test {
+protected:
+    void Make(int lang, int w = 1080, int h = 1920, float dpi = 420) {
+        engine::Device::SetLanguageOverride(lang);
+        engine::EngineConfig cfg;
+        cfg.headless = true;
+        cfg.width = w;
+        cfg.height = h;
+        cfg.dpi = dpi;
+        cfg.fixedStep = true;
+        cfg.audio = false;
+        cfg.resourceRoot = WARDROBE_SOURCE_DIR "/resources";
+        eng = std::make_unique<engine::Engine>(cfg);
+        engine::Device::SetScreen(w, h, dpi);
+        CommonData::ResetInstance();
+        auto built = std::make_unique<engine::Node>("CanvasRoot");
+        engine::Node* canvas = built->CreateChild("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        scaler = canvas->AddComponent<engine::CanvasScaler>();
+        engine::Node* loading = canvas->CreateChild("StartLoading");
+        loading->CreateChild("cn")->SetActive(false);
+        loading->CreateChild("en")->SetActive(false);
+        launch = built->AddComponent<GameLanuch>();
+        root = eng->SceneRoot().AdoptChild(std::move(built));
+    }
+    void TearDown() override {
+        eng.reset();
+        engine::Device::SetLanguageOverride(-1);
+        GameLanuch::openRateAward = nullptr;
+        CommonData::ResetInstance();
+    }
+    std::unique_ptr<engine::Engine> eng;
+    engine::Node* root = nullptr;
+    GameLanuch* launch = nullptr;
+    engine::CanvasScaler* scaler = nullptr;
+};
+
+TEST_F(LaunchFixture, ChoosesTheLoadingArtworkByLanguage) {
+    const std::pair<int, const char*> cases[] = {{40, "cn"}, {6, "cn"}, {41, "cn"}, {10, "en"}, {42, "en"}, {22, "en"}};
+    for (auto [lang, shown] : cases) {
+        Make(lang);
+        EXPECT_TRUE(root->Get(std::string("Canvas/StartLoading/") + shown).ActiveSelf()) << lang;
+        EXPECT_FALSE(root->Get(std::string("Canvas/StartLoading/") + (shown[0] == 'c' ? "en" : "cn")).ActiveSelf());
+        EXPECT_EQ(GameLanuch::_instance, launch);
+        EXPECT_FALSE(engine::Device::MultiTouchEnabled());
+        eng.reset();
+    }
+}
+
+TEST_F(LaunchFixture, TabletMatchesScreenHeight) {
+    Make(10, 1536, 2048, 96);
+    EXPECT_TRUE(launch->IsPad);
+    EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 1.0f);
+    eng.reset();
+    Make(10, 1080, 2340, 420);
+    EXPECT_FALSE(launch->IsPad);
+    EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 0.0f);
+}
+
+TEST_F(LaunchFixture, StartRoutineLoadsTablesBeforeTheFirstUpdate) {
+    Make(10);
+    eng->RunFrame();
+    EXPECT_FALSE(CommonData::Instance().GlobalTable.empty());
+    EXPECT_FALSE(CommonData::Instance().LanguageData.empty());
+    for (int i = 0; i < 5; ++i) eng->RunFrame();
+    EXPECT_TRUE(launch->launched());
+}
+
+TEST_F(LaunchFixture, InterstitialTimerCountsPlayTimeAndStandsStillWhileDue) {
+    Make(10);
+    eng->RunFrame();
+    CommonData& common = CommonData::Instance();
+    common.GlobalTable["InsertTime"].param1 = "1";
+    for (int i = 0; i < 59; ++i) eng->RunFrame(0.5);  // only game time up to 0.1 s a frame counts
+    EXPECT_TRUE(common.canPlayInsert);
+    EXPECT_FLOAT_EQ(launch->insertTimer, 0.f);
+    const float frozen = launch->insertTimer;
+    eng->RunFrame();
+    EXPECT_EQ(launch->insertTimer, frozen) << "the timer stands still while an interstitial is due";
+    common.canPlayInsert = false;
+    eng->RunFrame();
+    EXPECT_GT(launch->insertTimer, 0.f);
+
+    common.GlobalTable["InsertTime"].param1 = "0";
+    eng->RunFrame();
+    EXPECT_TRUE(common.canPlayInsert) << "with InsertTime 0 it is due at the next frame";
+}
+
+TEST_F(LaunchFixture, ReturningAfterFiveSecondsOpensTheRateWindowOnce) {
+    Make(10);
+    int opened = 0;
+    GameLanuch::openRateAward = [&] { ++opened; };
+    eng->RunFrame(0.5);
+    auto away = [&](double seconds) {
+        eng->PostFocus(false);
+        eng->RunFrame(0.5);
+        eng->PostFocus(true);
+        eng->RunFrame(seconds);
+    };
+    away(5.0);
+    EXPECT_EQ(opened, 0) << "isToStore clear: nothing opens";
+    launch->isToStore = true;
+    away(4.99);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(launch->isToStore) << "a short absence keeps the flag";
+    away(5.0);
+    EXPECT_EQ(opened, 1) << "exactly 5.0 s opens";
+    EXPECT_FALSE(launch->isToStore);
+    away(60.0);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(LaunchFixture, AFailedTableStepLeavesTheLoadingScreenWithAMessage) {
+    Make(10);
+    root->Get("Canvas/StartLoading").CreateChild("Error")->SetActive(false);
+    std::vector<std::string> errors;
+    engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    engine::Resources::SetRoot(WARDROBE_TEST_DATA "/broken_tables");
+    for (int i = 0; i < 6; ++i) eng->RunFrame();
+    engine::Log::SetSink({});
+    EXPECT_FALSE(launch->launched());
+    EXPECT_TRUE(root->Get("Canvas/StartLoading/Error").ActiveSelf());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("Table/global"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("line 3"), std::string::npos) << errors[0];
+}
+
+}  // namespace
