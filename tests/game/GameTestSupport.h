@@ -1,0 +1,92 @@
+#pragma once
+// Runs the game binary headless with a script and collects what it wrote.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline std::filesystem::path TempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("wardrobe-game-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Writes `script` to a file in `dir` and runs the game on it with `options`.
+inline GameRun RunGame(const std::filesystem::path& dir, const std::string& script, const std::string& options) {
+    const auto file = dir / "script.txt";
+    std::ofstream(file) << script;
+    const std::string cmd = std::string(WARDROBE_BIN) + " --headless --script " + file.string() + " --data-dir " +
+                            (dir / "data").string() + " " + options + " 2>&1";
+    GameRun run;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+        const int status = pclose(p);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+inline nlohmann::json ReadJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in);
+}
+
+// Depth-first search by node path ("CanvasRoot/Canvas/StartLoading/cn").
+inline const nlohmann::json* FindInTree(const nlohmann::json& nodes, const std::string& path) {
+    const auto slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    for (const auto& n : nodes)
+        if (n["name"] == head) return slash == std::string::npos ? &n : FindInTree(n["children"], path.substr(slash + 1));
+    return nullptr;
+}
+
+struct Png {
+    SDL_Surface* surface = nullptr;
+    explicit Png(const std::filesystem::path& file) {
+        if (SDL_Surface* raw = IMG_Load(file.c_str())) {
+            surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    ~Png() { SDL_FreeSurface(surface); }
+    Png(const Png&) = delete;
+    Png& operator=(const Png&) = delete;
+    bool ok() const { return surface != nullptr; }
+    int w() const { return surface->w; }
+    int h() const { return surface->h; }
+    const uint8_t* at(int x, int y) const {
+        return static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+    }
+    // Mean absolute difference per channel over a region, against another image of the same size.
+    double Diff(const Png& o, int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) sum += std::abs(at(x, y)[c] - o.at(x, y)[c]);
+        return sum / ((x1 - x0) * (y1 - y0) * 3.0);
+    }
+    // Number of distinct colours in a coarse grid: a blank frame has one.
+    int Variety() const {
+        std::set<uint32_t> seen;
+        for (int y = 0; y < h(); y += 16)
+            for (int x = 0; x < w(); x += 16) {
+                const uint8_t* p = at(x, y);
+                seen.insert((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4));
+            }
+        return static_cast<int>(seen.size());
+    }
+};

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "GameTestSupport.h"
+
+namespace {
+
+const char* kLaunchScript =
+    "# ten frames into the launch\n"
+    "wait-frames 10\n"
+    "dump-tree {dir}/tree.json\n"
+    "screenshot {dir}/shot.png\n"
+    "quit\n";
+
+std::string ScriptFor(const std::filesystem::path& dir) {
+    std::string s = kLaunchScript;
+    for (size_t p; (p = s.find("{dir}")) != std::string::npos;) s.replace(p, 5, dir.string());
+    return s;
+}
+
+TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage) {
+    struct Lang {
+        int number;
+        const char* shown;
+        const char* hidden;
+    };
+    const Lang langs[] = {{40, "cn", "en"}, {10, "en", "cn"}};
+    std::vector<std::filesystem::path> shots;
+    for (const auto& lang : langs) {
+        const auto dir = TempDir("launch" + std::to_string(lang.number));
+        const GameRun run = RunGame(dir, ScriptFor(dir), "--lang " + std::to_string(lang.number));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto tree = ReadJson(dir / "tree.json");
+        const auto* root = FindInTree(tree, "CanvasRoot");
+        ASSERT_TRUE(root);
+        std::vector<std::string> layers;
+        for (const auto& c : (*root)["children"]) layers.push_back(c["name"]);
+        EXPECT_EQ(layers, (std::vector<std::string>{"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}));
+        const auto* shown = FindInTree(tree, std::string("CanvasRoot/Canvas/StartLoading/") + lang.shown);
+        const auto* hidden = FindInTree(tree, std::string("CanvasRoot/Canvas/StartLoading/") + lang.hidden);
+        ASSERT_TRUE(shown && hidden);
+        EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
+        EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
+        EXPECT_EQ((*shown)["sprite"], std::string("title_") + lang.shown);
+        shots.push_back(dir / "shot.png");
+    }
+    Png cn(shots[0]), en(shots[1]);
+    ASSERT_TRUE(cn.ok() && en.ok());
+    ASSERT_EQ(cn.w(), 1080);
+    ASSERT_EQ(cn.h(), 1920);
+    EXPECT_GT(cn.Variety(), 40) << "the loading artwork is drawn";
+    // The title band differs between the two variants; the room below it is the same picture.
+    EXPECT_GT(cn.Diff(en, 100, 260, 980, 700), 8.0);
+    EXPECT_LT(cn.Diff(en, 0, 1000, 1080, 1900), 0.5);
+}
+
+TEST(LaunchScreenTest, AFailingCommandStopsTheRunNamingTheLine) {
+    const auto dir = TempDir("badscript");
+    const GameRun run = RunGame(dir, "wait-frames 2\n\ntap Canvas/NoSuchButton\nscreenshot x.png\n", "");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("script.txt:3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Canvas/NoSuchButton"), std::string::npos) << run.output;
+    const GameRun unknown = RunGame(dir, "jump 3\n", "");
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.output.find("script.txt:1: unknown command"), std::string::npos) << unknown.output;
+}
+
+}  // namespace
