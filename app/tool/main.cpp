@@ -1,1 +1,102 @@
-int main() { return 0; }
+// wardrobe-tool: developer commands that use the game's own code.
+//
+//   wardrobe-tool sheet ATLAS OUT.png [--res DIR]   contact sheet of every sprite of an atlas
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Graphic.h"
+#include "engine/Node.h"
+#include "engine/Resources.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/Text.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: wardrobe-tool sheet ATLAS OUT.png [--res DIR]\n"
+                 "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
+    return 2;
+}
+
+// Draws every sprite of the atlas in a grid of equal cells, each fitted into its cell with its name
+// underneath, on a checkerboard so transparent edges show.
+int Sheet(const std::string& atlasPath, const std::string& out, const std::string& res) {
+    engine::Resources::SetRoot(res);
+    auto atlas = engine::SpriteAtlas::Load(atlasPath);
+    if (!atlas) {
+        std::cerr << "wardrobe-tool: no atlas " << atlasPath << " under " << res << "\n";
+        return 1;
+    }
+    const auto names = atlas->SpriteNames();
+    const int cell = 240, label = 40, columns = std::max(1, std::min<int>(6, static_cast<int>(names.size())));
+    const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+    const int width = columns * cell, height = std::max(1, rows) * (cell + label);
+
+    engine::EngineConfig cfg;
+    cfg.headless = true;
+    cfg.width = width;
+    cfg.height = height;
+    cfg.audio = false;
+    cfg.resourceRoot = res;
+    engine::Engine eng(cfg);
+    if (!eng.Ok()) {
+        std::cerr << "wardrobe-tool: " << eng.InitError() << "\n";
+        return 1;
+    }
+    engine::Node* canvas = eng.SceneRoot().CreateChild("Sheet");
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::Image>()->SetColor(engine::Color::FromRGBA8(0xFF, 0xF6, 0xEC));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const float x = static_cast<float>(col * cell), yTop = static_cast<float>(row * (cell + label));
+        auto place = [&](engine::Node* n, float px, float py, float w, float h) {
+            n->SetAnchors({0, 1}, {0, 1});
+            n->SetPivot({0, 1});
+            n->SetSizeDelta({w, h});
+            n->SetAnchoredPosition({px, -py});
+        };
+        engine::Node* back = canvas->CreateChild("cell" + names[i]);
+        place(back, x + 6, yTop + 6, cell - 12.f, cell - 12.f);
+        back->AddComponent<engine::Image>()->SetColor(((col + row) % 2) ? engine::Color::FromRGBA8(0xEE, 0xE4, 0xF2)
+                                                                          : engine::Color::FromRGBA8(0xE4, 0xEE, 0xF2));
+        engine::Node* pic = canvas->CreateChild(names[i]);
+        place(pic, x + 16, yTop + 16, cell - 32.f, cell - 32.f);
+        auto* img = pic->AddComponent<engine::Image>();
+        img->SetSprite(atlas->GetSprite(names[i]));
+        img->SetPreserveAspect(true);
+        engine::Node* caption = canvas->CreateChild("name" + names[i]);
+        place(caption, x, yTop + cell, static_cast<float>(cell), static_cast<float>(label));
+        auto* text = caption->AddComponent<engine::Text>();
+        const auto s = atlas->GetSprite(names[i]);
+        text->SetText(names[i] + "  " + std::to_string(static_cast<int>(s->originalSize.x)) + "×" +
+                      std::to_string(static_cast<int>(s->originalSize.y)));
+        text->SetFontSize(20);
+        text->SetColor(engine::Color::FromRGBA8(0x5A, 0x38, 0x48));
+    }
+    engine::ImageRGBA img = eng.Capture();
+    if (img.Empty() || !img.SavePng(out)) {
+        std::cerr << "wardrobe-tool: cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << out << ": " << names.size() << " sprites on " << atlas->PageCount() << " page(s)\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string res = WARDROBE_DEFAULT_RES;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--res") {
+            res = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    if (args.size() == 3 && args[0] == "sheet") return Sheet(args[1], args[2], res);
+    return Usage();
+}

@@ -56,6 +56,7 @@ struct OutValue {
     static OutValue Single(float v);
     static OutValue Primitive(PrimitiveType type, uint64_t bits);
     static OutValue Str(std::string s);
+    static OutValue Str(const char* s) { return Str(std::string(s)); }
     static OutValue Str(const std::optional<std::string>& s) { return s ? Str(*s) : Null(); }
     static OutValue Obj(std::shared_ptr<const OutObject> o);
     static OutValue Arr(std::shared_ptr<const OutArray> a);

@@ -245,11 +245,21 @@ TEST_F(LocalDataManagerTest, KilledMidSaveLeavesOldOrNewFile) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> delay(0, 3000);
     for (int round = 0; round < 30; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) LocalDataManager::Instance().SaveData(i % 2 ? a : b, "//BodyDir/BodySave_");
+            // Tell the parent once saves are under way, then keep saving until killed.
+            for (int i = 0;; ++i) {
+                LocalDataManager::Instance().SaveData(i % 2 ? a : b, "//BodyDir/BodySave_");
+                if (i == 0) (void)!write(ready[1], "x", 1);
+            }
         }
+        close(ready[1]);
+        char x;
+        ASSERT_EQ(read(ready[0], &x, 1), 1);
+        close(ready[0]);
         usleep(static_cast<useconds_t>(delay(rng)));
         kill(child, SIGKILL);
         int status = 0;
