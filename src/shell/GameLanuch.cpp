@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "assets/AtlasLoader.h"
+#include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LanguageManager.h"
@@ -58,6 +60,7 @@ engine::Routine GameLanuch::LaunchRoutine() {
     };
     if (!step("tables", [] {
             CommonData::Instance().InitCommonTable();
+            LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
             if (afterTables) afterTables();
             LanguageManager::Instance().Init();
         }))

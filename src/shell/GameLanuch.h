@@ -17,9 +17,9 @@ public:
 
     // Opens the rate-award window; the reward windows install it.
     static inline std::function<void()> openRateAward;
-    // Steps of the start routine that later parts of the game plug in, in launch order:
-    // after the tables (loader, panel layers), the SDKs, the start screen, and the last step
-    // (particle, removing the loading artwork).
+    // Steps of the start routine that other parts of the game plug in, in launch order: after the
+    // tables and the loader (panel layers), the SDKs, the start screen, and the last step (touch
+    // particle, removing the loading artwork).
     static inline std::function<void()> afterTables, startSdks, openStartScreen, finishLaunch;
 
     // True when a screen of w x h pixels at `dpi` counts as a tablet.

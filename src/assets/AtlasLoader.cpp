@@ -1,0 +1,52 @@
+#include "assets/AtlasLoader.h"
+
+#include <stdexcept>
+
+SpritePtr AtlasLoader::GetSpriteFromAtlas(const std::string& atlasName, const std::string& spriteName) {
+    auto it = AtlasDict.find(atlasName);
+    if (it == AtlasDict.end()) it = AtlasDict.emplace(atlasName, engine::SpriteAtlas::Load(atlasName)).first;
+    if (!it->second) throw std::runtime_error("atlas " + atlasName + " is missing (sprite " + spriteName + ")");
+    return it->second->GetSprite(spriteName);
+}
+
+engine::Routine AtlasLoader::Init() { co_await engine::NextFrame(); }
+
+TemplatePtr LoadTemplateCached(std::map<std::string, TemplatePtr>& cache, const std::string& path) {
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    TemplatePtr t = engine::Template::Load(path);
+    cache.emplace(path, t);
+    return t;
+}
+
+TemplatePtr AtlasLoader::LoadTemplate(const std::string& path) { return LoadTemplateCached(ResTemplateDict, path); }
+
+SpritePtr AtlasLoader::LoadDressThumbSprite(BigEquipType c, int id) {
+    return GetSpriteFromAtlas("Atlas/Sources/Dress/thumb/" + DressFolder(c), std::to_string(id));
+}
+SpritePtr AtlasLoader::LoadImgSprite(BigEquipType, int id) { return GetSpriteFromAtlas(kDressImg, std::to_string(id)); }
+SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name) {
+    return GetSpriteFromAtlas(kDressImg, name);
+}
+SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) {
+    return GetSpriteFromAtlas(kDressImg, std::to_string(id) + "line");
+}
+SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) {
+    return GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light");
+}
+SpritePtr AtlasLoader::LoadDressCommonSprite(const std::string& name) {
+    return GetSpriteFromAtlas("Atlas/Static/dresscommon", name);
+}
+SpritePtr AtlasLoader::LoadRoomCommonSprite(const std::string& name) {
+    return GetSpriteFromAtlas("Atlas/Static/roomcommon", name);
+}
+SpritePtr AtlasLoader::LoadRoomThumbSprite(RoomMoveType c, int id) {
+    return GetSpriteFromAtlas("Atlas/Sources/Background/thumb/" + RoomFolder(c), std::to_string(id));
+}
+SpritePtr AtlasLoader::LoadRoomImgSprite(RoomMoveType, int id) { return GetSpriteFromAtlas(kRoomImg, std::to_string(id)); }
+SpritePtr AtlasLoader::LoadBookSprite(int id) { return GetSpriteFromAtlas("Atlas/Sources/Suit/book", std::to_string(id)); }
+
+void AtlasLoader::UnloadUnUsedAtlas() {
+    AtlasDict.clear();
+    ResTemplateDict.clear();
+}

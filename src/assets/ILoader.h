@@ -1,0 +1,44 @@
+#pragma once
+// Every sprite and template the game shows is fetched through one loader. Callers name images by
+// catalogue category and id, or by a fixed name, never by file. A sprite operation returns nothing
+// when the store has no such sprite.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "data/GameEnums.h"
+#include "engine/Routine.h"
+#include "engine/Template.h"
+#include "engine/Texture.h"
+
+using SpritePtr = std::shared_ptr<engine::Sprite>;
+using TemplatePtr = std::shared_ptr<const engine::Template>;
+
+class NotImplementedError : public std::logic_error {
+public:
+    NotImplementedError() : std::logic_error("The method or operation is not implemented.") {}
+};
+
+class ILoader {
+public:
+    virtual ~ILoader() = default;
+
+    // Runs once when the loader is installed.
+    virtual engine::Routine Init() = 0;
+    virtual TemplatePtr LoadTemplate(const std::string& path) = 0;
+    virtual SpritePtr LoadDressThumbSprite(BigEquipType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadImgSprite(BigEquipType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadFrameImgSprite(BigEquipType bigEquipType, const std::string& name) = 0;
+    virtual SpritePtr LoadhandImgSprite(BigEquipType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadDressCommonSprite(const std::string& name) = 0;
+    virtual SpritePtr LoadRoomCommonSprite(const std::string& name) = 0;
+    virtual SpritePtr LoadRoomThumbSprite(RoomMoveType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadRoomImgSprite(RoomMoveType bigEquipType, int id) = 0;
+    virtual SpritePtr LoadBookSprite(int id) = 0;
+    virtual void UnloadUnUsedAtlas() = 0;
+};
+
+// The folder names of the catalogue categories, from the path tables.
+std::string DressFolder(BigEquipType category);
+std::string RoomFolder(RoomMoveType category);

@@ -1,0 +1,17 @@
+#include "assets/LoaderManager.h"
+
+#include "data/CommonData.h"
+#include "shell/GameLanuch.h"
+
+void LoaderManager::Init(std::unique_ptr<ILoader> newLoader) {
+    loader = std::move(newLoader);
+    if (loader && GameLanuch::_instance) GameLanuch::_instance->StartRoutine(loader->Init(), "LoaderInit");
+}
+
+std::string DressFolder(BigEquipType category) {
+    return CommonData::Instance().DressPath.at(static_cast<int>(category)).path;
+}
+
+std::string RoomFolder(RoomMoveType category) {
+    return CommonData::Instance().RoomPath.at(static_cast<int>(category)).path;
+}
