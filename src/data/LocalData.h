@@ -77,7 +77,9 @@ public:
         RemoveAt(static_cast<size_t>(it - items_.begin()));
         return true;
     }
-    bool Contains(const T& value) const { return std::find(items_.begin(), items_.end(), value) != items_.end(); }
+    bool Contains(const T& value) const {
+        return std::find(items_.begin(), items_.end(), value) != items_.end();
+    }
     // Keeps the capacity.
     void Clear() {
         items_.clear();

@@ -23,12 +23,19 @@ namespace {
 
 const std::string kLibrary = LocalDataManager::RecordLibrary;
 const std::string kListPrefix = "System.Collections.Generic.List`1";
-const std::string kInt32Name = "System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+const std::string kInt32Name =
+    "System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 
-std::string ListName(const std::string& element) { return kListPrefix + "[[" + element + "]]"; }
+std::string ListName(const std::string& element) {
+    return kListPrefix + "[[" + element + "]]";
+}
 
-nrbf::TypeRef Int32Type() { return nrbf::TypeRef::Primitive(nrbf::PrimitiveType::Int32); }
-nrbf::TypeRef SingleType() { return nrbf::TypeRef::Primitive(nrbf::PrimitiveType::Single); }
+nrbf::TypeRef Int32Type() {
+    return nrbf::TypeRef::Primitive(nrbf::PrimitiveType::Int32);
+}
+nrbf::TypeRef SingleType() {
+    return nrbf::TypeRef::Primitive(nrbf::PrimitiveType::Single);
+}
 
 struct Classes {
     std::shared_ptr<nrbf::ClassDef> role, room, item, moveType, intList, itemList;
@@ -37,20 +44,20 @@ struct Classes {
         using nrbf::TypeRef;
         const std::string intListName = ListName(kInt32Name);
         const std::string itemListName = ListName("LocalRoomDataItem, " + kLibrary);
-        intList = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{
-            intListName,
-            "",
-            false,
-            {{"_items", TypeRef::PrimitiveArray(nrbf::PrimitiveType::Int32)},
-             {"_size", Int32Type()},
-             {"_version", Int32Type()}}});
-        itemList = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{
-            itemListName,
-            "",
-            false,
-            {{"_items", TypeRef::Class("LocalRoomDataItem[]", kLibrary)},
-             {"_size", Int32Type()},
-             {"_version", Int32Type()}}});
+        intList = std::make_shared<nrbf::ClassDef>(
+            nrbf::ClassDef{intListName,
+                           "",
+                           false,
+                           {{"_items", TypeRef::PrimitiveArray(nrbf::PrimitiveType::Int32)},
+                            {"_size", Int32Type()},
+                            {"_version", Int32Type()}}});
+        itemList = std::make_shared<nrbf::ClassDef>(
+            nrbf::ClassDef{itemListName,
+                           "",
+                           false,
+                           {{"_items", TypeRef::Class("LocalRoomDataItem[]", kLibrary)},
+                            {"_size", Int32Type()},
+                            {"_version", Int32Type()}}});
         role = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{"LocalRoleData",
                                                                kLibrary,
                                                                false,
@@ -59,23 +66,25 @@ struct Classes {
                                                                 {"NickName", TypeRef::String()},
                                                                 {"roleData", TypeRef::Class(intListName, "")},
                                                                 {"SaveNameID", Int32Type()}}});
-        room = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{"LocalRoomData",
-                                                               kLibrary,
-                                                               false,
-                                                               {{"BGID", Int32Type()},
-                                                                {"localRoomDataItems", TypeRef::Class(itemListName, "")},
-                                                                {"SaveNameID", Int32Type()}}});
+        room = std::make_shared<nrbf::ClassDef>(
+            nrbf::ClassDef{"LocalRoomData",
+                           kLibrary,
+                           false,
+                           {{"BGID", Int32Type()},
+                            {"localRoomDataItems", TypeRef::Class(itemListName, "")},
+                            {"SaveNameID", Int32Type()}}});
         moveType = std::make_shared<nrbf::ClassDef>(
             nrbf::ClassDef{"RoomMoveType", kLibrary, true, {{"value__", Int32Type()}}});
-        item = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{"LocalRoomDataItem",
-                                                               kLibrary,
-                                                               false,
-                                                               {{"posX", SingleType()},
-                                                                {"posY", SingleType()},
-                                                                {"type", TypeRef::Class("RoomMoveType", kLibrary)},
-                                                                {"ID", Int32Type()},
-                                                                {"Text", TypeRef::String()},
-                                                                {"SaveNameID", Int32Type()}}});
+        item = std::make_shared<nrbf::ClassDef>(
+            nrbf::ClassDef{"LocalRoomDataItem",
+                           kLibrary,
+                           false,
+                           {{"posX", SingleType()},
+                            {"posY", SingleType()},
+                            {"type", TypeRef::Class("RoomMoveType", kLibrary)},
+                            {"ID", Int32Type()},
+                            {"Text", TypeRef::String()},
+                            {"SaveNameID", Int32Type()}}});
     }
 };
 
@@ -111,8 +120,9 @@ nrbf::OutValue ItemValue(const LocalRoomDataItem& item) {
     auto type = NewObject(c.moveType);
     type->values = {nrbf::OutValue::Int32(static_cast<int32_t>(item.type))};
     auto o = NewObject(c.item);
-    o->values = {nrbf::OutValue::Single(item.posX), nrbf::OutValue::Single(item.posY), nrbf::OutValue::Obj(type),
-                 nrbf::OutValue::Int32(item.ID),    nrbf::OutValue::Str(item.Text),  nrbf::OutValue::Int32(item.SaveNameID)};
+    o->values = {nrbf::OutValue::Single(item.posX), nrbf::OutValue::Single(item.posY),
+                 nrbf::OutValue::Obj(type),         nrbf::OutValue::Int32(item.ID),
+                 nrbf::OutValue::Str(item.Text),    nrbf::OutValue::Int32(item.SaveNameID)};
     return nrbf::OutValue::Obj(o);
 }
 
@@ -122,7 +132,9 @@ struct NotOurs : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Reject(const std::string& why) { throw NotOurs(why); }
+[[noreturn]] void Reject(const std::string& why) {
+    throw NotOurs(why);
+}
 
 const nrbf::Value& MemberOf(const nrbf::Node& object, std::string_view name) {
     const nrbf::Value* v = object.Member(name);
@@ -167,7 +179,8 @@ std::optional<StoredList> ListOf(const nrbf::Node& owner, std::string_view name)
     const nrbf::Value& v = MemberOf(owner, name);
     const std::string where = owner.ClassName() + "." + std::string(name);
     if (v.IsNull()) return std::nullopt;
-    if (v.kind != nrbf::Value::Kind::Node || !v.node->IsObject() || !v.node->ClassName().starts_with(kListPrefix))
+    if (v.kind != nrbf::Value::Kind::Node || !v.node->IsObject() ||
+        !v.node->ClassName().starts_with(kListPrefix))
         Reject(where + " is not a generic list");
     const nrbf::Node& list = *v.node;
     const nrbf::Value& items = MemberOf(list, "_items");
@@ -183,8 +196,8 @@ std::optional<StoredList> ListOf(const nrbf::Node& owner, std::string_view name)
 const nrbf::Node& RootOf(const nrbf::Graph& graph, const std::string& className) {
     const nrbf::Node& root = graph.Root();
     if (!root.IsObject() || root.ClassName() != className)
-        Reject("the file holds " + (root.IsObject() ? root.ClassName() : std::string("no object")) + ", not " +
-               className);
+        Reject("the file holds " + (root.IsObject() ? root.ClassName() : std::string("no object")) +
+               ", not " + className);
     return root;
 }
 
@@ -202,8 +215,8 @@ LocalRoleData RoleFrom(const nrbf::Graph& graph) {
             if (!id) Reject("LocalRoleData.roleData holds something other than Int32");
             ids.push_back(*id);
         }
-        role.roleData = SaveList<int32_t>::FromStored(std::move(ids), static_cast<int32_t>(list->items->elements.size()),
-                                                      list->version);
+        role.roleData = SaveList<int32_t>::FromStored(
+            std::move(ids), static_cast<int32_t>(list->items->elements.size()), list->version);
     }
     role.SaveNameID = Int32Of(root, "SaveNameID");
     return role;
@@ -259,7 +272,9 @@ std::optional<nrbf::PrimitiveType> UntypedMember(std::string_view cls, std::stri
 
 // ---- Files ----
 
-std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+std::string ErrnoText(const std::string& what, int err) {
+    return what + ": " + std::strerror(err);
+}
 
 class Fd {
 public:
@@ -373,10 +388,11 @@ template <>
 std::vector<uint8_t> LocalDataManager::Encode(const LocalRoomData& data) {
     const Classes& c = SaveClasses();
     auto root = NewObject(c.room);
-    root->values = {nrbf::OutValue::Int32(data.BGID),
-                    ListValue(data.localRoomDataItems, c.itemList, nrbf::TypeRef::Class("LocalRoomDataItem", kLibrary),
-                              nrbf::OutValue::Null(), ItemValue),
-                    nrbf::OutValue::Int32(data.SaveNameID)};
+    root->values = {
+        nrbf::OutValue::Int32(data.BGID),
+        ListValue(data.localRoomDataItems, c.itemList, nrbf::TypeRef::Class("LocalRoomDataItem", kLibrary),
+                  nrbf::OutValue::Null(), ItemValue),
+        nrbf::OutValue::Int32(data.SaveNameID)};
     return nrbf::Encode(root);
 }
 

@@ -41,7 +41,8 @@ public:
     static std::string DataPath(const std::string& relative);
 
     // The library the record classes are written in.
-    static constexpr const char* RecordLibrary = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+    static constexpr const char* RecordLibrary =
+        "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
     // Saves are assembled here, in the data folder itself but outside every folder the game
     // lists, then moved into place.
     static constexpr const char* StagingFolder = ".tmp";

@@ -5,27 +5,46 @@
 
 namespace platform::nrbf {
 
-bool IsValuePrimitive(uint8_t code) { return code >= 1 && code <= 16 && code != 4; }
+bool IsValuePrimitive(uint8_t code) {
+    return code >= 1 && code <= 16 && code != 4;
+}
 
 std::string_view PrimitiveName(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::Boolean: return "Boolean";
-        case PrimitiveType::Byte: return "Byte";
-        case PrimitiveType::Char: return "Char";
-        case PrimitiveType::Decimal: return "Decimal";
-        case PrimitiveType::Double: return "Double";
-        case PrimitiveType::Int16: return "Int16";
-        case PrimitiveType::Int32: return "Int32";
-        case PrimitiveType::Int64: return "Int64";
-        case PrimitiveType::SByte: return "SByte";
-        case PrimitiveType::Single: return "Single";
-        case PrimitiveType::TimeSpan: return "TimeSpan";
-        case PrimitiveType::DateTime: return "DateTime";
-        case PrimitiveType::UInt16: return "UInt16";
-        case PrimitiveType::UInt32: return "UInt32";
-        case PrimitiveType::UInt64: return "UInt64";
-        case PrimitiveType::Null: return "Null";
-        case PrimitiveType::String: return "String";
+        case PrimitiveType::Boolean:
+            return "Boolean";
+        case PrimitiveType::Byte:
+            return "Byte";
+        case PrimitiveType::Char:
+            return "Char";
+        case PrimitiveType::Decimal:
+            return "Decimal";
+        case PrimitiveType::Double:
+            return "Double";
+        case PrimitiveType::Int16:
+            return "Int16";
+        case PrimitiveType::Int32:
+            return "Int32";
+        case PrimitiveType::Int64:
+            return "Int64";
+        case PrimitiveType::SByte:
+            return "SByte";
+        case PrimitiveType::Single:
+            return "Single";
+        case PrimitiveType::TimeSpan:
+            return "TimeSpan";
+        case PrimitiveType::DateTime:
+            return "DateTime";
+        case PrimitiveType::UInt16:
+            return "UInt16";
+        case PrimitiveType::UInt32:
+            return "UInt32";
+        case PrimitiveType::UInt64:
+            return "UInt64";
+        case PrimitiveType::Null:
+            return "Null";
+        case PrimitiveType::String:
+            return "String";
     }
     return "?";
 }
@@ -86,26 +105,46 @@ namespace {
 
 std::string RecordName(uint8_t code) {
     switch (static_cast<RecordType>(code)) {
-        case RecordType::SerializedStreamHeader: return "SerializationHeader";
-        case RecordType::ClassWithId: return "ClassWithId";
-        case RecordType::SystemClassWithMembers: return "SystemClassWithMembers";
-        case RecordType::ClassWithMembers: return "ClassWithMembers";
-        case RecordType::SystemClassWithMembersAndTypes: return "SystemClassWithMembersAndTypes";
-        case RecordType::ClassWithMembersAndTypes: return "ClassWithMembersAndTypes";
-        case RecordType::BinaryObjectString: return "BinaryObjectString";
-        case RecordType::BinaryArray: return "BinaryArray";
-        case RecordType::MemberPrimitiveTyped: return "MemberPrimitiveTyped";
-        case RecordType::MemberReference: return "MemberReference";
-        case RecordType::ObjectNull: return "ObjectNull";
-        case RecordType::MessageEnd: return "MessageEnd";
-        case RecordType::BinaryLibrary: return "BinaryLibrary";
-        case RecordType::ObjectNullMultiple256: return "ObjectNullMultiple256";
-        case RecordType::ObjectNullMultiple: return "ObjectNullMultiple";
-        case RecordType::ArraySinglePrimitive: return "ArraySinglePrimitive";
-        case RecordType::ArraySingleObject: return "ArraySingleObject";
-        case RecordType::ArraySingleString: return "ArraySingleString";
-        case RecordType::MethodCall: return "MethodCall";
-        case RecordType::MethodReturn: return "MethodReturn";
+        case RecordType::SerializedStreamHeader:
+            return "SerializationHeader";
+        case RecordType::ClassWithId:
+            return "ClassWithId";
+        case RecordType::SystemClassWithMembers:
+            return "SystemClassWithMembers";
+        case RecordType::ClassWithMembers:
+            return "ClassWithMembers";
+        case RecordType::SystemClassWithMembersAndTypes:
+            return "SystemClassWithMembersAndTypes";
+        case RecordType::ClassWithMembersAndTypes:
+            return "ClassWithMembersAndTypes";
+        case RecordType::BinaryObjectString:
+            return "BinaryObjectString";
+        case RecordType::BinaryArray:
+            return "BinaryArray";
+        case RecordType::MemberPrimitiveTyped:
+            return "MemberPrimitiveTyped";
+        case RecordType::MemberReference:
+            return "MemberReference";
+        case RecordType::ObjectNull:
+            return "ObjectNull";
+        case RecordType::MessageEnd:
+            return "MessageEnd";
+        case RecordType::BinaryLibrary:
+            return "BinaryLibrary";
+        case RecordType::ObjectNullMultiple256:
+            return "ObjectNullMultiple256";
+        case RecordType::ObjectNullMultiple:
+            return "ObjectNullMultiple";
+        case RecordType::ArraySinglePrimitive:
+            return "ArraySinglePrimitive";
+        case RecordType::ArraySingleObject:
+            return "ArraySingleObject";
+        case RecordType::ArraySingleString:
+            return "ArraySingleString";
+        case RecordType::MethodCall:
+            return "MethodCall";
+        case RecordType::MethodReturn:
+            return "MethodReturn";
     }
     return "unknown record type " + std::to_string(code);
 }
@@ -176,21 +215,31 @@ public:
             switch (static_cast<RecordType>(code)) {
                 case RecordType::MessageEnd:
                     if (pos_ != bytes_.size())
-                        Fail(pos_, std::to_string(bytes_.size() - pos_) + " stray bytes after the message end");
+                        Fail(pos_,
+                             std::to_string(bytes_.size() - pos_) + " stray bytes after the message end");
                     Resolve();
                     return Finish(rootId);
-                case RecordType::BinaryLibrary: ReadLibrary(at); break;
+                case RecordType::BinaryLibrary:
+                    ReadLibrary(at);
+                    break;
                 case RecordType::ClassWithId:
                 case RecordType::SystemClassWithMembers:
                 case RecordType::ClassWithMembers:
                 case RecordType::SystemClassWithMembersAndTypes:
-                case RecordType::ClassWithMembersAndTypes: ReadObject(code, at, 1); break;
-                case RecordType::BinaryObjectString: ReadString(at); break;
+                case RecordType::ClassWithMembersAndTypes:
+                    ReadObject(code, at, 1);
+                    break;
+                case RecordType::BinaryObjectString:
+                    ReadString(at);
+                    break;
                 case RecordType::BinaryArray:
                 case RecordType::ArraySinglePrimitive:
                 case RecordType::ArraySingleObject:
-                case RecordType::ArraySingleString: ReadArray(code, at, 1); break;
-                default: Fail(at, RecordName(code) + " where an object record was expected");
+                case RecordType::ArraySingleString:
+                    ReadArray(code, at, 1);
+                    break;
+                default:
+                    Fail(at, RecordName(code) + " where an object record was expected");
             }
         }
     }
@@ -217,8 +266,8 @@ private:
 
     void Need(size_t n, const char* what) const {
         if (Left() < n)
-            Fail(pos_, std::string("stream ends inside ") + what + " (" + std::to_string(n) + " bytes needed, " +
-                           std::to_string(Left()) + " left)");
+            Fail(pos_, std::string("stream ends inside ") + what + " (" + std::to_string(n) +
+                           " bytes needed, " + std::to_string(Left()) + " left)");
     }
 
     uint8_t ReadU8(const char* what) {
@@ -277,7 +326,8 @@ private:
     int32_t ReadHeader() {
         uint8_t code = ReadU8("the serialization header");
         if (code != static_cast<uint8_t>(RecordType::SerializedStreamHeader))
-            Fail(0, "not an NRBF stream: starts with " + RecordName(code) + " instead of the serialization header");
+            Fail(0, "not an NRBF stream: starts with " + RecordName(code) +
+                        " instead of the serialization header");
         int32_t rootId = ReadI32("the serialization header");
         ReadI32("the serialization header");  // header id: unused outside remoting
         size_t at = pos_;
@@ -297,7 +347,8 @@ private:
 
     const std::string& Library(int32_t id, size_t at) {
         auto it = graph_.libraries_.find(id);
-        if (it == graph_.libraries_.end()) Fail(at, "library id " + std::to_string(id) + " was never defined");
+        if (it == graph_.libraries_.end())
+            Fail(at, "library id " + std::to_string(id) + " was never defined");
         return it->second;
     }
 
@@ -312,8 +363,12 @@ private:
     void ReadTypeInfo(MemberType& t) {
         switch (t.type) {
             case BinaryType::Primitive:
-            case BinaryType::PrimitiveArray: t.primitive = ReadPrimitiveCode(); break;
-            case BinaryType::SystemClass: t.className = ReadLps("a system class name"); break;
+            case BinaryType::PrimitiveArray:
+                t.primitive = ReadPrimitiveCode();
+                break;
+            case BinaryType::SystemClass:
+                t.className = ReadLps("a system class name");
+                break;
             case BinaryType::Class: {
                 t.className = ReadLps("a class name");
                 size_t at = pos_;
@@ -321,7 +376,8 @@ private:
                 Library(t.libraryId, at);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -338,7 +394,8 @@ private:
         n.kind = kind;
         n.id = id;
         n.offset = at;
-        if (!graph_.byId_.emplace(id, &n).second) Fail(at, "object id " + std::to_string(id) + " defined twice");
+        if (!graph_.byId_.emplace(id, &n).second)
+            Fail(at, "object id " + std::to_string(id) + " defined twice");
         return n;
     }
 
@@ -352,19 +409,35 @@ private:
         };
         const char* what = "a primitive value";
         switch (t) {
-            case PrimitiveType::Boolean: v.bits = ReadU8(what) != 0; break;
-            case PrimitiveType::Byte: v.bits = ReadU8(what); break;
-            case PrimitiveType::SByte: v.bits = sext(ReadU8(what), 8); break;
-            case PrimitiveType::Int16: v.bits = sext(ReadLE(2, what), 16); break;
-            case PrimitiveType::UInt16: v.bits = ReadLE(2, what); break;
-            case PrimitiveType::Int32: v.bits = sext(ReadLE(4, what), 32); break;
+            case PrimitiveType::Boolean:
+                v.bits = ReadU8(what) != 0;
+                break;
+            case PrimitiveType::Byte:
+                v.bits = ReadU8(what);
+                break;
+            case PrimitiveType::SByte:
+                v.bits = sext(ReadU8(what), 8);
+                break;
+            case PrimitiveType::Int16:
+                v.bits = sext(ReadLE(2, what), 16);
+                break;
+            case PrimitiveType::UInt16:
+                v.bits = ReadLE(2, what);
+                break;
+            case PrimitiveType::Int32:
+                v.bits = sext(ReadLE(4, what), 32);
+                break;
             case PrimitiveType::UInt32:
-            case PrimitiveType::Single: v.bits = ReadLE(4, what); break;
+            case PrimitiveType::Single:
+                v.bits = ReadLE(4, what);
+                break;
             case PrimitiveType::Int64:
             case PrimitiveType::UInt64:
             case PrimitiveType::Double:
             case PrimitiveType::TimeSpan:
-            case PrimitiveType::DateTime: v.bits = ReadLE(8, what); break;
+            case PrimitiveType::DateTime:
+                v.bits = ReadLE(8, what);
+                break;
             case PrimitiveType::Char: {
                 size_t at = pos_;
                 Need(1, "a Char");
@@ -374,7 +447,8 @@ private:
                 uint32_t cp = static_cast<unsigned char>(rest[0]);
                 if (len > 1) {
                     cp &= 0xFF >> (len + 1);
-                    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
+                    for (size_t k = 1; k < len; ++k)
+                        cp = (cp << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
                 }
                 pos_ += len;
                 v.bits = cp;
@@ -388,7 +462,8 @@ private:
                 break;
             }
             case PrimitiveType::Null:
-            case PrimitiveType::String: Fail(pos_, "bad primitive type " + std::string(PrimitiveName(t)));
+            case PrimitiveType::String:
+                Fail(pos_, "bad primitive type " + std::string(PrimitiveName(t)));
         }
         return v;
     }
@@ -407,16 +482,20 @@ private:
     static size_t MinimumSize(PrimitiveType t) {
         switch (t) {
             case PrimitiveType::Int16:
-            case PrimitiveType::UInt16: return 2;
+            case PrimitiveType::UInt16:
+                return 2;
             case PrimitiveType::Int32:
             case PrimitiveType::UInt32:
-            case PrimitiveType::Single: return 4;
+            case PrimitiveType::Single:
+                return 4;
             case PrimitiveType::Int64:
             case PrimitiveType::UInt64:
             case PrimitiveType::Double:
             case PrimitiveType::TimeSpan:
-            case PrimitiveType::DateTime: return 8;
-            default: return 1;
+            case PrimitiveType::DateTime:
+                return 8;
+            default:
+                return 1;
         }
     }
 
@@ -428,7 +507,9 @@ private:
             uint8_t code = ReadU8("a member value");
             CountRecord(s.offset);
             switch (static_cast<RecordType>(code)) {
-                case RecordType::BinaryLibrary: ReadLibrary(s.offset); continue;
+                case RecordType::BinaryLibrary:
+                    ReadLibrary(s.offset);
+                    continue;
                 case RecordType::ClassWithId:
                 case RecordType::SystemClassWithMembers:
                 case RecordType::ClassWithMembers:
@@ -448,12 +529,15 @@ private:
                     s.value.kind = Value::Kind::Node;
                     s.value.node = &ReadArray(code, s.offset, depth + 1);
                     return s;
-                case RecordType::MemberPrimitiveTyped: s.value = ReadPrimitive(ReadPrimitiveCode()); return s;
+                case RecordType::MemberPrimitiveTyped:
+                    s.value = ReadPrimitive(ReadPrimitiveCode());
+                    return s;
                 case RecordType::MemberReference:
                     s.isReference = true;
                     s.referenceId = ReadI32("a member reference");
                     return s;
-                case RecordType::ObjectNull: return s;
+                case RecordType::ObjectNull:
+                    return s;
                 case RecordType::ObjectNullMultiple256:
                 case RecordType::ObjectNullMultiple: {
                     if (!inArray) Fail(s.offset, RecordName(code) + " outside an array");
@@ -463,7 +547,8 @@ private:
                     if (s.nullRun < 1) Fail(s.offset, "null run of " + std::to_string(s.nullRun));
                     return s;
                 }
-                default: Fail(s.offset, RecordName(code) + " where a value was expected");
+                default:
+                    Fail(s.offset, RecordName(code) + " where a value was expected");
             }
         }
     }
@@ -499,15 +584,15 @@ private:
                 Fail(countAt, "member count " + std::to_string(count) + " is more than the bytes left");
             ci.memberNames.reserve(count);
             for (int32_t i = 0; i < count; ++i) ci.memberNames.push_back(ReadLps("a member name"));
-            bool typed =
-                type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
+            bool typed = type == RecordType::ClassWithMembersAndTypes ||
+                         type == RecordType::SystemClassWithMembersAndTypes;
             if (typed) {
                 ci.memberTypes.resize(count);
                 for (auto& t : ci.memberTypes) t.type = ReadBinaryTypeCode();
                 for (auto& t : ci.memberTypes) ReadTypeInfo(t);
             }
-            ci.isSystem =
-                type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
+            ci.isSystem = type == RecordType::SystemClassWithMembers ||
+                          type == RecordType::SystemClassWithMembersAndTypes;
             if (!ci.isSystem) {
                 size_t libAt = pos_;
                 ci.library = Library(ReadI32("a class record's library id"), libAt);
@@ -523,7 +608,8 @@ private:
         for (size_t i = 0; i < count; ++i) {
             std::optional<PrimitiveType> primitive;
             if (!cls->memberTypes.empty()) {
-                if (cls->memberTypes[i].type == BinaryType::Primitive) primitive = cls->memberTypes[i].primitive;
+                if (cls->memberTypes[i].type == BinaryType::Primitive)
+                    primitive = cls->memberTypes[i].primitive;
             } else if (opt_.untypedMembers) {
                 primitive = opt_.untypedMembers(cls->name, cls->memberNames[i]);
             }
@@ -560,7 +646,8 @@ private:
             arrayType = static_cast<BinaryArrayType>(t);
             size_t rankAt = pos_;
             int32_t rank = ReadI32("an array rank");
-            bool multi = arrayType == BinaryArrayType::Rectangular || arrayType == BinaryArrayType::RectangularOffset;
+            bool multi =
+                arrayType == BinaryArrayType::Rectangular || arrayType == BinaryArrayType::RectangularOffset;
             if (rank < 1 || rank > 32 || (!multi && rank != 1))
                 Fail(rankAt, "bad rank " + std::to_string(rank) + " for this kind of array");
             for (int32_t i = 0; i < rank; ++i) lengths.push_back(ReadCount("array length"));
@@ -575,7 +662,8 @@ private:
                 element.type = BinaryType::Primitive;
                 element.primitive = ReadPrimitiveCode();
             } else {
-                element.type = type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                element.type =
+                    type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
             }
         }
         uint64_t total = 1;
@@ -594,8 +682,8 @@ private:
         node.element = element;
         if (element.type == BinaryType::Primitive) {
             if (total * MinimumSize(element.primitive) > Left())
-                Fail(pos_, "array of " + std::to_string(total) + " " + std::string(PrimitiveName(element.primitive)) +
-                               " runs past the end");
+                Fail(pos_, "array of " + std::to_string(total) + " " +
+                               std::string(PrimitiveName(element.primitive)) + " runs past the end");
             node.elements.reserve(total);
             for (uint64_t i = 0; i < total; ++i) node.elements.push_back(ReadPrimitive(element.primitive));
             return node;
@@ -620,7 +708,8 @@ private:
         for (const Fixup& f : fixups_) {
             const Node* target = graph_.Find(f.id);
             if (!target)
-                Fail(f.offset, "reference to object " + std::to_string(f.id) + ", which the stream never defines");
+                Fail(f.offset,
+                     "reference to object " + std::to_string(f.id) + ", which the stream never defines");
             Value& v = (f.inElements ? f.node->elements : f.node->members)[f.index];
             v.kind = Value::Kind::Node;
             v.node = target;

@@ -112,8 +112,8 @@ private:
 // Records without member types (written with TypesWhenNeeded) store primitives bare, so the
 // reader must be told their types. Given a class and member name, the hint names the primitive
 // type, or nothing when the member is stored as a record of its own.
-using PrimitiveHint = std::function<std::optional<PrimitiveType>(std::string_view className,
-                                                                   std::string_view memberName)>;
+using PrimitiveHint =
+    std::function<std::optional<PrimitiveType>(std::string_view className, std::string_view memberName)>;
 
 struct DecodeOptions {
     Limits limits;

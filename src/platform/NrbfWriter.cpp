@@ -7,9 +7,13 @@
 
 namespace platform::nrbf {
 
-OutValue OutValue::Int32(int32_t v) { return Primitive(PrimitiveType::Int32, static_cast<uint32_t>(v)); }
+OutValue OutValue::Int32(int32_t v) {
+    return Primitive(PrimitiveType::Int32, static_cast<uint32_t>(v));
+}
 
-OutValue OutValue::Single(float v) { return Primitive(PrimitiveType::Single, std::bit_cast<uint32_t>(v)); }
+OutValue OutValue::Single(float v) {
+    return Primitive(PrimitiveType::Single, std::bit_cast<uint32_t>(v));
+}
 
 OutValue OutValue::Primitive(PrimitiveType type, uint64_t bits) {
     OutValue v;
@@ -49,6 +53,8 @@ namespace {
 // value types take a (negative) number when met, strings and queued objects take the next one,
 // and a library takes one the first time a class from it is needed.
 class Encoder {
+    static inline const char kEmptyString = 0;
+
 public:
     std::vector<uint8_t> Run(const OutObject& root) {
         bool isNew;
@@ -81,7 +87,9 @@ private:
         int32_t id;
     };
 
-    [[noreturn]] static void Bad(const std::string& what) { throw std::invalid_argument("NRBF writer: " + what); }
+    [[noreturn]] static void Bad(const std::string& what) {
+        throw std::invalid_argument("NRBF writer: " + what);
+    }
 
     void U8(uint8_t b) { out_.push_back(b); }
     void LE(uint64_t v, size_t n) {
@@ -152,19 +160,29 @@ private:
         if (v.kind != OutValue::Kind::Primitive || v.type != type)
             Bad("a " + std::string(PrimitiveName(type)) + " slot holds another kind of value");
         switch (type) {
-            case PrimitiveType::Boolean: U8(v.bits ? 1 : 0); break;
+            case PrimitiveType::Boolean:
+                U8(v.bits ? 1 : 0);
+                break;
             case PrimitiveType::Byte:
-            case PrimitiveType::SByte: LE(v.bits, 1); break;
+            case PrimitiveType::SByte:
+                LE(v.bits, 1);
+                break;
             case PrimitiveType::Int16:
-            case PrimitiveType::UInt16: LE(v.bits, 2); break;
+            case PrimitiveType::UInt16:
+                LE(v.bits, 2);
+                break;
             case PrimitiveType::Int32:
             case PrimitiveType::UInt32:
-            case PrimitiveType::Single: LE(v.bits, 4); break;
+            case PrimitiveType::Single:
+                LE(v.bits, 4);
+                break;
             case PrimitiveType::Int64:
             case PrimitiveType::UInt64:
             case PrimitiveType::Double:
             case PrimitiveType::TimeSpan:
-            case PrimitiveType::DateTime: LE(v.bits, 8); break;
+            case PrimitiveType::DateTime:
+                LE(v.bits, 8);
+                break;
             case PrimitiveType::Char: {
                 uint32_t c = static_cast<uint32_t>(v.bits);
                 if (c < 0x80) {
@@ -184,21 +202,29 @@ private:
                 }
                 break;
             }
-            case PrimitiveType::Decimal: Lps(v.text); break;
-            default: Bad("no value of type " + std::string(PrimitiveName(type)));
+            case PrimitiveType::Decimal:
+                Lps(v.text);
+                break;
+            default:
+                Bad("no value of type " + std::string(PrimitiveName(type)));
         }
     }
 
     void TypeInfo(const TypeRef& t) {
         switch (t.kind) {
             case BinaryType::Primitive:
-            case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(t.primitive)); break;
-            case BinaryType::SystemClass: Lps(t.name); break;
+            case BinaryType::PrimitiveArray:
+                U8(static_cast<uint8_t>(t.primitive));
+                break;
+            case BinaryType::SystemClass:
+                Lps(t.name);
+                break;
             case BinaryType::Class:
                 Lps(t.name);
                 I32(libraries_.at(t.library));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -211,9 +237,17 @@ private:
         I32(id);
     }
 
+    // Strings count as distinct objects, except the empty one: .NET has a single empty string,
+    // so every empty string after the first is written as a reference to it.
     void String(const std::string& s) {
-        int32_t id = FreshId();
+        bool isNew = true;
+        int32_t id = s.empty() ? IdOf(&kEmptyString, isNew) : FreshId();
         FlushNulls();
+        if (!isNew) {
+            U8(static_cast<uint8_t>(RecordType::MemberReference));
+            I32(id);
+            return;
+        }
         U8(static_cast<uint8_t>(RecordType::BinaryObjectString));
         I32(id);
         Lps(s);
@@ -235,7 +269,8 @@ private:
     void WriteObject(const OutObject& o, int32_t id) {
         if (!o.cls) Bad("object without a class");
         const ClassDef& cls = *o.cls;
-        if (o.values.size() != cls.members.size()) Bad("member count of " + cls.name + " doesn't match its class");
+        if (o.values.size() != cls.members.size())
+            Bad("member count of " + cls.name + " doesn't match its class");
 
         // Libraries go out before the record that names them.
         for (size_t i = 0; i < cls.members.size(); ++i) {
@@ -341,11 +376,14 @@ private:
                 U8(static_cast<uint8_t>(e.kind));
                 TypeInfo(e);
                 break;
-            default: Bad("arrays of arrays are not written");
+            default:
+                Bad("arrays of arrays are not written");
         }
         for (const OutValue& v : a.items) {
             switch (v.kind) {
-                case OutValue::Kind::Null: ++nulls_; break;
+                case OutValue::Kind::Null:
+                    ++nulls_;
+                    break;
                 case OutValue::Kind::Primitive:
                     if (e.kind != BinaryType::Object) Bad("primitive in an array of references");
                     Typed(v);
@@ -355,7 +393,9 @@ private:
                         Bad("string in an array of another type");
                     String(v.text);
                     break;
-                case OutValue::Kind::Array: Schedule(nullptr, v.array.get()); break;
+                case OutValue::Kind::Array:
+                    Schedule(nullptr, v.array.get());
+                    break;
                 case OutValue::Kind::Object:
                     if (e.kind == BinaryType::String) Bad("object in an array of strings");
                     if (v.object->cls->valueType && e.kind != BinaryType::Object)

@@ -28,7 +28,8 @@ LocalRoleData SampleRole() {
     return role;
 }
 
-LocalRoomDataItem Item(RoomMoveType type, float x, float y, int32_t id, std::optional<std::string> text, int32_t save) {
+LocalRoomDataItem Item(RoomMoveType type, float x, float y, int32_t id, std::optional<std::string> text,
+                       int32_t save) {
     LocalRoomDataItem item;
     item.posX = x;
     item.posY = y;
@@ -95,21 +96,29 @@ TEST_F(LocalDataManagerTest, EncodesExactlyWhatTheOriginalSerializerWrote) {
 TEST_F(LocalDataManagerTest, RoundTripKeepsNullsTextCapacityAndVersion) {
     std::vector<LocalRoleData> roles(4);
     roles[1].roleData.emplace();  // empty list, no backing array
+    roles[1].HairColor = "";      // the second empty string is written as a reference to the first
+    roles[1].NickName = "";
     roles[2] = SampleRole();
     roles[2].NickName = "Zoë 小明 🎀";
     roles[2].roleData = SaveList<int32_t>::FromStored({4, 5}, 10, 9);
     roles[3].RoleDataIDList().Add(1);
     roles[3].RoleDataIDList().RemoveAt(0);
-    for (const auto& role : roles) EXPECT_EQ(LocalDataManager::Decode<LocalRoleData>(LocalDataManager::Encode(role)), role);
+    for (const auto& role : roles)
+        EXPECT_EQ(LocalDataManager::Decode<LocalRoleData>(LocalDataManager::Encode(role)), role);
 
     std::vector<LocalRoomData> rooms(4);
     rooms[0].BGID = 12;  // no objects
     rooms[1].localRoomDataItems.reset();
     rooms[2] = SampleRoom();
     for (RoomMoveType t : {RoomMoveType::Bg, RoomMoveType::Decorate, RoomMoveType::Word, RoomMoveType::Chat})
-        rooms[2].localRoomDataItems->Add(Item(t, -0.0f, 1e30f, 40 + static_cast<int>(t), t == RoomMoveType::Chat ? std::optional<std::string>("你好!") : std::nullopt, 0));
-    for (int i = 0; i < 300; ++i) rooms[3].localRoomDataItems->Add(Item(RoomMoveType::Decorate, i * 0.5f, -i * 1.0f, i, std::nullopt, 0));
-    for (const auto& room : rooms) EXPECT_EQ(LocalDataManager::Decode<LocalRoomData>(LocalDataManager::Encode(room)), room);
+        rooms[2].localRoomDataItems->Add(
+            Item(t, -0.0f, 1e30f, 40 + static_cast<int>(t),
+                 t == RoomMoveType::Chat ? std::optional<std::string>("你好!") : std::nullopt, 0));
+    for (int i = 0; i < 300; ++i)
+        rooms[3].localRoomDataItems->Add(
+            Item(RoomMoveType::Decorate, i * 0.5f, -i * 1.0f, i, std::nullopt, 0));
+    for (const auto& room : rooms)
+        EXPECT_EQ(LocalDataManager::Decode<LocalRoomData>(LocalDataManager::Encode(room)), room);
     EXPECT_EQ(rooms[3].localRoomDataItems->Capacity(), 512);
 }
 
@@ -177,9 +186,10 @@ TEST_F(LocalDataManagerTest, ReadingGivesNothingForMissingMalformedOrForeignFile
 
     // A well-formed stream of a class that isn't ours.
     namespace nrbf = platform::nrbf;
-    auto evil = std::make_shared<nrbf::ClassDef>(nrbf::ClassDef{
-        "System.Diagnostics.Process", "", false, {{"StartInfo", nrbf::TypeRef::String()}}});
-    auto process = std::make_shared<nrbf::OutObject>(nrbf::OutObject{evil, {nrbf::OutValue::Str("rm -rf /")}});
+    auto evil = std::make_shared<nrbf::ClassDef>(
+        nrbf::ClassDef{"System.Diagnostics.Process", "", false, {{"StartInfo", nrbf::TypeRef::String()}}});
+    auto process =
+        std::make_shared<nrbf::OutObject>(nrbf::OutObject{evil, {nrbf::OutValue::Str("rm -rf /")}});
 
     // Our class names, wrong insides: a list that claims more elements than its array holds, and
     // a list that is the character itself.
@@ -264,9 +274,9 @@ TEST_F(LocalDataManagerTest, KilledMidSaveLeavesOldOrNewFile) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        auto read = Manager().ReadData<LocalRoleData>("/BodyDir/BodySave_7.data");
-        ASSERT_TRUE(read) << "round " << round;
-        EXPECT_TRUE(*read == a || *read == b) << "round " << round;
+        auto saved = Manager().ReadData<LocalRoleData>("/BodyDir/BodySave_7.data");
+        ASSERT_TRUE(saved) << "round " << round;
+        EXPECT_TRUE(*saved == a || *saved == b) << "round " << round;
     }
     EXPECT_EQ(Listing(root / "BodyDir"), std::vector<std::string>{"BodySave_7.data"});
 }

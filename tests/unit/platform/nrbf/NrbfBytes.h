@@ -14,7 +14,8 @@ inline constexpr const char* kLib = "Assembly-CSharp, Version=0.0.0.0, Culture=n
 inline const std::string kIntList =
     "System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, "
     "PublicKeyToken=b77a5c561934e089]]";
-inline const std::string kItemList = std::string("System.Collections.Generic.List`1[[LocalRoomDataItem, ") + kLib + "]]";
+inline const std::string kItemList =
+    std::string("System.Collections.Generic.List`1[[LocalRoomDataItem, ") + kLib + "]]";
 
 struct Bytes {
     std::vector<uint8_t> b;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 TEST(NrbfFuzzReplay, SeedsAndTheirMutationsRunClean) {
     std::vector<std::vector<uint8_t>> seeds = {nrbftest::RoleFixture().b, nrbftest::RoomFixture().b};
-    const std::filesystem::path corpus = std::filesystem::path(WARDROBE_SOURCE_DIR) / "tests/fuzz/corpus/nrbf";
+    const std::filesystem::path corpus =
+        std::filesystem::path(WARDROBE_SOURCE_DIR) / "tests/fuzz/corpus/nrbf";
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         std::ifstream in(entry.path(), std::ios::binary);
         seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -25,7 +25,9 @@ void ExpectError(const Bytes& bytes, const std::string& problem, std::optional<s
     } catch (const NrbfError& e) {
         EXPECT_NE(e.Problem().find(problem), std::string::npos) << e.what();
         EXPECT_LE(e.Offset(), bytes.size());
-        if (offset) EXPECT_EQ(e.Offset(), *offset) << e.what();
+        if (offset) {
+            EXPECT_EQ(e.Offset(), *offset) << e.what();
+        }
         EXPECT_NE(std::string(e.what()).find("byte " + std::to_string(e.Offset())), std::string::npos);
     }
 }
@@ -104,7 +106,8 @@ TEST(NrbfReader, RecordsWithoutMemberTypesReadBarePrimitivesThroughTheHint) {
     x.U8(15).I32(5).I32(4).U8(8).I32(1).I32(2).I32(3).I32(0).End();
 
     DecodeOptions options;
-    options.untypedMembers = [](std::string_view cls, std::string_view member) -> std::optional<PrimitiveType> {
+    options.untypedMembers = [](std::string_view cls,
+                                std::string_view member) -> std::optional<PrimitiveType> {
         if (member == "BodyColor" || member == "SaveNameID" || member == "_size" || member == "_version")
             return PrimitiveType::Int32;
         (void)cls;
@@ -127,7 +130,8 @@ TEST(NrbfReader, EveryPrimitiveKindAsMemberAndTypedValue) {
     Bytes x;
     x.Header().Library(2);
     x.U8(5).I32(1).Str("All").I32(15);
-    const char* names[] = {"bo", "by", "ch", "de", "do", "i16", "i32", "i64", "sb", "si", "ts", "dt", "u16", "u32", "u64"};
+    const char* names[] = {"bo", "by", "ch", "de", "do",  "i16", "i32", "i64",
+                           "sb", "si", "ts", "dt", "u16", "u32", "u64"};
     for (const char* n : names) x.Str(n);
     for (int i = 0; i < 15; ++i) x.U8(0);
     x.Raw({1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
@@ -160,15 +164,15 @@ TEST(NrbfReader, EveryPrimitiveKindAsMemberAndTypedValue) {
 TEST(NrbfReader, ObjectAndStringArraysWithTypedValuesNullRunsAndReferences) {
     Bytes x;
     x.Header(1);
-    x.U8(16).I32(1).I32(305);                          // object[305]
-    x.U8(8).U8(8).I32(5);                              // MemberPrimitiveTyped Int32 5
-    x.String(2, "s");                                  //
-    x.Null();                                          //
-    x.U8(14).I32(300);                                 // ObjectNullMultiple
-    x.Ref(3);                                          // the string array below
-    x.Ref(2);                                          // the same string again
-    x.U8(17).I32(3).I32(4);                            // string[4]
-    x.String(4, "a").U8(13).U8(2).Ref(4);              // "a", null, null, "a"
+    x.U8(16).I32(1).I32(305);              // object[305]
+    x.U8(8).U8(8).I32(5);                  // MemberPrimitiveTyped Int32 5
+    x.String(2, "s");                      //
+    x.Null();                              //
+    x.U8(14).I32(300);                     // ObjectNullMultiple
+    x.Ref(3);                              // the string array below
+    x.Ref(2);                              // the same string again
+    x.U8(17).I32(3).I32(4);                // string[4]
+    x.String(4, "a").U8(13).U8(2).Ref(4);  // "a", null, null, "a"
     x.End();
     Graph g = Decode(x.span());
     const Node& objects = g.Root();
@@ -287,48 +291,55 @@ TEST(NrbfReader, MalformedStreamsNameTheProblemAndWhere) {
     cases.push_back({"after end", Bytes().Header().String(1, "a").End().U8(0), "stray bytes", body + 8});
     cases.push_back({"missing root", Bytes().Header(9).String(1, "a").End(), "root object 9", 1});
     cases.push_back({"id zero", Bytes().Header().String(0, "a").End(), "object id 0", body});
-    cases.push_back({"id twice", Bytes().Header().String(1, "a").String(1, "b").End(), "defined twice", body + 7});
-    cases.push_back({"string past end", Bytes().Header().U8(6).I32(1).U8(50).Raw({'a', 'b'}), "runs past the end", body + 5});
+    cases.push_back(
+        {"id twice", Bytes().Header().String(1, "a").String(1, "b").End(), "defined twice", body + 7});
+    cases.push_back({"string past end", Bytes().Header().U8(6).I32(1).U8(50).Raw({'a', 'b'}),
+                     "runs past the end", body + 5});
     cases.push_back({"length prefix", Bytes().Header().U8(6).I32(1).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
                      "bad length prefix", body + 5});
     cases.push_back({"member count", Bytes().Header().Library(2).U8(5).I32(1).Str("C").I32(0x7FFFFFFF),
                      "member count", std::nullopt});
-    cases.push_back({"negative count", Bytes().Header().U8(2).I32(1).Str("C").I32(-1), "negative member count", body + 7});
+    cases.push_back({"negative count", Bytes().Header().U8(2).I32(1).Str("C").I32(-1),
+                     "negative member count", body + 7});
     cases.push_back({"unknown library",
                      Bytes().Header().Append(OneMemberClass(1, 0, intInfo, Bytes().I32(1))).End(),
                      "library id 2 was never defined", std::nullopt});
-    cases.push_back({"binary type code",
-                     Bytes().Header().Library(2).Append(OneMemberClass(1, 9, none, none)),
+    cases.push_back({"binary type code", Bytes().Header().Library(2).Append(OneMemberClass(1, 9, none, none)),
                      "bad binary type code 9", std::nullopt});
     cases.push_back({"primitive code",
                      Bytes().Header().Library(2).Append(OneMemberClass(1, 0, Bytes().U8(18), none)),
                      "bad primitive type code 18", std::nullopt});
-    cases.push_back({"unknown metadata", Bytes().Header().U8(1).I32(1).I32(77), "class metadata 77", body + 5});
+    cases.push_back(
+        {"unknown metadata", Bytes().Header().U8(1).I32(1).I32(77), "class metadata 77", body + 5});
     cases.push_back({"dangling reference",
                      Bytes().Header().Library(2).Append(OneMemberClass(1, 2, none, Bytes().Ref(40))).End(),
                      "object 40, which the stream never defines", std::nullopt});
-    cases.push_back({"null run in a member",
-                     Bytes().Header().Library(2).Append(OneMemberClass(1, 2, none, Bytes().U8(13).U8(2))).End(),
-                     "outside an array", std::nullopt});
+    cases.push_back(
+        {"null run in a member",
+         Bytes().Header().Library(2).Append(OneMemberClass(1, 2, none, Bytes().U8(13).U8(2))).End(),
+         "outside an array", std::nullopt});
     cases.push_back({"null run overrun", Bytes().Header().U8(16).I32(1).I32(3).U8(13).U8(4).End(),
                      "null run of 4 overruns the array (3 slots left)", body + 9});
-    cases.push_back({"zero null run", Bytes().Header().U8(16).I32(1).I32(3).U8(13).U8(0).End(), "null run of 0",
-                     body + 9});
-    cases.push_back({"negative length", Bytes().Header().U8(15).I32(1).I32(-1).U8(8), "negative array length",
-                     body + 5});
+    cases.push_back({"zero null run", Bytes().Header().U8(16).I32(1).I32(3).U8(13).U8(0).End(),
+                     "null run of 0", body + 9});
+    cases.push_back(
+        {"negative length", Bytes().Header().U8(15).I32(1).I32(-1).U8(8), "negative array length", body + 5});
     cases.push_back({"primitive array past end", Bytes().Header().U8(15).I32(1).I32(1000).U8(8).I32(1),
                      "runs past the end", std::nullopt});
-    cases.push_back({"rank", Bytes().Header().U8(7).I32(1).U8(0).I32(2).I32(1).I32(1).U8(0).U8(8), "bad rank 2",
-                     body + 6});
+    cases.push_back({"rank", Bytes().Header().U8(7).I32(1).U8(0).I32(2).I32(1).I32(1).U8(0).U8(8),
+                     "bad rank 2", body + 6});
     cases.push_back({"array kind", Bytes().Header().U8(7).I32(1).U8(6), "bad array kind 6", body + 5});
     cases.push_back({"huge null run",
                      Bytes().Header().U8(16).I32(1).I32(0x7FFFFFFF).U8(14).I32(0x7FFFFFFF).End(),
                      "arrays hold more than", body});
-    cases.push_back({"bad char", Bytes().Header().Library(2).Append(OneMemberClass(1, 0, Bytes().U8(3), Bytes().U8(0xFF))),
-                     "bad UTF-8 in a Char", std::nullopt});
-    cases.push_back({"bad decimal",
-                     Bytes().Header().Library(2).Append(OneMemberClass(1, 0, Bytes().U8(5), Bytes().Str("1e5"))),
-                     "bad Decimal", std::nullopt});
+    cases.push_back(
+        {"bad char",
+         Bytes().Header().Library(2).Append(OneMemberClass(1, 0, Bytes().U8(3), Bytes().U8(0xFF))),
+         "bad UTF-8 in a Char", std::nullopt});
+    cases.push_back(
+        {"bad decimal",
+         Bytes().Header().Library(2).Append(OneMemberClass(1, 0, Bytes().U8(5), Bytes().Str("1e5"))),
+         "bad Decimal", std::nullopt});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectError(c.bytes, c.problem, c.offset);

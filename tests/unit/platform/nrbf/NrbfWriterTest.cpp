@@ -9,13 +9,15 @@ namespace {
 
 std::vector<uint8_t> FromHex(std::string_view hex) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
 const std::string kGapLib = "gap, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
-std::shared_ptr<ClassDef> Class(std::string name, bool valueType, std::vector<std::pair<std::string, TypeRef>> members) {
+std::shared_ptr<ClassDef> Class(std::string name, bool valueType,
+                                std::vector<std::pair<std::string, TypeRef>> members) {
     return std::make_shared<ClassDef>(ClassDef{std::move(name), kGapLib, valueType, std::move(members)});
 }
 
@@ -46,12 +48,14 @@ TEST(NrbfWriter, WritesTheFormattersBytesForSharedObjectsValueTypesAndArrays) {
                          {"objs", {BinaryType::ObjectArray, PrimitiveType::Null, {}, {}}},
                          {"strs", {BinaryType::StringArray, PrimitiveType::Null, {}, {}}}});
     auto leaf = Object(leafCls, {OutValue::Int32(1)});
-    auto pts = Array(TypeRef::Class("Pt", kGapLib),
-                     {OutValue::Obj(Object(ptCls, {OutValue::Int32(1)})), OutValue::Obj(Object(ptCls, {OutValue::Int32(2)}))});
-    auto objs = Array(TypeRef::Object(), {OutValue::Int32(5), OutValue::Str("s"), OutValue::Obj(leaf), OutValue::Null()});
+    auto pts = Array(TypeRef::Class("Pt", kGapLib), {OutValue::Obj(Object(ptCls, {OutValue::Int32(1)})),
+                                                     OutValue::Obj(Object(ptCls, {OutValue::Int32(2)}))});
+    auto objs = Array(TypeRef::Object(),
+                      {OutValue::Int32(5), OutValue::Str("s"), OutValue::Obj(leaf), OutValue::Null()});
     auto strs = Array(TypeRef::String(), {OutValue::Str("a"), OutValue::Null(), OutValue::Str("b")});
-    auto box = Object(boxCls, {OutValue::Obj(leaf), OutValue::Str("x"), OutValue::Obj(leaf), OutValue::Str("y"),
-                               OutValue::Arr(pts), OutValue::Arr(objs), OutValue::Arr(strs)});
+    auto box =
+        Object(boxCls, {OutValue::Obj(leaf), OutValue::Str("x"), OutValue::Obj(leaf), OutValue::Str("y"),
+                        OutValue::Arr(pts), OutValue::Arr(objs), OutValue::Arr(strs)});
 
     const std::vector<uint8_t> expected = FromHex(
         "0001000000ffffffff01000000000000000c020000003a6761702c2056657273696f6e3d302e302e302e302c2043756c"
@@ -78,17 +82,19 @@ TEST(NrbfWriter, NullRunsFoldIntoOneRecordOfTheRightSize) {
         EXPECT_EQ(*array.elements[run].AsString(), "end");
         // The stream ends with the one null record, the string (9 bytes) and the message end.
         const size_t nullSize = run == 1 ? 1 : run < 256 ? 2 : 5;
-        const RecordType nullType = run == 1     ? RecordType::ObjectNull
+        const RecordType nullType = run == 1    ? RecordType::ObjectNull
                                     : run < 256 ? RecordType::ObjectNullMultiple256
                                                 : RecordType::ObjectNullMultiple;
         EXPECT_EQ(bytes[bytes.size() - 1 - 9 - nullSize], static_cast<uint8_t>(nullType)) << run;
-        EXPECT_EQ(bytes[bytes.size() - 1 - 9 - nullSize - 9], static_cast<uint8_t>(RecordType::ArraySingleObject))
+        EXPECT_EQ(bytes[bytes.size() - 1 - 9 - nullSize - 9],
+                  static_cast<uint8_t>(RecordType::ArraySingleObject))
             << run;
     }
 }
 
 TEST(NrbfWriter, RejectsValuesThatDontFitTheirMembers) {
-    auto cls = std::make_shared<ClassDef>(ClassDef{"C", "Lib", false, {{"n", TypeRef::Primitive(PrimitiveType::Int32)}}});
+    auto cls = std::make_shared<ClassDef>(
+        ClassDef{"C", "Lib", false, {{"n", TypeRef::Primitive(PrimitiveType::Int32)}}});
     EXPECT_THROW(Encode(Object(cls, {OutValue::Str("x")})), std::invalid_argument);
     EXPECT_THROW(Encode(Object(cls, {OutValue::Null()})), std::invalid_argument);
     EXPECT_THROW(Encode(Object(cls, {OutValue::Single(1.0f)})), std::invalid_argument);
