@@ -1,11 +1,13 @@
 // wardrobe-tool: developer commands that use the game's own code.
 //
 //   wardrobe-tool sheet ATLAS OUT.png [--res DIR]   contact sheet of every sprite of an atlas
+//   wardrobe-tool trees [--res DIR]                 per-sprite image trees for the other loaders
 #include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "Trees.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
@@ -18,6 +20,7 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: wardrobe-tool sheet ATLAS OUT.png [--res DIR]\n"
+                 "       wardrobe-tool trees [--res DIR]\n"
                  "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
     return 2;
 }
@@ -98,5 +101,6 @@ int main(int argc, char** argv) {
             break;
         }
     if (args.size() == 3 && args[0] == "sheet") return Sheet(args[1], args[2], res);
+    if (args.size() == 1 && args[0] == "trees") return BuildLoaderTrees(res);
     return Usage();
 }
