@@ -2,11 +2,15 @@
 //
 //   wardrobe-tool sheet ATLAS OUT.png [--res DIR]   contact sheet of every sprite of an atlas
 //   wardrobe-tool trees [--res DIR]                 per-sprite image trees for the other loaders
+//   wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]
+//                                                   a character from comma-separated dress item ids
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Compose.h"
 #include "Trees.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
@@ -21,6 +25,7 @@ namespace {
 int Usage() {
     std::cerr << "usage: wardrobe-tool sheet ATLAS OUT.png [--res DIR]\n"
                  "       wardrobe-tool trees [--res DIR]\n"
+                 "       wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]\n"
                  "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
     return 2;
 }
@@ -100,7 +105,29 @@ int main(int argc, char** argv) {
             args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
             break;
         }
+    if (args.empty()) return Usage();
     if (args.size() == 3 && args[0] == "sheet") return Sheet(args[1], args[2], res);
     if (args.size() == 1 && args[0] == "trees") return BuildLoaderTrees(res);
+    if (args[0] == "compose") {
+        std::string hair = "9A6A4E";
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--hair") {
+                hair = args[i + 1];
+                args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+                break;
+            }
+        if (args.size() != 3) return Usage();
+        std::vector<int> ids;
+        std::stringstream list(args[1]);
+        for (std::string item; std::getline(list, item, ',');) {
+            try {
+                ids.push_back(std::stoi(item));
+            } catch (const std::exception&) {
+                std::cerr << "wardrobe-tool: not an item id: \"" << item << "\"\n";
+                return 2;
+            }
+        }
+        return ComposeCharacter(ids, hair, args[2], res);
+    }
     return Usage();
 }
