@@ -4,6 +4,9 @@
 //   wardrobe-tool trees [--res DIR]                 per-sprite image trees for the other loaders
 //   wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]
 //                                                   a character from comma-separated dress item ids
+//   wardrobe-tool book [--res DIR]                  the suit book's pictures, composed from the table
+//   wardrobe-tool tables check [DIR]                every rule the game relies on in a built
+//                                                   resources folder (default: the game's)
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "Compose.h"
+#include "TablesCheck.h"
 #include "Trees.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
@@ -26,6 +30,8 @@ int Usage() {
     std::cerr << "usage: wardrobe-tool sheet ATLAS OUT.png [--res DIR]\n"
                  "       wardrobe-tool trees [--res DIR]\n"
                  "       wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]\n"
+                 "       wardrobe-tool book [--res DIR]\n"
+                 "       wardrobe-tool tables check [DIR]\n"
                  "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
     return 2;
 }
@@ -108,6 +114,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage();
     if (args.size() == 3 && args[0] == "sheet") return Sheet(args[1], args[2], res);
     if (args.size() == 1 && args[0] == "trees") return BuildLoaderTrees(res);
+    if (args.size() == 1 && args[0] == "book") return BookPicturesCommand(res);
+    if (args[0] == "tables" && args.size() >= 2 && args[1] == "check" && args.size() <= 3)
+        return TablesCheckCommand(args.size() == 3 ? args[2] : res);
     if (args[0] == "compose") {
         std::string hair = "9A6A4E";
         for (size_t i = 0; i + 1 < args.size(); ++i)
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        return ComposeCharacter(ids, hair, args[2], res);
+        return ComposeCommand(ids, hair, args[2], res);
     }
     return Usage();
 }

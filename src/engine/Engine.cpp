@@ -389,14 +389,14 @@ ImageRGBA Engine::Capture() {
     return renderer_->ReadPixels();
 }
 
-ImageRGBA Engine::RenderToImage(int width, int height) {
+ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
     if (!renderer_->Ok() || width <= 0 || height <= 0) return {};
     const int w0 = screenW_, h0 = screenH_;
     if (!renderer_->BeginTarget(width, height)) return {};
     screenW_ = width;
     screenH_ = height;
     UpdateLayout();
-    DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
+    DrawScene(*sceneRoot_, *renderer_, clear);
     ImageRGBA img = renderer_->ReadPixels();
     renderer_->EndTarget();
     screenW_ = w0;

@@ -106,7 +106,7 @@ public:
     // Draws the scene and reads the pixels back: at screen size, or into an off-screen target of
     // the given pixel size.
     ImageRGBA Capture();
-    ImageRGBA RenderToImage(int width, int height);
+    ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
 
     // Engine hooks used by nodes and behaviours.
     void QueueDestroy(Node* node);
