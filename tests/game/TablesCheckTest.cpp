@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "GameTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+GameRun RunTool(const std::string& args) {
+    GameRun run;
+    const std::string cmd = std::string(WARDROBE_TOOL_BIN) + " " + args + " 2>&1";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+        const int status = pclose(p);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
+fs::path CopyOfResources(const std::string& name) {
+    const fs::path dir = TempDir(name);
+    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
+        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
+    return dir;
+}
+
+void Replace(const fs::path& file, const std::string& from, const std::string& to) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto pos = text.find(from);
+    ASSERT_NE(pos, std::string::npos) << from << " not in " << file;
+    text.replace(pos, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST(TablesCheckTest, ShippedDataKeepsEveryRule) {
+    const GameRun run = RunTool(std::string("tables check ") + WARDROBE_BUILT_RES);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST(TablesCheckTest, ADeleteIdOfAnotherCategoryIsReportedWithItsRow) {
+    const fs::path res = CopyOfResources("check-delete");
+    // The front hair category's take-off row pointing at a back hair item.
+    Replace(res / "Table/filepath.json", "\"ID\":2,\"path\":\"fronthair\",\"DeleteID\":2000",
+            "\"ID\":2,\"path\":\"fronthair\",\"DeleteID\":3001");
+    const GameRun run = RunTool("tables check " + res.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Table/filepath\t2\tDeleteID 3001 is an item of category 3, not of category 2"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
+    const fs::path res = CopyOfResources("check-thumb");
+    // A new eye item that has a worn picture (it reuses 4001's) but no thumbnail: add a row whose id
+    // names nothing in the eye thumbnails.
+    Replace(res / "Table/deploy_dressup.json", "\n]", ",\n{\"ID\":4999,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30}\n]");
+    const GameRun run = RunTool("tables check " + res.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Table/deploy_dressup\t4999\tthumbnail \"4999\" missing from atlas "
+                              "Atlas/Sources/Dress/thumb/eye"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {
+    const fs::path res = CopyOfResources("check-malformed");
+    Replace(res / "Table/total_color.json", "{\"ID\":2,", "{\"ID\":2,,");
+    const GameRun run = RunTool("tables check " + res.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Table/total_color\tline 3\tnot a JSON object"), std::string::npos) << run.output;
+}
+
+}  // namespace
