@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Guard.h"
 #include "engine/Node.h"
+#include "engine/Selectable.h"
 
 namespace engine {
 
@@ -71,8 +72,12 @@ void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& 
         if (drag)
             Execute<IInitializePotentialDragHandler>(
                 drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data_); });
-        // Keyboard focus leaves an input field when the press lands elsewhere.
-        if (Node* sel = selected.Get(); sel && sel != pressed) selected.Reset();
+        // A press elsewhere ends the editing of the field that has the keyboard; left editing, the
+        // field would ignore the next click on it and never get the keyboard back.
+        if (Node* sel = selected.Get(); sel && sel != pressed) {
+            selected.Reset();
+            if (auto* field = sel->GetComponent<InputField>()) field->DeactivateInputField();
+        }
         return;
     }
 

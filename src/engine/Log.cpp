@@ -22,14 +22,15 @@ const char* LevelName(LogLevel level) {
 void SetSink(Sink sink) { CurrentSink() = std::move(sink); }
 
 void Write(LogLevel level, std::string_view line) {
-    if (auto& sink = CurrentSink()) {
-        sink(level, line);
-        return;
-    }
-    // A log line is exactly one line: embedded newlines would split it for log readers.
+    // A log line is exactly one line, wherever it goes: embedded newlines (an exception's text,
+    // say) would split it for log readers.
     std::string flat(line);
     for (char& c : flat)
         if (c == '\n' || c == '\r') c = ' ';
+    if (auto& sink = CurrentSink()) {
+        sink(level, flat);
+        return;
+    }
     std::fprintf(stderr, "[%s] %s\n", LevelName(level), flat.c_str());
 }
 

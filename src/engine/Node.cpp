@@ -11,10 +11,25 @@ namespace engine {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
-    // Children first, then components, each told before it goes.
+    // Every component of the subtree is told while the whole subtree still exists, so an OnDestroy
+    // may still reach the nodes it kept; then children go first, then components.
+    NotifyRemoved();
     children_.clear();
-    for (auto& c : components_) c->OnRemoved();
     components_.clear();
+}
+
+void Node::NotifyRemoved() {
+    if (removalNotified_) return;
+    removalNotified_ = true;
+    // Callbacks may change the tree; walk copies.
+    std::vector<Weak<Component>> comps;
+    for (auto& c : components_) comps.emplace_back(c.get());
+    for (auto& w : comps)
+        if (auto* c = w.Get()) c->OnRemoved();
+    std::vector<Weak<Node>> kids;
+    for (auto& k : children_) kids.emplace_back(k.get());
+    for (auto& w : kids)
+        if (Node* k = w.Get()) k->NotifyRemoved();
 }
 
 bool Node::ActiveInHierarchy() const {

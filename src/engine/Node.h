@@ -153,11 +153,14 @@ public:
 private:
     friend class Engine;
     void RemoveChild(Node* child, std::unique_ptr<Node>* keep);
+    // Tells every component of the subtree that it is going (once).
+    void NotifyRemoved();
     Vec2 ParentSize() const;
     Vec2 AnchorReference() const;
 
     std::string name_;
     bool activeSelf_ = true;
+    bool removalNotified_ = false;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;

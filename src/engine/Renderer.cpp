@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -10,6 +11,7 @@
 namespace engine {
 namespace {
 Renderer* currentRenderer = nullptr;
+uint64_t nextGeneration = 1;
 }
 
 Renderer* Renderer::Current() { return currentRenderer; }
@@ -40,6 +42,10 @@ Renderer::Renderer(bool headless, int width, int height, const std::string& titl
         return;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ =
+        surface_ || (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
+    generation_ = nextGeneration++;
     currentRenderer = this;
 }
 
@@ -58,6 +64,7 @@ void Renderer::Resize(int width, int height) {
         SDL_FreeSurface(surface_);
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        generation_ = nextGeneration++;
         if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
     width_ = width;
@@ -121,6 +128,10 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
     for (auto& q : quad)
         aligned = aligned && (q.x == x0 || q.x == std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x})) &&
                   (q.y == y0 || q.y == std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y}));
+    // A quarter turn keeps the corners axis-aligned but runs the texture's u axis up or down the
+    // screen (its bottom edge is vertical).
+    if (aligned && software_ && texture && quad[0].x == quad[3].x && DrawRotatedCopy(texture, quad, uv0, uv1))
+        return;
     if (aligned) {
         const float x1 = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
         const float y1 = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
@@ -132,10 +143,54 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
         }
         for (auto& q : ordered) vertices_.push_back(q);
     } else {
+        if (software_ && texture && DrawRotatedCopy(texture, quad, uv0, uv1)) return;
         for (auto& q : quad) vertices_.push_back(q);
     }
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     ++stats_.quads;
+}
+
+// SDL's software renderer fills textured triangles through its slowest per-pixel path, about three
+// times the cost of a rotated copy of the same rectangle, and its shortcut for axis-aligned quads
+// maps the texture wrongly when the rectangle is turned by a quarter. So there, any rectangle that
+// is turned or mirrored but not sheared goes out as a rotated copy, sampled nearest as the triangles
+// are; anything else stays geometry.
+bool Renderer::DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1) {
+    // Screen-space edges along the texture's u axis (bottom left to bottom right) and up its
+    // v axis (bottom left to top left).
+    const float ex = quad[3].x - quad[0].x, ey = quad[3].y - quad[0].y;
+    const float fx = quad[1].x - quad[0].x, fy = quad[1].y - quad[0].y;
+    const float w = std::hypot(ex, ey), h = std::hypot(fx, fy);
+    if (w < 0.5f || h < 0.5f) return false;
+    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h) return false;  // sheared
+    const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+    const float sx0 = uv0.x * tw, sy0 = uv0.y * th, sx1 = uv1.x * tw, sy1 = uv1.y * th;
+    const SDL_Rect src{static_cast<int>(std::lround(sx0)), static_cast<int>(std::lround(sy0)),
+                       static_cast<int>(std::lround(sx1 - sx0)), static_cast<int>(std::lround(sy1 - sy0))};
+    // A copy takes whole texels; a region between texels keeps the exact mapping of geometry.
+    if (src.w <= 0 || src.h <= 0 || std::fabs(sx0 - src.x) > 1e-3f || std::fabs(sy0 - src.y) > 1e-3f ||
+        std::fabs(sx1 - sx0 - src.w) > 1e-3f || std::fabs(sy1 - sy0 - src.h) > 1e-3f)
+        return false;
+    SDL_Texture* native = texture->Native();
+    if (!native) return false;
+    Flush();  // what came before stays underneath
+    // SDL turns clockwise (y is down) after flipping: unmirrored, the u axis is the turned x axis;
+    // mirrored left to right, it is the turned -x axis.
+    const bool mirrored = ex * fy - ey * fx > 0;
+    const double degrees = (mirrored ? std::atan2(-ey, -ex) : std::atan2(ey, ex)) * 180.0 / 3.14159265358979;
+    const float cx = (quad[0].x + quad[2].x) / 2, cy = (quad[0].y + quad[2].y) / 2;
+    const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+    SDL_SetTextureColorMod(native, quad[0].r, quad[0].g, quad[0].b);
+    SDL_SetTextureAlphaMod(native, quad[0].a);
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeNearest);
+    SDL_RenderCopyExF(renderer_, native, &src, &dst, degrees, nullptr,
+                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+    SDL_SetTextureAlphaMod(native, 255);
+    SDL_SetTextureColorMod(native, 255, 255, 255);
+    ++stats_.quads;
+    ++stats_.drawCalls;
+    return true;
 }
 
 void Renderer::Flush() {

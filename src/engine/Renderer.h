@@ -1,6 +1,7 @@
 #pragma once
 // Draws textured quads through SDL's renderer, batched: consecutive quads with the same texture
-// and clip rectangle go out in one geometry call. Headless runs draw into a software surface.
+// and clip rectangle go out in one geometry call. Headless runs draw into a software surface; with
+// SDL's software renderer a turned rectangle goes out on its own as a rotated copy.
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ public:
     };
     const Stats& FrameStats() const { return stats_; }
 
+    // Changes whenever the SDL renderer is made anew. Textures compare it rather than the
+    // renderer's address, which a new renderer may reuse after the old one (and its textures) went.
+    uint64_t Generation() const { return generation_; }
+
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -65,11 +70,15 @@ private:
         uint8_t r, g, b, a;
         float u, v;
     };
+    bool DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1);
+
+    bool software_ = false;  // SDL's software renderer (headless, or no GPU)
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     Texture* batchTexture_ = nullptr;
     std::optional<Rect> clip_;
     Stats stats_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace engine

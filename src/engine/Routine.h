@@ -42,6 +42,7 @@ public:
         std::exception_ptr error;
         RoutineScheduler* scheduler = nullptr;
         Behaviour* host = nullptr;
+        RoutineState* state = nullptr;  // owned by the scheduler's entry, which outlives the frame
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

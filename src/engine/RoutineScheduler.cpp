@@ -9,6 +9,11 @@
 #include "engine/Node.h"
 
 namespace engine {
+namespace {
+// Frame steps add up in floating point: fifteen steps of 1/60 s fall short of 0.25 s by a rounding
+// error. Due times within a microsecond count as reached, so that error does not cost a frame.
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
@@ -30,6 +35,9 @@ bool Routine::await_suspend(Handle waiter) {
     auto& wp = waiter.promise();
     if (!handle_ || !wp.scheduler || !wp.host) return false;
     RoutineHandle sub = wp.scheduler->Start(wp.host, std::move(*this), "");
+    // The sub-routine's first step may have stopped the waiter (by disabling their host): then it
+    // must not go on; suspending lets the scheduler destroy it.
+    if (wp.state && wp.state->Done()) return true;
     if (sub.Done()) return false;  // finished without waiting: carry on at once
     wp.wait = RoutineWait::Routine;
     wp.waitingOn = sub.State();
@@ -49,6 +57,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine, std::str
     Routine::Handle h = routine.Release();
     h.promise().scheduler = this;
     h.promise().host = host;
+    h.promise().state = state.get();
     entries_.push_back(Entry{h, Weak<Behaviour>(host), host, state});
     ++depth_;
     Step(entries_.size() - 1);
@@ -59,8 +68,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine, std::str
 
 void RoutineScheduler::Step(size_t index) {
     Routine::Handle h = entries_[index].handle;
-    Routine::Handle outer = stepping_;
-    stepping_ = h;
+    entries_[index].running = true;
     h.promise().wait = RoutineWait::None;
     h.promise().waitingOn.reset();
     GuardedCall(
@@ -79,8 +87,9 @@ void RoutineScheduler::Step(size_t index) {
             if (entries_[index].state->status == RoutineStatus::Running)
                 entries_[index].state->status = RoutineStatus::Failed;
         });
-    stepping_ = outer;
-    // A routine that stopped itself could not be destroyed while it ran; do it now.
+    entries_[index].running = false;
+    // A routine stopped while it ran (by itself, or by a sub-routine it started) could not be
+    // destroyed then; do it now.
     if (entries_[index].handle == h && entries_[index].state->status != RoutineStatus::Running) {
         entries_[index].handle = {};
         h.destroy();
@@ -93,7 +102,7 @@ void RoutineScheduler::Finish(size_t index, RoutineStatus status) {
     Entry& e = entries_[index];
     if (!e.handle) return;
     if (e.state->status == RoutineStatus::Running) e.state->status = status;
-    if (e.handle == stepping_) return;  // still on the stack; Step destroys it when it returns
+    if (e.running) return;  // still on the stack; Step destroys it when it returns
     Routine::Handle h = e.handle;
     e.handle = {};
     h.destroy();
@@ -112,8 +121,9 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
     switch (p.wait) {
         case RoutineWait::EndOfFrame: return endOfFrame;
         case RoutineWait::NextFrame: return !endOfFrame && clock_.frameCount() > p.frame;
-        case RoutineWait::Seconds: return !endOfFrame && clock_.time() >= p.until;
-        case RoutineWait::SecondsRealtime: return !endOfFrame && clock_.realtimeSinceStartup() >= p.until;
+        case RoutineWait::Seconds: return !endOfFrame && clock_.time() + kTimeSlack >= p.until;
+        case RoutineWait::SecondsRealtime:
+            return !endOfFrame && clock_.realtimeSinceStartup() + kTimeSlack >= p.until;
         case RoutineWait::Routine: return !p.waitingOn || p.waitingOn->Done();
         case RoutineWait::None: return false;
     }
@@ -198,24 +208,27 @@ bool RoutineScheduler::IsInvoking(Behaviour* host, const std::string& name) cons
 }
 
 void RoutineScheduler::FireDelayedCalls() {
-    // Due calls fire in the order of their due time, then of scheduling.
-    std::vector<size_t> due;
-    for (size_t i = 0; i < delayed_.size(); ++i)
-        if (!delayed_[i].cancelled && delayed_[i].at <= clock_.time()) due.push_back(i);
-    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
-        return delayed_[a].at != delayed_[b].at ? delayed_[a].at < delayed_[b].at
-                                                : delayed_[a].order < delayed_[b].order;
-    });
-    std::vector<Delayed> firing;
-    for (size_t i : due) {
-        firing.push_back(std::move(delayed_[i]));
-        delayed_[i].cancelled = true;
+    // Due calls fire in the order of their due time, then of scheduling. Each is looked up again
+    // just before it fires, so one cancelled by an earlier call of the same pass stays silent.
+    const double now = clock_.time() + kTimeSlack;
+    std::vector<std::pair<double, uint64_t>> due;
+    for (const auto& d : delayed_)
+        if (!d.cancelled && d.at <= now) due.emplace_back(d.at, d.order);
+    std::sort(due.begin(), due.end());
+    ++depth_;  // calls may invoke and cancel: keep the list in place until the pass ends
+    for (const auto& [at, order] : due) {
+        auto it = std::find_if(delayed_.begin(), delayed_.end(),
+                               [o = order](const Delayed& d) { return d.order == o; });
+        if (it == delayed_.end() || it->cancelled) continue;
+        it->cancelled = true;  // fired: each call runs once
+        const Weak<Behaviour> host = it->host;
+        const std::string name = it->name;
+        const std::function<void()> call = std::move(it->call);
+        if (!host) continue;
+        GuardedCall([&] { return "delayed call \"" + name + "\""; }, [&] { call(); });
     }
+    --depth_;
     Compact();
-    for (auto& d : firing) {
-        if (!d.host) continue;
-        GuardedCall([&] { return "delayed call \"" + d.name + "\""; }, [&] { d.call(); });
-    }
 }
 
 }  // namespace engine

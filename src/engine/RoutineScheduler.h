@@ -44,6 +44,7 @@ private:
         Weak<Behaviour> host;
         Behaviour* hostKey = nullptr;
         std::shared_ptr<RoutineState> state;
+        bool running = false;  // on the stack: a stop only marks it, Step destroys it afterwards
     };
     struct Delayed {
         Weak<Behaviour> host;
@@ -66,7 +67,6 @@ private:
     std::vector<Delayed> delayed_;
     uint64_t nextId_ = 1;
     uint64_t nextOrder_ = 1;
-    Routine::Handle stepping_{};
     int depth_ = 0;  // > 0 while a pass iterates: removals are marked and compacted afterwards
 };
 

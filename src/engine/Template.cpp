@@ -141,7 +141,13 @@ void Template::ClearCache() { TemplateCache().clear(); }
 
 std::unique_ptr<Node> Template::Build() const {
     std::vector<Pending> pending;
-    auto root = BuildNode(json_, path_, pending);
+    std::unique_ptr<Node> root;
+    try {
+        root = BuildNode(json_, path_, pending);
+    } catch (const nlohmann::json::exception& e) {
+        // A member of the wrong shape outside any component's settings ("name": 5, "components": {}).
+        throw TemplateError("template " + path_ + ": " + e.what());
+    }
     for (auto& p : pending) {
         try {
             p.component->Resolve(*p.settings);

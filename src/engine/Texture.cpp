@@ -102,7 +102,8 @@ Texture::Texture() : id_(nextTextureId++) {}
 Texture::~Texture() {
     if (pending_) SDL_FreeSurface(pending_);
     // A texture outliving its renderer was already freed with it.
-    if (native_ && Renderer::Current() && Renderer::Current()->Native() == nativeOwner_) SDL_DestroyTexture(native_);
+    if (native_ && Renderer::Current() && Renderer::Current()->Generation() == nativeGeneration_)
+        SDL_DestroyTexture(native_);
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
@@ -125,8 +126,11 @@ std::shared_ptr<Texture> Texture::FromImage(const ImageRGBA& image) {
 }
 
 void Texture::Update(const ImageRGBA& image) {
-    if (native_ && (image.width != width_ || image.height != height_)) {
-        if (Renderer::Current() && Renderer::Current()->Native() == nativeOwner_) SDL_DestroyTexture(native_);
+    // A texture of a renderer that is gone was freed with it: only the current one may be reused.
+    const Renderer* r = Renderer::Current();
+    const bool current = native_ && r && r->Generation() == nativeGeneration_;
+    if (native_ && (!current || image.width != width_ || image.height != height_)) {
+        if (current) SDL_DestroyTexture(native_);
         native_ = nullptr;
     }
     width_ = image.width;
@@ -140,14 +144,14 @@ void Texture::Update(const ImageRGBA& image) {
 SDL_Texture* Texture::Native() {
     Renderer* r = Renderer::Current();
     if (!r || !r->Native()) return nullptr;
-    if (native_ && nativeOwner_ == r->Native()) return native_;
+    if (native_ && nativeGeneration_ == r->Generation()) return native_;
     if (!pending_) return nullptr;
     native_ = SDL_CreateTextureFromSurface(r->Native(), pending_);
     if (!native_) {
         Log::Error(std::string("Cannot upload texture: ") + SDL_GetError());
         return nullptr;
     }
-    nativeOwner_ = r->Native();
+    nativeGeneration_ = r->Generation();
     SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
     // The pixels stay in memory so another renderer (a new engine in the same process) can upload

@@ -43,7 +43,7 @@ private:
     Texture();
     SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
     SDL_Texture* native_ = nullptr;
-    void* nativeOwner_ = nullptr;     // renderer the texture belongs to
+    uint64_t nativeGeneration_ = 0;   // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;
     uint64_t id_;
 };

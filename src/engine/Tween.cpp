@@ -109,10 +109,9 @@ bool Tween::Step(float& dt) {
 
 Sequence& Sequence::Append(const TweenPtr& t) {
     if (!t) return *this;
-    // A tween in a sequence is run by the sequence, not by the manager.
-    if (Engine* e = Engine::Current()) {
-        (void)e;
-    }
+    // A tween in a sequence is run by the sequence, not by the manager (the factories have already
+    // put it there): it waits its turn.
+    t->inSequence_ = true;
     t->killed_ = false;
     steps_.push_back(t);
     duration_ += t->delay_ + t->duration_ * static_cast<float>(std::max(1, t->loops_));
@@ -188,11 +187,12 @@ void TweenManager::Update(float dt, float unscaledDt) {
     updating_ = true;
     for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenPtr t = tweens_[i];
+        if (t->inSequence_) continue;
         float d = t->unscaled() ? unscaledDt : dt;
         t->Step(d);
     }
     updating_ = false;
-    std::erase_if(tweens_, [](const TweenPtr& t) { return !t->IsActive(); });
+    std::erase_if(tweens_, [](const TweenPtr& t) { return t->inSequence_ || !t->IsActive(); });
     for (auto& t : incoming_) tweens_.push_back(std::move(t));
     incoming_.clear();
 }
@@ -202,7 +202,7 @@ int TweenManager::Kill(const Object* target, bool complete) {
     for (auto* list : {&tweens_, &incoming_})
         for (size_t i = 0; i < list->size(); ++i) {
             TweenPtr t = (*list)[i];
-            if (t->TargetKey() == target && t->IsActive()) {
+            if (t->TargetKey() == target && t->IsActive() && !t->inSequence_) {
                 t->Kill(complete);
                 ++n;
             }
@@ -219,8 +219,9 @@ void TweenManager::KillAll() {
 }
 
 size_t TweenManager::ActiveCount() const {
-    return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->IsActive(); })) +
-           incoming_.size();
+    const auto running = [](auto& t) { return t->IsActive() && !t->inSequence_; };
+    return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), running) +
+                               std::count_if(incoming_.begin(), incoming_.end(), running));
 }
 
 // --- factories --------------------------------------------------------------------------------

@@ -61,6 +61,7 @@ protected:
     LoopType loopType_ = LoopType::Restart;
     Ease ease_ = Ease::OutQuad;
     bool begun_ = false, finished_ = false, killed_ = false, unscaled_ = false;
+    bool inSequence_ = false;  // run by its sequence, no longer by the manager
     std::function<void()> onComplete_;
     Weak<Object> target_;
     const Object* targetKey_ = nullptr;

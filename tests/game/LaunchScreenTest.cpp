@@ -4,11 +4,14 @@
 
 namespace {
 
+// The loading artwork is up for the first frames of the launch (it goes once the start screen is
+// open); the layer roots stay.
 const char* kLaunchScript =
-    "# ten frames into the launch\n"
-    "wait-frames 10\n"
-    "dump-tree {dir}/tree.json\n"
+    "wait-frames 2\n"
+    "dump-tree {dir}/loading.json\n"
     "screenshot {dir}/shot.png\n"
+    "wait-frames 8\n"
+    "dump-tree {dir}/tree.json\n"
     "quit\n";
 
 std::string ScriptFor(const std::filesystem::path& dir) {
@@ -35,8 +38,9 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         std::vector<std::string> layers;
         for (const auto& c : (*root)["children"]) layers.push_back(c["name"]);
         EXPECT_EQ(layers, (std::vector<std::string>{"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}));
-        const auto* shown = FindInTree(tree, std::string("CanvasRoot/Canvas/StartLoading/") + lang.shown);
-        const auto* hidden = FindInTree(tree, std::string("CanvasRoot/Canvas/StartLoading/") + lang.hidden);
+        const auto loading = ReadJson(dir / "loading.json");
+        const auto* shown = FindInTree(loading, std::string("CanvasRoot/Canvas/StartLoading/") + lang.shown);
+        const auto* hidden = FindInTree(loading, std::string("CanvasRoot/Canvas/StartLoading/") + lang.hidden);
         ASSERT_TRUE(shown && hidden);
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;

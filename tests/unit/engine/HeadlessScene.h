@@ -45,8 +45,12 @@ protected:
     static constexpr int kWidth = 200, kHeight = 400;
 
     void SetUp() override {
-        engine::EngineConfig config{
-            .headless = true, .width = kWidth, .height = kHeight, .fixedStep = true, .audio = false};
+        engine::EngineConfig config;
+        config.headless = true;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.fixedStep = true;
+        config.audio = false;
         engine_ = std::make_unique<engine::Engine>(config);
         ASSERT_TRUE(engine_->Ok()) << engine_->InitError();
         canvas_ = engine_->SceneRoot().CreateChild("Canvas");

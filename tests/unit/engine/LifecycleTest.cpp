@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "HeadlessScene.h"
+#include "engine/Behaviour.h"
+#include "engine/Graphic.h"
+#include "engine/Node.h"
+#include "engine/Routine.h"
+#include "engine/Selectable.h"
+
+namespace {
+
+using engine::Behaviour;
+using engine::EndOfFrame;
+using engine::NextFrame;
+using engine::Node;
+using engine::Routine;
+using engine::RoutineHandle;
+using engine::RoutineStatus;
+using engine::Seconds;
+using engine::SecondsRealtime;
+using Trace = std::vector<std::string>;
+using enginetest::HeadlessScene;
+
+class LifecycleTest : public HeadlessScene {
+protected:
+    Trace underInactive, detached;  // outlive the scene, which may still report into them
+    std::string FrameTag() const { return " @" + std::to_string(engine_->Clock().frameCount()); }
+};
+
+struct Probe : Behaviour {
+    explicit Probe(Trace* t) : trace(t) {}
+    Trace* trace;
+    void Awake() override { trace->push_back("Awake"); }
+    void OnEnable() override { trace->push_back("OnEnable"); }
+    void Start() override { trace->push_back("Start"); }
+    void Update() override { trace->push_back("Update"); }
+    void OnDisable() override { trace->push_back("OnDisable"); }
+    void OnDestroy() override { trace->push_back("OnDestroy"); }
+    void OnApplicationFocus(bool focus) override { trace->push_back(focus ? "focus" : "no focus"); }
+};
+
+// A behaviour whose callbacks are set by the test.
+struct Hooks : Behaviour {
+    std::function<void()> onStart, onUpdate;
+    int updates = 0;
+    void Start() override {
+        if (onStart) onStart();
+    }
+    void Update() override {
+        ++updates;
+        if (onUpdate) onUpdate();
+    }
+};
+
+// A graphic that notes when it is drawn.
+struct RenderMarker : engine::Graphic {
+    explicit RenderMarker(Trace* t) : trace(t) {}
+    Trace* trace;
+    void Emit(engine::Renderer&, const engine::DrawEntry&) override { trace->push_back("render"); }
+};
+
+TEST_F(LifecycleTest, CallbacksInOrder) {
+    Trace trace;
+    Node* n = canvas_->CreateChild("N");
+    n->AddComponent<Probe>(&trace);
+    EXPECT_EQ(trace, (Trace{"Awake", "OnEnable"}));
+    Frames(2);
+    n->SetActive(false);
+    Frames(1);  // no update while inactive
+    n->SetActive(true);
+    Frames(1);
+    engine_->PostFocus(false);
+    engine_->PostFocus(false);  // no change: not reported again
+    engine_->PostFocus(true);
+    Frames(1);
+    Node::Destroy(n);
+    Frames(1);
+    EXPECT_EQ(trace, (Trace{"Awake", "OnEnable", "Start", "Update", "Update", "OnDisable", "OnEnable",
+                            "Update", "no focus", "focus", "Update", "OnDisable", "OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, PostedCallsRunOnTheMainThreadBeforeUpdates) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    Frames(1);
+    host->onUpdate = [&] { trace.push_back("update"); };
+    const auto mainThread = std::this_thread::get_id();
+    bool offMain = false;
+    std::thread sdk([&] {
+        for (const char* name : {"first", "second", "third"})
+            engine_->Post([&, name] {
+                offMain = offMain || std::this_thread::get_id() != mainThread;
+                trace.push_back(name);
+            });
+    });
+    sdk.join();
+    EXPECT_TRUE(trace.empty()) << "nothing runs on the posting thread";
+    Frames(1);
+    EXPECT_EQ(trace, (Trace{"first", "second", "third", "update"}));
+    EXPECT_FALSE(offMain);
+}
+
+TEST_F(LifecycleTest, WakesWhenFirstActiveInTheScene) {
+    Node* parent = canvas_->CreateChild("Parent");
+    parent->SetActive(false);
+    parent->CreateChild("Child")->AddComponent<Probe>(&underInactive);
+    auto loose = std::make_unique<Node>("Loose");
+    loose->AddComponent<Probe>(&detached);
+    Frames(1);
+    EXPECT_TRUE(underInactive.empty());
+    EXPECT_TRUE(detached.empty());
+
+    parent->SetActive(true);
+    canvas_->AdoptChild(std::move(loose));
+    EXPECT_EQ(underInactive, (Trace{"Awake", "OnEnable"}));
+    EXPECT_EQ(detached, (Trace{"Awake", "OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(underInactive, (Trace{"Awake", "OnEnable", "Start", "Update"}));
+}
+
+Routine AwaitNextFrame(Trace* trace, engine::Engine* e) {
+    trace->push_back("routine runs to its first wait");
+    co_await NextFrame();
+    trace->push_back("next frame @" + std::to_string(e->Clock().frameCount()));
+}
+Routine AwaitEndOfFrame(Trace* trace, Node* list) {
+    co_await EndOfFrame();
+    trace->push_back("end of frame sees " + std::to_string(list->ChildCount()));
+}
+
+TEST_F(LifecycleTest, PhasesOfOneFrame) {
+    Trace trace;
+    Node* list = canvas_->CreateChild("List");
+    Node* victim = list->CreateChild("Victim");
+    list->CreateChild("Keeper");
+    canvas_->CreateChild("Marker")->AddComponent<RenderMarker>(&trace);
+
+    auto* driver = canvas_->CreateChild("Driver")->AddComponent<Hooks>();
+    auto* later = canvas_->CreateChild("Later")->AddComponent<Hooks>();
+    Frames(1);  // both started
+    trace.clear();
+    int frame = 0;
+    driver->onUpdate = [&] {
+        trace.push_back("update " + std::to_string(++frame));
+        if (frame != 1) return;
+        Node::Destroy(victim);
+        driver->StartRoutine(AwaitNextFrame(&trace, engine_.get()));
+        driver->StartRoutine(AwaitEndOfFrame(&trace, list));
+        driver->Invoke("check", 0,
+                       [&] { trace.push_back("delayed call sees " + std::to_string(list->ChildCount())); });
+    };
+    later->onUpdate = [&] {
+        if (frame == 1) trace.push_back("later update sees " + std::to_string(list->ChildCount()));
+    };
+    const uint64_t first = engine_->Clock().frameCount() + 1;
+    Frames(2);
+    EXPECT_EQ(trace, (Trace{"update 1", "routine runs to its first wait", "later update sees 2",
+                            "delayed call sees 1", "render", "end of frame sees 1", "update 2",
+                            "next frame @" + std::to_string(first + 1), "render"}));
+}
+
+Routine WaitSeconds(float seconds, bool realtime, uint64_t* resumedAt, engine::Engine* e) {
+    if (realtime)
+        co_await SecondsRealtime(seconds);
+    else
+        co_await Seconds(seconds);
+    *resumedAt = e->Clock().frameCount();
+}
+
+TEST_F(LifecycleTest, SecondsCountGameTimeOrRealTime) {
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    engine_->Clock().SetTimeScale(0.5f);
+    uint64_t game = 0, real = 0;
+    host->StartRoutine(WaitSeconds(0.25f, false, &game, engine_.get()));
+    host->StartRoutine(WaitSeconds(0.25f, true, &real, engine_.get()));
+    Frames(40);
+    // 1/60 s per frame: a quarter of a second is 15 frames, 30 at half speed.
+    EXPECT_EQ(real, 15u);
+    EXPECT_EQ(game, 30u);
+}
+
+Routine Child(Trace* trace, int frames, engine::Engine* e) {
+    for (int i = 0; i < frames; ++i) co_await NextFrame();
+    trace->push_back("child done @" + std::to_string(e->Clock().frameCount()));
+}
+Routine Parent(Trace* trace, engine::Engine* e) {
+    co_await Child(trace, 0, e);
+    trace->push_back("after an instant child @" + std::to_string(e->Clock().frameCount()));
+    co_await Child(trace, 2, e);
+    trace->push_back("parent goes on @" + std::to_string(e->Clock().frameCount()));
+}
+Routine AwaitHandle(Trace* trace, RoutineHandle other, engine::Engine* e) {
+    co_await other;
+    trace->push_back("handle done @" + std::to_string(e->Clock().frameCount()));
+}
+
+TEST_F(LifecycleTest, RoutineWaitsForAnother) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    RoutineHandle parent = host->StartRoutine(Parent(&trace, engine_.get()));
+    RoutineHandle other = host->StartRoutine(Child(&trace, 3, engine_.get()));
+    host->StartRoutine(AwaitHandle(&trace, other, engine_.get()));
+    EXPECT_EQ(trace, (Trace{"child done @0", "after an instant child @0"}));
+    Frames(5);
+    EXPECT_EQ(trace, (Trace{"child done @0", "after an instant child @0", "child done @2",
+                            "parent goes on @2", "child done @3", "handle done @3"}));
+    EXPECT_EQ(parent.Status(), RoutineStatus::Succeeded);
+}
+
+Routine Count(int* n) {
+    while (true) {
+        ++*n;
+        co_await NextFrame();
+    }
+}
+Routine StopsItself(Behaviour* host, Trace* trace) {
+    co_await NextFrame();
+    host->StopRoutine("self");
+    trace->push_back("runs on to its next wait");
+    co_await NextFrame();
+    trace->push_back("never");
+}
+
+TEST_F(LifecycleTest, RoutinesStopByHandleNameOrHost) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    auto* doomed = canvas_->CreateChild("Doomed")->AddComponent<Hooks>();
+    auto* sleepy = canvas_->CreateChild("Sleepy")->AddComponent<Hooks>();
+    int byHandle = 0, byName = 0, untouched = 0, withHost = 0, withInactiveHost = 0;
+    RoutineHandle h = host->StartRoutine(Count(&byHandle));
+    host->StartRoutine(Count(&byName), "named");
+    host->StartRoutine(Count(&untouched), "other");
+    RoutineHandle dies = doomed->StartRoutine(Count(&withHost));
+    sleepy->StartRoutine(Count(&withInactiveHost));
+    host->StartRoutine(StopsItself(host, &trace), "self");
+    Frames(2);
+    EXPECT_EQ(byHandle, 3);
+
+    host->StopRoutine(h);
+    host->StopRoutine("named");
+    Node::Destroy(doomed->node());
+    sleepy->node()->SetActive(false);
+    Frames(3);
+    EXPECT_EQ(byHandle, 3);
+    EXPECT_EQ(byName, 3);
+    EXPECT_EQ(withHost, 3);
+    EXPECT_EQ(withInactiveHost, 3);
+    EXPECT_EQ(untouched, 6);
+    EXPECT_EQ(h.Status(), RoutineStatus::Aborted);
+    EXPECT_EQ(dies.Status(), RoutineStatus::Aborted);
+    EXPECT_EQ(trace, Trace{"runs on to its next wait"});
+}
+
+Routine HidesItsHost(Behaviour* host) {
+    host->node()->SetActive(false);
+    co_await NextFrame();
+}
+Routine AwaitsHider(Behaviour* host, Trace* trace) {
+    co_await HidesItsHost(host);
+    trace->push_back("went on after its host was disabled");
+}
+
+TEST_F(LifecycleTest, RoutineStoppedWhileItStartsASubRoutine) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    RoutineHandle h = host->StartRoutine(AwaitsHider(host, &trace));
+    Frames(2);
+    EXPECT_EQ(h.Status(), RoutineStatus::Aborted);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(LifecycleTest, DelayedCallsByName) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    auto* gone = canvas_->CreateChild("Gone")->AddComponent<Hooks>();
+    int repeats = 0;
+    std::function<void()> repeat = [&] {
+        if (++repeats < 3) host->Invoke("repeat", 0.1f, repeat);
+    };
+    host->Invoke("a", 0.25f, [&] { trace.push_back("a" + FrameTag()); });
+    host->Invoke("b", 0.25f, [&] { trace.push_back("b"); });
+    host->Invoke("c", 0.5f, [&] { trace.push_back("c" + FrameTag()); });
+    host->Invoke("repeat", 0.1f, repeat);
+    gone->Invoke("a", 0.1f, [&] { trace.push_back("from a destroyed host"); });
+    // Two calls due in one frame: the first cancels the second.
+    host->Invoke("canceller", 0.2f, [&] { host->CancelInvoke("cancelled"); });
+    host->Invoke("cancelled", 0.2f, [&] { trace.push_back("cancelled call ran"); });
+    EXPECT_TRUE(host->IsInvoking("a"));
+    host->CancelInvoke("b");
+    EXPECT_FALSE(host->IsInvoking("b"));
+    Node::Destroy(gone->node());
+
+    Frames(16);
+    EXPECT_EQ(trace, Trace{"a @15"});
+    EXPECT_FALSE(host->IsInvoking("a"));
+    EXPECT_TRUE(host->IsInvoking("c"));
+    Frames(16);
+    EXPECT_EQ(trace, (Trace{"a @15", "c @30"}));
+    EXPECT_EQ(repeats, 3);
+}
+
+// Game code failing inside any callback: one log line, only that operation is abandoned.
+struct ThrowCase {
+    const char* where;
+    std::function<void(Hooks* host, Node* scene)> arrange;
+    const char* logged;  // part of the log line naming the callback
+};
+
+Routine ThrowsAfterAFrame() {
+    co_await NextFrame();
+    throw std::runtime_error("boom\nsecond line");
+}
+
+TEST_F(LifecycleTest, ExceptionInGameCodeIsLoggedOnceAndTheLoopGoesOn) {
+    const ThrowCase cases[] = {
+        {"update",
+         [](Hooks* host, Node*) {
+             host->onUpdate = [thrown = false]() mutable {
+                 if (std::exchange(thrown, true)) return;
+                 throw std::runtime_error("boom\nsecond line");
+             };
+         },
+         "Update of"},
+        {"start",
+         [](Hooks* host, Node*) { host->onStart = [] { throw std::out_of_range("boom\nsecond line"); }; },
+         "Start of"},
+        {"routine step", [](Hooks* host, Node*) { host->StartRoutine(ThrowsAfterAFrame(), "thrower"); },
+         "\"thrower\""},
+        {"delayed call",
+         [](Hooks* host, Node*) {
+             host->Invoke("later", 0.01f, [] { throw std::runtime_error("boom\nsecond line"); });
+         },
+         "\"later\""},
+        {"button handler",
+         [this](Hooks*, Node* scene) {
+             auto* button = Panel(scene, "Button", 0, 0, 50, 50)->node()->AddComponent<engine::Button>();
+             button->onClick.AddListener([] { throw std::runtime_error("boom\nsecond line"); });
+             engine_->PostPointer(engine::PointerAction::Down, 25, 25);
+             engine_->PostPointer(engine::PointerAction::Up, 25, 25);
+         },
+         "listener"},
+        {"posted call",
+         [this](Hooks*, Node*) { engine_->Post([] { throw std::runtime_error("boom\nsecond line"); }); },
+         "posted call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        log_.lines.clear();
+        Node* scene = canvas_->CreateChild(std::string("Scene ") + c.where);
+        scene->SetStretch();
+        auto* host = scene->CreateChild("Host")->AddComponent<Hooks>();
+        auto* bystander = scene->CreateChild("Bystander")->AddComponent<Hooks>();
+        c.arrange(host, scene);
+        Frames(4);
+
+        const auto errors = log_.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find('\n'), std::string::npos) << "one line: " << errors[0];
+        EXPECT_EQ(bystander->updates, 4);
+        EXPECT_EQ(host->updates, 4) << "the failing behaviour goes on too";
+        Node::Destroy(scene);
+        Frames(1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "HeadlessScene.h"
+#include "engine/Canvas.h"
+#include "engine/Graphic.h"
+#include "engine/Renderer.h"
+#include "engine/Text.h"
+#include "engine/Texture.h"
+
+namespace {
+
+using engine::Color;
+using engine::ImageRGBA;
+using engine::Node;
+using enginetest::HeadlessScene;
+using Rgb = std::array<int, 3>;
+
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
+constexpr Rgb kBlack{0, 0, 0};
+
+class RenderTest : public HeadlessScene {
+protected:
+    static Rgb At(const ImageRGBA& img, int x, int y) {
+        const uint8_t* p = img.At(x, y);
+        return {p[0], p[1], p[2]};
+    }
+    static std::shared_ptr<engine::Sprite> Solid(Color c, int size = 2) {
+        ImageRGBA img{size, size, {}};
+        for (int i = 0; i < size * size; ++i)
+            for (float v : {c.r, c.g, c.b, c.a}) img.rgba.push_back(static_cast<uint8_t>(v * 255));
+        return engine::Sprite::Whole(engine::Texture::FromImage(img));
+    }
+};
+
+struct PixelCase {
+    int x, y;
+    Rgb rgb;
+};
+
+#define EXPECT_PIXELS(image, cases)                                                                        \
+    for (const PixelCase& p_ : cases) {                                                                    \
+        const Rgb got_ = At(image, p_.x, p_.y);                                                            \
+        for (int i_ = 0; i_ < 3; ++i_)                                                                     \
+            EXPECT_NEAR(got_[i_], p_.rgb[i_], 2) << "pixel " << p_.x << ", " << p_.y << " channel " << i_; \
+    }
+
+TEST_F(RenderTest, ImageCoversItsRectangleInScreenPixels) {
+    Panel(canvas_, "Red", 20, 30, 50, 40, kRed);
+    Panel(canvas_, "White", 100, 0, 100, 100);
+    Panel(canvas_, "HalfRed", 100, 0, 100, 100, {1, 0, 0, 0.5f});
+    const ImageRGBA shot = engine_->Capture();
+    ASSERT_EQ(shot.width, kWidth);
+    ASSERT_EQ(shot.height, kHeight);
+    const PixelCase cases[] = {
+        {20, 30, {255, 0, 0}}, {69, 69, {255, 0, 0}}, {19, 30, kBlack},           {70, 30, kBlack},
+        {20, 29, kBlack},      {20, 70, kBlack},      {150, 50, {255, 128, 128}},
+    };
+    EXPECT_PIXELS(shot, cases);
+}
+
+TEST_F(RenderTest, TrimmedSpriteKeepsItsPlaceInTheAuthoredCanvas) {
+    // A 2 × 2 region cut from the top right of a 4 × 4 picture.
+    auto sprite = Solid(kGreen);
+    sprite->originalSize = {4, 4};
+    sprite->trimOffset = {2, 0};
+    auto* image = Panel(canvas_, "Trimmed", 0, 0, 10, 10);
+    image->SetSprite(sprite);
+    image->SetNativeSize();
+    EXPECT_EQ(image->node()->Size(), (engine::Vec2{4, 4}));
+    image->node()->SetSize({40, 40});
+    const PixelCase cases[] = {{30, 10, {0, 255, 0}}, {10, 10, kBlack}, {30, 30, kBlack}, {10, 30, kBlack}};
+    EXPECT_PIXELS(engine_->Capture(), cases);
+}
+
+struct BatchCase {
+    const char* textures;  // one letter per image in drawing order; '-' draws without a texture
+    int drawCalls;
+};
+
+TEST_F(RenderTest, DrawsAreBatchedByTexture) {
+    const auto a = Solid(kRed), b = Solid(kBlue);
+    const BatchCase cases[] = {{"AAAAAAAAAA", 1}, {"AAAAABAAAA", 3}, {"AABB", 2}, {"----", 1}, {"A-A", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textures);
+        Node* scene = canvas_->CreateChild("Scene");
+        int count = 0;
+        for (const char* t = c.textures; *t; ++t, ++count) {
+            auto* image = Panel(scene, "I", static_cast<float>(count * 10), 0, 10, 10);
+            if (*t != '-') image->SetSprite(*t == 'A' ? a : b);
+        }
+        engine_->Capture();
+        EXPECT_EQ(engine_->Render().FrameStats().quads, count);
+        EXPECT_EQ(engine_->Render().FrameStats().drawCalls, c.drawCalls);
+        Node::DestroyImmediate(scene);
+    }
+}
+
+TEST_F(RenderTest, RectMasksClipTheirSubtree) {
+    Node* outer = Box(canvas_, "Outer", 50, 50, 100, 100);
+    outer->AddComponent<engine::RectMask>();
+    Panel(outer, "Green", -50, -50, 200, 200, kGreen);
+    Node* inner = Box(outer, "Inner", 50, 50, 100, 100);  // reaches past the outer mask
+    inner->AddComponent<engine::RectMask>();
+    Panel(inner, "Blue", -100, -100, 400, 400, kBlue);
+    const PixelCase cases[] = {
+        {50, 50, {0, 255, 0}},  {149, 60, {0, 255, 0}}, {49, 100, kBlack},       {150, 100, kBlack},
+        {100, 49, kBlack},      {60, 150, kBlack},      {120, 120, {0, 0, 255}}, {149, 149, {0, 0, 255}},
+        {99, 120, {0, 255, 0}}, {160, 160, kBlack},
+    };
+    EXPECT_PIXELS(engine_->Capture(), cases);
+}
+
+TEST_F(RenderTest, CanvasGroupAlphaFadesItsSubtree) {
+    Node* outer = Box(canvas_, "Outer", 0, 0, 200, 100);
+    outer->AddComponent<engine::CanvasGroup>()->SetAlpha(0.5f);
+    Panel(outer, "Half", 0, 0, 50, 50);
+    Node* inner = Box(outer, "Inner", 50, 0, 150, 100);
+    inner->AddComponent<engine::CanvasGroup>()->SetAlpha(0.5f);
+    Panel(inner, "Quarter", 0, 0, 50, 50);
+    Node* own = Box(outer, "Own", 100, 0, 100, 100);
+    auto* ownGroup = own->AddComponent<engine::CanvasGroup>();
+    ownGroup->SetAlpha(0.25f);
+    ownGroup->SetIgnoreParentGroups(true);
+    Panel(own, "OwnQuarter", 0, 0, 50, 50);
+    Panel(canvas_, "Opaque", 0, 200, 50, 50);
+    const PixelCase cases[] = {{25, 25, {128, 128, 128}},
+                               {75, 25, {64, 64, 64}},
+                               {125, 25, {64, 64, 64}},
+                               {25, 225, {255, 255, 255}}};
+    EXPECT_PIXELS(engine_->Capture(), cases);
+}
+
+TEST_F(RenderTest, CanvasesDrawBySortOrder) {
+    Panel(canvas_, "Red", 0, 0, 200, 400, kRed);
+    Node* other = engine_->SceneRoot().CreateChild("Other");
+    auto* otherCanvas = other->AddComponent<engine::Canvas>();
+    otherCanvas->SetSortingOrder(-1);
+    Panel(other, "Green", 0, 0, 200, 400, kGreen);
+    EXPECT_EQ(At(engine_->Capture(), 100, 100), (Rgb{255, 0, 0}));
+    otherCanvas->SetSortingOrder(1);
+    EXPECT_EQ(At(engine_->Capture(), 100, 100), (Rgb{0, 255, 0}));
+}
+
+TEST_F(RenderTest, RenderToImageAtAnotherSize) {
+    Panel(canvas_, "Back", 0, 0, 0, 0, kRed)->node()->SetStretch();
+    Node* corner = canvas_->CreateChild("Corner");
+    corner->SetAnchors({1, 1}, {1, 1});
+    corner->SetPivot({1, 1});
+    corner->SetSizeDelta({10, 10});
+    corner->AddComponent<engine::Image>()->SetColor(kBlue);
+
+    const ImageRGBA small = engine_->RenderToImage(100, 50);
+    ASSERT_EQ(small.width, 100);
+    ASSERT_EQ(small.height, 50);
+    const PixelCase smallCases[] = {
+        {95, 5, {0, 0, 255}}, {85, 5, {255, 0, 0}}, {0, 49, {255, 0, 0}}, {95, 15, {255, 0, 0}}};
+    EXPECT_PIXELS(small, smallCases);
+
+    // Afterwards the screen is drawn as before.
+    EXPECT_EQ(canvas_->Size(), (engine::Vec2{kWidth, kHeight}));
+    const ImageRGBA shot = engine_->Capture();
+    ASSERT_EQ(shot.width, kWidth);
+    const PixelCase screenCases[] = {{195, 5, {0, 0, 255}}, {95, 5, {255, 0, 0}}};
+    EXPECT_PIXELS(shot, screenCases);
+}
+
+// Whether any pixel of the band of rows [y0, y1) is lit.
+bool Inked(const ImageRGBA& img, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.At(x, y)[0] > 128) return true;
+    return false;
+}
+
+TEST_F(RenderTest, TexturesSurviveAScreenResize) {
+    auto* image = Panel(canvas_, "Sprite", 0, 0, 50, 50);
+    image->SetSprite(Solid(kGreen));
+    auto* label = Box(canvas_, "Label", 0, 60, 120, 50)->AddComponent<engine::Text>();
+    label->SetFontSize(40);
+    label->SetText("HH");
+    ImageRGBA shot = engine_->Capture();
+    EXPECT_EQ(At(shot, 25, 25), (Rgb{0, 255, 0}));
+    EXPECT_TRUE(Inked(shot, 60, 110));
+    // The headless renderer is made anew at the new size; textures upload again.
+    for (int round = 0; round < 2; ++round) {
+        engine_->SetScreenSize(120, 240 + round);
+        label->SetText(round ? "HHH" : "H");
+        shot = engine_->Capture();
+        EXPECT_EQ(At(shot, 25, 25), (Rgb{0, 255, 0}));
+        EXPECT_TRUE(Inked(shot, 60, 110));
+    }
+    EXPECT_TRUE(log_.Errors().empty());
+}
+
+TEST_F(RenderTest, PngRoundTrip) {
+    ImageRGBA img{3, 2, {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,  //
+                         10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255}};
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ws-png-" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(img.SavePng(path.string()));
+    const ImageRGBA back = ImageRGBA::LoadPng(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.rgba, img.rgba);
+
+    const auto bytes = img.EncodePng();
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\x89PNG");
+
+    EXPECT_TRUE(ImageRGBA::LoadPng("/nonexistent/none.png").Empty());
+    EXPECT_FALSE(ImageRGBA{}.SavePng(path.string()));
+    EXPECT_FALSE(log_.Errors().empty());
+}
+
+}  // namespace
