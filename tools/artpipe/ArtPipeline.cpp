@@ -50,6 +50,8 @@ struct SpriteSource {
     bool thumb = false;
     std::string sourceKey;
     int thumbW = 0, thumbH = 0, thumbPad = 0;
+    // Multiplied into the thumbnail's colours (hair is drawn white for the game to tint).
+    uint32_t thumbTint = 0xFFFFFF;
 };
 
 struct AtlasSource {
@@ -180,6 +182,7 @@ std::vector<json> ReadTableRows(const std::string& text, const std::string& labe
 struct ThumbRule {
     std::string from;
     int w = 0, h = 0, padding = 0;
+    uint32_t tint = 0xFFFFFF;
     std::vector<std::string> names;
 };
 
@@ -206,6 +209,12 @@ ThumbRule ReadThumbRule(const fs::path& file, const fs::path& srcRoot) {
         if (!pad->is_number_integer() || pad->get<int>() < 0 || 2 * pad->get<int>() >= std::min(r.w, r.h))
             throw std::runtime_error(label + ": \"padding\" must leave room inside \"size\"");
         r.padding = pad->get<int>();
+    }
+    if (auto tint = rule.find("tint"); tint != rule.end()) {
+        const std::string t = tint->is_string() ? tint->get<std::string>() : std::string();
+        if (t.size() != 6 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw std::runtime_error(label + ": \"tint\" must be six hexadecimal digits RRGGBB");
+        r.tint = static_cast<uint32_t>(std::stoul(t, nullptr, 16));
     }
     auto nameOf = [&](const json& v) -> std::string {
         if (v.is_number_integer()) return std::to_string(v.get<long long>());
@@ -254,7 +263,7 @@ std::string ThumbKey(const SpriteSource& s) {
     ContentHash h;
     h.Add("thumb").Add(kToolVersion).Add(RendererVersion()).Add(s.sourceKey);
     h.Add(static_cast<uint64_t>(s.thumbW)).Add(static_cast<uint64_t>(s.thumbH));
-    h.Add(static_cast<uint64_t>(s.thumbPad));
+    h.Add(static_cast<uint64_t>(s.thumbPad)).Add(static_cast<uint64_t>(s.thumbTint));
     return h.Hex();
 }
 
@@ -372,6 +381,7 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
                 t.thumbW = rule.w;
                 t.thumbH = rule.h;
                 t.thumbPad = rule.padding;
+                t.thumbTint = rule.tint;
                 t.key = ThumbKey(t);
                 made[folder].push_back(std::move(t));
             }
@@ -411,7 +421,13 @@ RenderedSprite RenderThumb(const SpriteSource& t, const RenderedSprite& source) 
                                 static_cast<double>(t.thumbH - 2 * t.thumbPad) / c.h);
     const double offX = (t.thumbW - c.w * fit) / 2.0 - c.x * fit;
     const double offY = (t.thumbH - c.h * fit) / 2.0 - c.y * fit;
-    return TrimmedFrom(RenderSvgPlaced(*t.svg, t.thumbW, t.thumbH, t.scale * fit, offX, offY), true);
+    Image img = RenderSvgPlaced(*t.svg, t.thumbW, t.thumbH, t.scale * fit, offX, offY);
+    if (t.thumbTint != 0xFFFFFF) {
+        const uint32_t k[3] = {(t.thumbTint >> 16) & 0xFF, (t.thumbTint >> 8) & 0xFF, t.thumbTint & 0xFF};
+        for (size_t i = 0; i < img.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c) img.rgba[i + c] = static_cast<uint8_t>((img.rgba[i + c] * k[c] + 127) / 255);
+    }
+    return TrimmedFrom(std::move(img), true);
 }
 
 class SpriteStore {
