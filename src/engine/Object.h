@@ -11,7 +11,8 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object() { *alive_ = nullptr; }
 
-    // True from the moment Destroy is called on the object (or an ancestor) until it is gone.
+    // True from the moment Destroy is called on this object until it is gone (a node's children
+    // go with it but are not marked themselves).
     bool IsDestroying() const { return destroying_; }
 
 protected:
