@@ -31,7 +31,8 @@ void Image::Configure(const nlohmann::json& s) {
     Graphic::Configure(s);
     if (auto it = s.find("sprite"); it != s.end() && it->is_string()) sprite_ = SpriteAtlas::FindSprite(it->get<std::string>());
     // "type" names the component itself, so the image's own kind has a key of its own.
-    if (auto it = s.find("imageType"); it != s.end()) type_ = it->get<std::string>() == "Sliced" ? Type::Sliced : Type::Simple;
+    if (auto it = s.find("imageType"); it != s.end())
+        type_ = it->get<std::string>() == "Sliced" ? Type::Sliced : Type::Simple;
     if (auto it = s.find("preserveAspect"); it != s.end()) preserveAspect_ = it->get<bool>();
     if (auto it = s.find("nativeSize"); it != s.end() && it->get<bool>()) SetNativeSize();
 }

@@ -141,6 +141,18 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
             const bool left = q.x == x0, top = q.y == y0;
             ordered[top ? (left ? 0 : 1) : (left ? 3 : 2)] = q;
         }
+        if (software_) {
+            // The blit takes whole pixels and rounds each edge on its own, so pieces that meet at a
+            // fractional edge (the nine parts of a sliced frame at a canvas scale that is not whole)
+            // would leave a seam of one pixel. Snapping both edges here makes neighbours share it.
+            const float sx0 = std::round(x0), sy0 = std::round(y0);
+            const float sx1 = std::round(x1), sy1 = std::round(y1);
+            if (sx1 <= sx0 || sy1 <= sy0) return;
+            ordered[0].x = ordered[3].x = sx0;
+            ordered[1].x = ordered[2].x = sx1;
+            ordered[0].y = ordered[1].y = sy0;
+            ordered[2].y = ordered[3].y = sy1;
+        }
         for (auto& q : ordered) vertices_.push_back(q);
     } else {
         if (software_ && texture && DrawRotatedCopy(texture, quad, uv0, uv1)) return;

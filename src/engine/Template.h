@@ -8,7 +8,8 @@
 //    "components": [{"type": "CanvasGroup"}, {"type": "Image", "sprite": "Atlas/Static/common#toast"}],
 //    "children": [ ... ]}
 //
-// "stretch": true in "rect" spreads the node over its parent. Component types, built-in and
+// "stretch": true in "rect" spreads the node over its parent. A nine-sliced image says
+// "imageType": "Sliced" ("type" names the component). Component types, built-in and
 // game behaviours alike, are registered by name.
 #include <functional>
 #include <map>

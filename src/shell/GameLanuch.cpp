@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "shell/PanelController.h"
 
 bool GameLanuch::DetectPad(int w, int h, float dpi) {
     // The sum of squares is formed in 32-bit integers and the root taken in single precision;
@@ -111,6 +112,7 @@ void GameLanuch::OnApplicationFocus(bool hasFocus) {
 
 void GameLanuch::LoadSene(const std::string& sceneName) {
     CommonData::ResetInstance();
-    // The panel controller and the two screen registries are reset here too once they exist.
+    PanelController::ResetInstance();
+    // The two screen registries are reset here too once they exist.
     engine::Engine::Current()->Post([sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
 }

@@ -1,0 +1,31 @@
+// The yardstick for the game's start-up: a bare SDL2 program that does what the headless game's
+// display does at start — start SDL video, make a software renderer on a screen-sized surface —
+// and presents one cleared frame, then quits. bench/startup_compare.sh runs it next to the game.
+//
+//   bare_sdl_window [WIDTH HEIGHT]
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    const int w = argc > 2 ? std::atoi(argv[1]) : 1080;
+    const int h = argc > 2 ? std::atoi(argv[2]) : 1920;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_SetRenderDrawColor(renderer, 255, 233, 241, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    SDL_Quit();
+    return 0;
+}

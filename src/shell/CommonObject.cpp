@@ -1,0 +1,117 @@
+#include "shell/CommonObject.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "data/CommonData.h"
+#include "data/GameData.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Graphic.h"
+#include "engine/Node.h"
+#include "engine/Random.h"
+#include "engine/Template.h"
+#include "engine/Tween.h"
+#include "shell/EventCenter.h"
+
+void CommonObject::Awake() {
+    _instance = this;
+    bg = node()->GetComponent<engine::AudioSource>();
+    EventCenter::AddListener(EventType::Music, this, &CommonObject::SetBGSwitch);
+    SetBGSwitch(CommonData::Instance().GameData().MusicSwitch());
+}
+
+void CommonObject::OnDestroy() {
+    EventCenter::RemoveListener(EventType::Music, this, &CommonObject::SetBGSwitch);
+    if (_instance == this) _instance = nullptr;
+}
+
+void CommonObject::SetBGSwitch(bool active) {
+    engine::AudioSource* source = bg.Get();
+    if (!source) return;
+    if (!active)
+        source->Stop();
+    else if (!source->isPlaying())
+        // The switch is announced on every assignment; music already playing carries on.
+        source->Play();
+}
+
+void CommonObject::InsClickPtc(engine::Node* parent) {
+    if (!parent) throw std::invalid_argument("InsClickPtc needs a parent node");
+    auto tpl = engine::Template::Load("Effect/clickPtc");
+    if (!tpl) throw std::runtime_error("no template at \"Effect/clickPtc\"");
+    engine::Node* root = tpl->Instantiate(parent);
+    clickPtc = root;
+    clickEff_1 = root->Get("img_1").GetComponent<engine::Image>();
+    clickEff_2 = root->Get("img_2").GetComponent<engine::Image>();
+    clickStars.clear();
+    for (size_t i = 2; i < root->ChildCount(); ++i)
+        clickStars.emplace_back(root->GetChild(i)->GetComponent<engine::Image>());
+    const float h = static_cast<float>(engine::Engine::Current()->ScreenHeight());
+    root->SetPosition({h, h});
+}
+
+void CommonObject::SetActive(bool isShow) {
+    if (engine::Node* n = clickPtc.Get()) n->SetActive(isShow);
+}
+
+void CommonObject::Update() {
+    engine::Engine* eng = engine::Engine::Current();
+    if (!eng->PointerDownThisFrame()) return;
+    if (clickTween.Valid() && !clickTween.Done()) StopRoutine(clickTween);
+    clickTween = StartRoutine(ClickRoutine(), "ClickPtc");
+}
+
+namespace {
+void KillOn(engine::Image* image) {
+    if (!image) return;
+    engine::Tweens::Kill(image);
+    engine::Tweens::Kill(image->node());
+}
+}  // namespace
+
+engine::Routine CommonObject::ClickRoutine() {
+    engine::Image* ring1 = clickEff_1.Get();
+    engine::Image* ring2 = clickEff_2.Get();
+    engine::Node* ptc = clickPtc.Get();
+    if (!ring1 || !ring2 || !ptc) co_return;
+
+    KillOn(ring1);
+    KillOn(ring2);
+    for (auto& s : clickStars) KillOn(s.Get());
+    engine::Tweens::Kill(ptc);
+    ptc->SetPosition(engine::Engine::Current()->PointerPosition());
+
+    for (auto& weak : clickStars) {
+        engine::Image* spark = weak.Get();
+        if (!spark) continue;
+        engine::Node* n = spark->node();
+        n->SetLocalPosition({0, 0});
+        spark->SetColor(engine::Color::White());
+        const float r = engine::Random::Range(0.3f, 1.0f);
+        n->SetLocalScale({r, r});
+        const float degrees = static_cast<float>(engine::Random::Range(0, 360));
+        const float rad = degrees * 3.14159265358979f / 180.f;
+        const engine::Vec2 up = n->Up();
+        const engine::Vec2 dir{up.x * std::cos(rad) - up.y * std::sin(rad),
+                               up.x * std::sin(rad) + up.y * std::cos(rad)};
+        const float d = static_cast<float>(engine::Random::Range(150, 250));
+        engine::Tweens::LocalMove(n, dir * d, kSparkFlight);
+    }
+
+    ring1->node()->SetPosition(ptc->Position());
+    ring1->node()->SetLocalScale({0.5f, 0.5f});
+    ring1->SetColor(engine::Color::White().WithAlpha(0.5f));
+    ring2->node()->SetLocalScale({0, 0});
+    ring2->SetColor(engine::Color::White());
+    engine::Tweens::Scale(ring1->node(), 1.0f, kRingGrow);
+    engine::Tweens::Scale(ring2->node(), 1.0f, kRingGrow);
+
+    co_await engine::Seconds(kRingHold);
+    if (auto* r = clickEff_1.Get()) engine::Tweens::Fade(r, 0, kRingFade);
+    if (auto* r = clickEff_2.Get()) engine::Tweens::Fade(r, 0, kRingFade);
+
+    co_await engine::Seconds(kSparkHold);
+    for (auto& weak : clickStars)
+        if (engine::Image* spark = weak.Get()) engine::Tweens::Fade(spark, 0, kSparkFade);
+}

@@ -1,0 +1,30 @@
+#include "shell/Helper.h"
+
+#include <algorithm>
+
+#include "engine/Canvas.h"
+#include "engine/Node.h"
+
+void Helper::SetActive(engine::CanvasGroup* group, bool isShow) {
+    if (!group) return;
+    group->SetBlocksRaycasts(isShow);
+    group->SetInteractable(isShow);
+    group->SetAlpha(isShow ? 1.0f : 0.0f);
+}
+
+bool Helper::Envelope(engine::Node* node, engine::Vec2 contentSize) {
+    if (!node || !node->Parent() || contentSize.x <= 0 || contentSize.y <= 0) return false;
+    const engine::Vec2 room = node->Parent()->Size();
+    if (room.x <= 0 || room.y <= 0) return false;
+    const float k = std::max(room.x / contentSize.x, room.y / contentSize.y);
+    const engine::Vec2 size = contentSize * k;
+    const engine::Vec2 centre{0.5f, 0.5f};
+    if (node->anchorMin() == centre && node->anchorMax() == centre && node->sizeDelta() == size &&
+        node->anchoredPosition() == engine::Vec2{})
+        return false;
+    node->SetAnchors(centre, centre);
+    node->SetPivot(centre);
+    node->SetAnchoredPosition({});
+    node->SetSizeDelta(size);
+    return true;
+}

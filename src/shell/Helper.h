@@ -1,0 +1,19 @@
+#pragma once
+// Small UI helpers shared by every screen.
+namespace engine {
+class CanvasGroup;
+class Node;
+struct Vec2;
+}  // namespace engine
+
+class Helper {
+public:
+    // The one way UI groups are shown and hidden: a hidden group is see-through and lets touches
+    // pass; a shown one is opaque and takes them.
+    static void SetActive(engine::CanvasGroup* group, bool isShow);
+
+    // Sizes a full-screen picture of `contentSize` so it covers its parent without distortion,
+    // centred; what sticks out on the long side is cut off by the screen edge. Returns whether the
+    // size changed.
+    static bool Envelope(engine::Node* node, engine::Vec2 contentSize);
+};

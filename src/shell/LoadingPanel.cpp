@@ -1,0 +1,72 @@
+#include "shell/LoadingPanel.h"
+
+#include <exception>
+
+#include "assets/LoaderManager.h"
+#include "data/CommonData.h"
+#include "data/GameEnums.h"
+#include "engine/Graphic.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Random.h"
+#include "engine/Tween.h"
+#include "shell/Helper.h"
+
+namespace {
+// Room backgrounds are painted for the reference portrait screen.
+constexpr engine::Vec2 kBackgroundSize{1080, 1920};
+
+void Bob(engine::Node* node, float height, float seconds, float delay) {
+    if (!node) return;
+    const engine::Vec2 p = node->localPosition();
+    engine::Tweens::LocalMove(node, {p.x, p.y + height}, seconds)
+        ->SetEase(engine::Ease::InOutSine)
+        .SetLoops(-1, engine::LoopType::Yoyo)
+        .SetDelay(delay);
+}
+}  // namespace
+
+void LoadingPanel::OnInit() {
+    PanelPath = "Panel/LoadingPanel";
+    panelOrder = PanelOrder::CanvasTips;
+    cacheType = CacheType::Cache;
+}
+
+void LoadingPanel::Inited() {
+    CommonData& common = CommonData::Instance();
+    bgId = engine::Random::Range(common.GetGlobalInt("BGsmallID"), common.GetGlobalInt("BGbigId") + 1);
+
+    engine::Node& bg = panelTransform->Get("BG");
+    bg_ = &bg;
+    Helper::Envelope(&bg, kBackgroundSize);
+    SpritePtr sprite;
+    if (auto& loader = LoaderManager::Instance().loader) {
+        // Without the picture the screen still covers the build in its own colour: a loading
+        // screen that fails would leave the player looking at a half-built screen.
+        try {
+            sprite = loader->LoadRoomImgSprite(RoomMoveType::Bg, bgId);
+        } catch (const std::exception& e) {
+            engine::Log::Warning("Loading screen: no room background " + std::to_string(bgId) + ": " +
+                                 e.what());
+        }
+    }
+    if (sprite) {
+        auto* image = bg.GetComponent<engine::Image>();
+        image->SetSprite(sprite);
+        image->SetColor(engine::Color::White());
+    }
+
+    if (bg.ChildCount() > 0) {
+        engine::Node* deco =
+            bg.GetChild(static_cast<size_t>(engine::Random::Range(0, static_cast<int>(bg.ChildCount()))));
+        deco->SetActive(true);
+        Bob(deco->Find("Icon"), 28, 0.9f, 0);
+    }
+    if (engine::Node* dots = panelTransform->Find("Dots"))
+        for (size_t i = 0; i < dots->ChildCount(); ++i)
+            Bob(dots->GetChild(i), 22, 0.32f, 0.14f * static_cast<float>(i));
+}
+
+void LoadingPanel::Update() {
+    Helper::Envelope(bg_.Get(), kBackgroundSize);
+}
