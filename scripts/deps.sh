@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core fonts-comfortaa
 )
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime)
+  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime time)
 fi
 
 missing=()
