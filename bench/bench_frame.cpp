@@ -125,7 +125,7 @@ int Wobble(int64_t frame, int index) {
 }
 
 void BM_EngineFrame(benchmark::State& state) {
-    const SceneSpec& spec = Scene();
+    const SceneSpec& scene = Scene();
     engine::EngineConfig cfg;
     cfg.headless = true;
     cfg.width = kScreenW;
@@ -158,8 +158,8 @@ void BM_EngineFrame(benchmark::State& state) {
         return engine::Vec2{static_cast<float>(cx - kScreenW / 2), static_cast<float>(kScreenH / 2 - cy)};
     };
     std::vector<engine::Node*> moving;
-    for (size_t i = 0; i < spec.quads.size(); ++i) {
-        const QuadSpec& q = spec.quads[i];
+    for (size_t i = 0; i < scene.quads.size(); ++i) {
+        const QuadSpec& q = scene.quads[i];
         engine::Node* n = canvas->CreateChild("Sprite" + std::to_string(i));
         auto* image = n->AddComponent<engine::Image>();
         image->SetSprite(sprites[q.region]);
@@ -169,12 +169,12 @@ void BM_EngineFrame(benchmark::State& state) {
         n->SetLocalRotation(q.degrees);
         if (static_cast<int>(i) < kMoving) moving.push_back(n);
     }
-    for (size_t i = 0; i < spec.texts.size(); ++i) {
-        const TextSpec& t = spec.texts[i];
+    for (size_t i = 0; i < scene.texts.size(); ++i) {
+        const TextSpec& t = scene.texts[i];
         engine::Node* n = canvas->CreateChild("Label" + std::to_string(i));
         auto* text = n->AddComponent<engine::Text>();
         text->SetText(t.text);
-        text->style() = spec.style;
+        text->style() = scene.style;
         n->SetSizeDelta({static_cast<float>(t.w), static_cast<float>(t.h)});
         n->SetAnchoredPosition(anchored(t.cx, t.cy));
     }
@@ -184,7 +184,7 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < moving.size(); ++i) {
-            const QuadSpec& q = spec.quads[i];
+            const QuadSpec& q = scene.quads[i];
             moving[i]->SetAnchoredPosition(anchored(q.cx + Wobble(frame, static_cast<int>(i)), q.cy));
         }
         eng.RunFrame();
@@ -198,7 +198,7 @@ void BM_EngineFrame(benchmark::State& state) {
 
 // The same picture with nothing but SDL: one copy per sprite and per label.
 void BM_BareSdlFrame(benchmark::State& state) {
-    const SceneSpec& spec = Scene();
+    const SceneSpec& scene = Scene();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError((std::string("SDL video: ") + SDL_GetError()).c_str());
         return;
@@ -233,21 +233,21 @@ void BM_BareSdlFrame(benchmark::State& state) {
     SDL_Texture* atlasNearest = upload(atlasPixels.rgba.data(), atlasPixels.width, atlasPixels.height);
     SDL_SetTextureScaleMode(atlasNearest, SDL_ScaleModeNearest);
     std::vector<SDL_Texture*> labels;
-    for (const TextSpec& t : spec.texts) {
-        const engine::TextImage img = engine::FontSystem::Instance().Render(t.text, spec.style, t.w, t.h);
+    for (const TextSpec& t : scene.texts) {
+        const engine::TextImage img = engine::FontSystem::Instance().Render(t.text, scene.style, t.w, t.h);
         labels.push_back(upload(img.rgba.data(), img.width, img.height));
     }
 
-    std::vector<SDL_FRect> dst(spec.quads.size());
+    std::vector<SDL_FRect> dst(scene.quads.size());
     const auto place = [&](size_t i, int dx) {
-        const QuadSpec& q = spec.quads[i];
+        const QuadSpec& q = scene.quads[i];
         const SDL_Rect& g = kRegions[q.region];
         const float w = g.w * q.scale, h = g.h * q.scale;
         dst[i] = {q.cx + dx - w / 2, q.cy - h / 2, w, h};
     };
-    for (size_t i = 0; i < spec.quads.size(); ++i) place(i, 0);
+    for (size_t i = 0; i < scene.quads.size(); ++i) place(i, 0);
     std::vector<SDL_Rect> labelDst;
-    for (const TextSpec& t : spec.texts) labelDst.push_back({t.cx - t.w / 2, t.cy - t.h / 2, t.w, t.h});
+    for (const TextSpec& t : scene.texts) labelDst.push_back({t.cx - t.w / 2, t.cy - t.h / 2, t.w, t.h});
 
     int64_t frame = 0;
     for (auto _ : state) {
@@ -255,8 +255,8 @@ void BM_BareSdlFrame(benchmark::State& state) {
         for (size_t i = 0; i < kMoving; ++i) place(i, Wobble(frame, static_cast<int>(i)));
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        for (size_t i = 0; i < spec.quads.size(); ++i) {
-            const QuadSpec& q = spec.quads[i];
+        for (size_t i = 0; i < scene.quads.size(); ++i) {
+            const QuadSpec& q = scene.quads[i];
             // SDL turns clockwise; the layout's angles are counter-clockwise.
             SDL_RenderCopyExF(renderer, q.degrees != 0 ? atlasNearest : atlas, &kRegions[q.region], &dst[i],
                               -q.degrees, nullptr, SDL_FLIP_NONE);

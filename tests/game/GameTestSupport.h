@@ -23,14 +23,10 @@ inline std::filesystem::path TempDir(const std::string& name) {
     return dir;
 }
 
-// Writes `script` to a file in `dir` and runs the game on it with `options`.
-inline GameRun RunGame(const std::filesystem::path& dir, const std::string& script, const std::string& options) {
-    const auto file = dir / "script.txt";
-    std::ofstream(file) << script;
-    const std::string cmd = std::string(WARDROBE_BIN) + " --headless --script " + file.string() + " --data-dir " +
-                            (dir / "data").string() + " " + options + " 2>&1";
+// Runs a shell command, collecting what it prints (both streams) and its exit code.
+inline GameRun RunCommand(const std::string& cmd) {
     GameRun run;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
+    if (FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
@@ -38,6 +34,14 @@ inline GameRun RunGame(const std::filesystem::path& dir, const std::string& scri
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return run;
+}
+
+// Writes `script` to a file in `dir` and runs the game on it with `options`.
+inline GameRun RunGame(const std::filesystem::path& dir, const std::string& script, const std::string& options) {
+    const auto file = dir / "script.txt";
+    std::ofstream(file) << script;
+    return RunCommand(std::string(WARDROBE_BIN) + " --headless --script " + file.string() + " --data-dir " +
+                      (dir / "data").string() + " " + options);
 }
 
 inline nlohmann::json ReadJson(const std::filesystem::path& file) {

@@ -8,18 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-GameRun RunTool(const std::string& args) {
-    GameRun run;
-    const std::string cmd = std::string(WARDROBE_TOOL_BIN) + " " + args + " 2>&1";
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
-        const int status = pclose(p);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-}
+GameRun RunTool(const std::string& args) { return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args); }
 
 // A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
 fs::path CopyOfResources(const std::string& name) {
