@@ -11,6 +11,7 @@
 #include "engine/Canvas.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
+#include "engine/FontSystem.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -31,6 +32,15 @@ void GameLanuch::Awake() {
                          lang == engine::Device::ChineseTraditional;
     if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en"))
         art->SetActive(true);
+    // Han characters take the glyph forms of the player's language.
+    switch (lang) {
+        case engine::Device::ChineseTraditional: engine::FontSystem::Instance().SetLanguage("zh-tw"); break;
+        case engine::Device::Japanese: engine::FontSystem::Instance().SetLanguage("ja"); break;
+        case engine::Device::Korean: engine::FontSystem::Instance().SetLanguage("ko"); break;
+        default:
+            if (chinese) engine::FontSystem::Instance().SetLanguage("zh-cn");
+            break;
+    }
     engine::Device::SetMultiTouchEnabled(false);
     if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight(), engine::Device::Dpi())) IsPad = true;
     if (IsPad) {
