@@ -321,9 +321,17 @@ void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
 int Engine::Run() {
     if (!ok_) return 1;
     lastTicks_ = SDL_GetPerformanceCounter();
+    // Without vsync (a software renderer, or a driver that ignores the request) the loop would
+    // spin a core flat out; it waits out the rest of a 60 Hz frame instead.
+    const bool vsync = renderer_->VSync();
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t frame = frequency / 60;
     while (!quitRequested_) {
+        const uint64_t begin = SDL_GetPerformanceCounter();
         RunFrame();
-        if (!renderer_->Window()) SDL_Delay(1);
+        if (vsync) continue;
+        const uint64_t spent = SDL_GetPerformanceCounter() - begin;
+        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
     }
     return 0;
 }

@@ -16,6 +16,12 @@ uint64_t nextGeneration = 1;
 
 Renderer* Renderer::Current() { return currentRenderer; }
 
+bool Renderer::VSync() const {
+    SDL_RendererInfo info;
+    return renderer_ && window_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
 Renderer::Renderer(bool headless, int width, int height, const std::string& title) : width_(width), height_(height) {
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "vertex layout must match SDL's");
     if (headless) {

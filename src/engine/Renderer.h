@@ -27,6 +27,8 @@ public:
     const std::string& Error() const { return error_; }
     SDL_Renderer* Native() const { return renderer_; }
     SDL_Window* Window() const { return window_; }
+    // Whether presenting waits for the display's refresh.
+    bool VSync() const;
 
     // Pixel size of what is being drawn (the window, the headless surface or an off-screen target).
     int Width() const { return width_; }
