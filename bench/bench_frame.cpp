@@ -126,13 +126,7 @@ int Wobble(int64_t frame, int index) {
 
 void BM_EngineFrame(benchmark::State& state) {
     const SceneSpec& scene = Scene();
-    engine::EngineConfig cfg;
-    cfg.headless = true;
-    cfg.width = kScreenW;
-    cfg.height = kScreenH;
-    cfg.fixedStep = true;
-    cfg.audio = false;
-    engine::Engine eng(cfg);
+    engine::Engine eng(engine::EngineConfig::Headless(kScreenW, kScreenH));
     if (!eng.Ok()) {
         state.SkipWithError(("engine did not start: " + eng.InitError()).c_str());
         return;

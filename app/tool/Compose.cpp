@@ -33,13 +33,7 @@ CharacterComposer::CharacterComposer(const std::string& resDir) {
         error_ = e.what();
         return;
     }
-    engine::EngineConfig cfg;
-    cfg.headless = true;
-    cfg.width = kCanvasW;
-    cfg.height = kCanvasH;
-    cfg.audio = false;
-    cfg.resourceRoot = resDir;
-    engine_ = std::make_unique<engine::Engine>(cfg);
+    engine_ = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(kCanvasW, kCanvasH, resDir));
     ok_ = engine_->Ok();
     if (!ok_) error_ = engine_->InitError();
 }

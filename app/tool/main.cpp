@@ -50,13 +50,7 @@ int Sheet(const std::string& atlasPath, const std::string& out, const std::strin
     const int rows = static_cast<int>((names.size() + columns - 1) / columns);
     const int width = columns * cell, height = std::max(1, rows) * (cell + label);
 
-    engine::EngineConfig cfg;
-    cfg.headless = true;
-    cfg.width = width;
-    cfg.height = height;
-    cfg.audio = false;
-    cfg.resourceRoot = res;
-    engine::Engine eng(cfg);
+    engine::Engine eng(engine::EngineConfig::Headless(width, height, res));
     if (!eng.Ok()) {
         std::cerr << "wardrobe-tool: " << eng.InitError() << "\n";
         return 1;

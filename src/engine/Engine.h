@@ -40,6 +40,18 @@ struct EngineConfig {
     std::string title = "Wardrobe Studio";
     std::string resourceRoot;
     bool audio = true;
+
+    // A run with no display and no sound at a fixed time step: tools, tests and benchmarks.
+    static EngineConfig Headless(int width, int height, std::string resourceRoot = {}) {
+        EngineConfig c;
+        c.headless = true;
+        c.width = width;
+        c.height = height;
+        c.fixedStep = true;
+        c.audio = false;
+        c.resourceRoot = std::move(resourceRoot);
+        return c;
+    }
 };
 
 enum class PointerAction { Down, Move, Up };

@@ -45,13 +45,7 @@ protected:
     static constexpr int kWidth = 200, kHeight = 400;
 
     void SetUp() override {
-        engine::EngineConfig config;
-        config.headless = true;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.fixedStep = true;
-        config.audio = false;
-        engine_ = std::make_unique<engine::Engine>(config);
+        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(kWidth, kHeight));
         ASSERT_TRUE(engine_->Ok()) << engine_->InitError();
         canvas_ = engine_->SceneRoot().CreateChild("Canvas");
         canvas_->AddComponent<engine::Canvas>();

@@ -27,14 +27,8 @@ class LaunchFixture : public ::testing::Test {
 protected:
     void Make(int lang, int w = 1080, int h = 1920, float dpi = 420) {
         engine::Device::SetLanguageOverride(lang);
-        engine::EngineConfig cfg;
-        cfg.headless = true;
-        cfg.width = w;
-        cfg.height = h;
+        engine::EngineConfig cfg = engine::EngineConfig::Headless(w, h, WARDROBE_SOURCE_DIR "/resources");
         cfg.dpi = dpi;
-        cfg.fixedStep = true;
-        cfg.audio = false;
-        cfg.resourceRoot = WARDROBE_SOURCE_DIR "/resources";
         eng = std::make_unique<engine::Engine>(cfg);
         engine::Device::SetScreen(w, h, dpi);
         CommonData::ResetInstance();

@@ -37,12 +37,7 @@ protected:
         engine::Device::SetLanguageOverride(10);
         engine::Random::SetSeed(20240601);
 
-        engine::EngineConfig config;
-        config.headless = true;
-        config.fixedStep = true;
-        config.audio = false;
-        config.resourceRoot = WARDROBE_RES_DIR;
-        eng = std::make_unique<engine::Engine>(config);
+        eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(1080, 1920, WARDROBE_RES_DIR));
         ASSERT_TRUE(eng->Ok()) << eng->InitError();
 
         root = eng->SceneRoot().CreateChild("CanvasRoot");
