@@ -1,10 +1,12 @@
 // The yardstick for the game's start-up: a bare SDL2 program that does what the headless game's
 // display does at start — start SDL video, make a software renderer on a screen-sized surface —
-// and presents one cleared frame, then quits. bench/startup_compare.sh runs it next to the game.
+// and presents one cleared frame, prints the time it did, then quits. bench/startup_compare.sh
+// runs it next to the game.
 //
 //   bare_sdl_window [WIDTH HEIGHT]
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +26,11 @@ int main(int argc, char** argv) {
     SDL_SetRenderDrawColor(renderer, 255, 233, 241, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    // The moment the frame is out, in the form the game's print-time command uses.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("time %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    std::fflush(stdout);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
     SDL_Quit();

@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -182,6 +183,11 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         std::ofstream out(args[0]);
         out << roots.dump(2) << "\n";
         if (!out) throw std::runtime_error("cannot write " + args[0]);
+    } else if (cmd == "print-time") {
+        // Wall-clock microseconds, for timing the game from outside (start-up benchmarks).
+        need(0);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::cout << "time " << std::chrono::duration_cast<std::chrono::microseconds>(now).count() << std::endl;
     } else if (cmd == "quit") {
         quit_ = true;
     } else {

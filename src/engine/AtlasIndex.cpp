@@ -71,6 +71,10 @@ AtlasSpriteInfo ParseSprite(const std::string& name, const json& obj, size_t pag
             s.border[i] = static_cast<int>(v.get<long long>());
         }
     }
+    if (auto it = obj.find("opaque"); it != obj.end()) {
+        if (!it->is_boolean()) Fail("sprite '" + name + "': \"opaque\" is not true or false");
+        s.opaque = it->get<bool>();
+    }
     if (s.page < 0 || static_cast<size_t>(s.page) >= pageCount)
         Fail("sprite '" + name + "' names page " + std::to_string(s.page) + " of " +
              std::to_string(pageCount));
@@ -120,6 +124,7 @@ std::string AtlasIndex::ToJson() const {
         o["px"] = Tidy(s.px);
         o["py"] = Tidy(s.py);
         if (s.HasBorder()) o["border"] = s.border;
+        if (s.opaque) o["opaque"] = true;
         out += first ? "\n" : ",\n";
         first = false;
         out += Dump(json(name)) + ":" + o.dump();

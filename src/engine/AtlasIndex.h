@@ -5,7 +5,8 @@
 // Geometry is in pixels with a top-left origin: (x, y, w, h) is the trimmed picture inside page
 // `page`, (ow, oh) the authored canvas size and (ox, oy) where the trimmed picture sits on that
 // canvas. The pivot (px, py) is normalised with a bottom-left origin; border is the 9-slice
-// border (left, top, right, bottom) and stays all zero for plain sprites.
+// border (left, top, right, bottom) and stays all zero for plain sprites. "opaque" marks a sprite
+// whose every trimmed pixel is fully opaque, so the renderer may draw it without blending.
 #include <array>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@ struct AtlasSpriteInfo {
     int page = 0, x = 0, y = 0, w = 0, h = 0, ow = 0, oh = 0, ox = 0, oy = 0;
     float px = 0.5f, py = 0.5f;
     std::array<int, 4> border{};
+    bool opaque = false;
 
     bool HasBorder() const { return border != std::array<int, 4>{}; }
     bool operator==(const AtlasSpriteInfo&) const = default;

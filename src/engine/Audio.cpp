@@ -7,54 +7,147 @@
 
 namespace engine {
 
+// The part of SDL_mixer the game uses, resolved from the library at run time.
+struct Audio::Mixer {
+    void* library = nullptr;
+    decltype(&Mix_Init) Init = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+    bool open = false;  // the device is open
+
+    // Empty when every function was found, else what is missing.
+    std::string Resolve() {
+        std::string missing;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(library, name));
+            if (!fn) missing += std::string(missing.empty() ? "" : ", ") + name;
+        };
+        get(Init, "Mix_Init");
+        get(Quit, "Mix_Quit");
+        get(OpenAudio, "Mix_OpenAudio");
+        get(CloseAudio, "Mix_CloseAudio");
+        get(LoadMUS, "Mix_LoadMUS");
+        get(FreeMusic, "Mix_FreeMusic");
+        get(PlayMusic, "Mix_PlayMusic");
+        get(HaltMusic, "Mix_HaltMusic");
+        get(VolumeMusic, "Mix_VolumeMusic");
+        return missing;
+    }
+};
+
+namespace {
+// Where SDL_mixer 2 is found on the platforms the game builds for.
+const char* const kMixerLibraries[] = {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so", "libSDL2_mixer-2.0.0.dylib",
+                                       "SDL2_mixer.dll"};
+// Samples per mixing buffer: 23 ms at 44.1 kHz. Closing the device waits out up to three buffers.
+constexpr int kBufferSamples = 1024;
+}  // namespace
+
 Audio::Audio(bool enabled) {
     if (!enabled) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info(std::string("No audio: ") + SDL_GetError());
-        return;
-    }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        Log::Info(std::string("No audio device: ") + Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    open_ = true;
+    mixer_ = std::make_unique<Mixer>();
+    settled_ = false;
+    loader_ = std::thread([this] {
+        Open();
+        loaded_ = true;
+    });
 }
 
 Audio::~Audio() {
-    StopMusic();
-    if (open_) {
-        Mix_CloseAudio();
-        Mix_Quit();
+    if (loader_.joinable()) loader_.join();
+    settled_ = true;
+    Halt();
+    if (mixer_ && mixer_->open) {
+        mixer_->CloseAudio();
+        mixer_->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    if (mixer_ && mixer_->library) SDL_UnloadObject(mixer_->library);
 }
 
-bool Audio::PlayMusic(const std::string& file, bool loop, float volume) {
+void Audio::Open() {
+    Mixer& m = *mixer_;
+    for (const char* name : kMixerLibraries)
+        if ((m.library = SDL_LoadObject(name))) break;
+    if (!m.library) {
+        loadMessage_ = std::string("No audio: SDL_mixer cannot be loaded (") + SDL_GetError() + ")";
+        return;
+    }
+    if (std::string missing = m.Resolve(); !missing.empty()) {
+        loadMessage_ = "No audio: SDL_mixer lacks " + missing;
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        loadMessage_ = std::string("No audio: ") + SDL_GetError();
+        return;
+    }
+    m.Init(MIX_INIT_OGG);
+    if (m.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kBufferSamples) != 0) {
+        loadMessage_ = std::string("No audio device: ") + SDL_GetError();
+        m.Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    m.open = true;
+}
+
+void Audio::Settle() {
+    settled_ = true;
+    if (!loadMessage_.empty()) Log::Info(loadMessage_);
+    if (playing_) Start();
+}
+
+void Audio::Update() {
+    if (settled_ || !loaded_) return;
+    loader_.join();
+    Settle();
+}
+
+bool Audio::Available() {
+    Update();
+    return settled_ && mixer_ && mixer_->open;
+}
+
+void Audio::PlayMusic(const std::string& file, bool loop, float volume) {
     StopMusic();
     current_ = file;
+    loop_ = loop;
+    volume_ = volume;
     // The state is tracked even without a device, so the game behaves the same everywhere.
     playing_ = true;
-    if (!open_) return false;
-    music_ = Mix_LoadMUS(file.c_str());
-    if (!music_) {
-        Log::Warning("Cannot load music " + file + ": " + Mix_GetError());
-        return false;
-    }
-    Mix_VolumeMusic(static_cast<int>(volume * MIX_MAX_VOLUME));
-    if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) {
-        Log::Warning("Cannot play music " + file + ": " + Mix_GetError());
-        return false;
-    }
-    return true;
+    Update();
+    if (settled_) Start();
 }
 
 void Audio::StopMusic() {
     playing_ = false;
-    if (!open_) return;
-    Mix_HaltMusic();
-    if (music_) Mix_FreeMusic(music_);
+    Halt();
+}
+
+void Audio::Start() {
+    if (!mixer_ || !mixer_->open) return;
+    Mixer& m = *mixer_;
+    Mix_Music* music = m.LoadMUS(current_.c_str());
+    if (!music) {
+        Log::Warning("Cannot load music " + current_ + ": " + SDL_GetError());
+        return;
+    }
+    music_ = music;
+    m.VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
+    if (m.PlayMusic(music, loop_ ? -1 : 1) != 0) Log::Warning("Cannot play music " + current_ + ": " + SDL_GetError());
+}
+
+void Audio::Halt() {
+    // Only the main thread touches the device, and only once the loading thread is done with it.
+    if (!settled_ || !mixer_ || !mixer_->open) return;
+    mixer_->HaltMusic();
+    if (music_) mixer_->FreeMusic(static_cast<Mix_Music*>(music_));
     music_ = nullptr;
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 // The audio device. Where there is none (headless runs, CI machines) everything stays silent and
-// harmless: playing reports false and logs once.
+// harmless: the game's view of what plays is the same, nothing is heard.
+//
+// SDL_mixer is loaded at run time on a thread of its own while the game starts: with its decoders
+// (FluidSynth and the libraries it pulls in) it is a third of the shared libraries the game
+// loads, and loading them would hold up the first frame for nothing. Music asked for before the
+// device is open starts as soon as it is.
+#include <atomic>
+#include <memory>
 #include <string>
-
-typedef struct _Mix_Music Mix_Music;
+#include <thread>
 
 namespace engine {
 
@@ -11,18 +17,34 @@ class Audio {
 public:
     explicit Audio(bool enabled);
     ~Audio();
-    bool Available() const { return open_; }
+    // True once the device is open (after the loading thread has finished).
+    bool Available();
     // Plays a music file, looping when asked; replaces the music that was playing.
-    bool PlayMusic(const std::string& file, bool loop, float volume);
+    void PlayMusic(const std::string& file, bool loop, float volume);
     void StopMusic();
     bool MusicPlaying() const { return playing_; }
     const std::string& CurrentMusic() const { return current_; }
+    // Picks up the device once the loading thread is done and starts what was asked for meanwhile.
+    // The engine calls it every frame; it costs nothing once the device is settled.
+    void Update();
 
 private:
-    bool open_ = false;
+    struct Mixer;
+    void Open();   // on the loading thread
+    void Settle(); // joins the loading thread once it is done (or, with `wait`, until it is)
+    void Start();
+    void Halt();
+
+    std::unique_ptr<Mixer> mixer_;
+    std::thread loader_;
+    std::atomic<bool> loaded_{false};
+    bool settled_ = true;
+    std::string loadMessage_;  // written by the loading thread, logged by the main thread
     bool playing_ = false;
+    bool loop_ = false;
+    float volume_ = 1.f;
     std::string current_;
-    Mix_Music* music_ = nullptr;
+    void* music_ = nullptr;  // Mix_Music
 };
 
 }  // namespace engine

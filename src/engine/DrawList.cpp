@@ -80,8 +80,16 @@ void CollectDrawEntries(Node& root, std::vector<DrawEntry>& out) {
 }
 
 void DrawEntries(const std::vector<DrawEntry>& entries, Renderer& renderer, Color clear) {
-    renderer.Begin(clear);
-    for (const DrawEntry& e : entries) {
+    // A screen that opens over another usually starts with an opaque backdrop as large as the
+    // screen: nothing drawn before it shows, so drawing starts there, without clearing.
+    const Rect screen{0, 0, static_cast<float>(renderer.Width()), static_cast<float>(renderer.Height())};
+    size_t first = entries.size();
+    while (first > 0 && !entries[first - 1].graphic->CoversOpaque(entries[first - 1], screen)) --first;
+    const bool covered = first > 0;
+    if (covered) --first;
+    renderer.Begin(clear, !covered);
+    for (size_t i = first; i < entries.size(); ++i) {
+        const DrawEntry& e = entries[i];
         renderer.SetClip(e.clip);
         e.graphic->Emit(renderer, e);
     }

@@ -16,6 +16,7 @@
 #include "engine/Guard.h"
 #include "engine/LayoutGroup.h"
 #include "engine/Log.h"
+#include "engine/PixelMemory.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Selectable.h"
@@ -34,6 +35,7 @@ Engine* Engine::Current() { return currentEngine; }
 
 Engine::Engine(const EngineConfig& config) : config_(config) {
     currentEngine = this;
+    UseHugePagesForLargeBlocks();
     if (!config_.resourceRoot.empty()) Resources::SetRoot(config_.resourceRoot);
     if (config_.headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -205,6 +207,7 @@ void Engine::RunFrame(double realDelta) {
         }
     }
     clock_.BeginFrame(realDelta);
+    audio_->Update();
     PhasePlatform();
     FlushDestroys();
     PhasePointer();

@@ -15,6 +15,8 @@ bool Graphic::HitTest(const DrawEntry& entry, Vec2 world) const {
     return node()->LocalRect().Contains(local);
 }
 
+bool Graphic::CoversOpaque(const DrawEntry&, const Rect&) const { return false; }
+
 void Graphic::Configure(const nlohmann::json& s) {
     Component::Configure(s);
     if (auto it = s.find("color"); it != s.end()) color_ = json_read::ColorValue(*it);
@@ -38,7 +40,7 @@ void Image::Configure(const nlohmann::json& s) {
 }
 
 namespace {
-void EmitRect(Renderer& r, Texture* tex, const Affine& m, Rect local, Rect uvPx, Color c) {
+void EmitRect(Renderer& r, Texture* tex, const Affine& m, Rect local, Rect uvPx, Color c, bool opaque) {
     const Vec2 corners[4] = {m.Apply({local.x, local.y}), m.Apply({local.x, local.yMax()}),
                              m.Apply({local.xMax(), local.yMax()}), m.Apply({local.xMax(), local.y})};
     Vec2 uv0{0, 0}, uv1{1, 1};
@@ -47,7 +49,7 @@ void EmitRect(Renderer& r, Texture* tex, const Affine& m, Rect local, Rect uvPx,
         uv0 = {uvPx.x / tw, uvPx.y / th};
         uv1 = {uvPx.xMax() / tw, uvPx.yMax() / th};
     }
-    r.DrawQuad(tex, corners, uv0, uv1, c);
+    r.DrawQuad(tex, corners, uv0, uv1, c, opaque);
 }
 }  // namespace
 
@@ -58,7 +60,7 @@ void Image::Emit(Renderer& renderer, const DrawEntry& entry) {
     Rect rect = node()->LocalRect();
     if (!sprite_ || !sprite_->texture) {
         // No sprite: a plain coloured rectangle.
-        EmitRect(renderer, nullptr, entry.world, rect, {}, c);
+        EmitRect(renderer, nullptr, entry.world, rect, {}, c, true);
         return;
     }
     const Sprite& s = *sprite_;
@@ -80,11 +82,17 @@ void Image::Emit(Renderer& renderer, const DrawEntry& entry) {
                 Rect local{xs[col], ys[row + 1], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
                 Rect uv{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
                 if (local.width > 0 && local.height > 0 && uv.width > 0 && uv.height > 0)
-                    EmitRect(renderer, tex, entry.world, local, uv, c);
+                    EmitRect(renderer, tex, entry.world, local, uv, c, s.opaque);
             }
         return;
     }
-    // Simple: the authored canvas maps onto the rectangle; the trimmed region sits inside it.
+    EmitRect(renderer, tex, entry.world, SimpleQuad(), s.region, c, s.opaque);
+}
+
+Rect Image::SimpleQuad() const {
+    // The authored canvas maps onto the rectangle; the trimmed region sits inside it.
+    const Rect rect = node()->LocalRect();
+    const Sprite& s = *sprite_;
     Rect frame = rect;
     if (preserveAspect_ && s.originalSize.x > 0 && s.originalSize.y > 0 && rect.width > 0 && rect.height > 0) {
         const float k = std::min(rect.width / s.originalSize.x, rect.height / s.originalSize.y);
@@ -95,8 +103,23 @@ void Image::Emit(Renderer& renderer, const DrawEntry& entry) {
     const float sx = s.originalSize.x > 0 ? frame.width / s.originalSize.x : 1;
     const float sy = s.originalSize.y > 0 ? frame.height / s.originalSize.y : 1;
     const float top = frame.yMax() - s.trimOffset.y * sy;
-    Rect local{frame.x + s.trimOffset.x * sx, top - s.region.height * sy, s.region.width * sx, s.region.height * sy};
-    EmitRect(renderer, tex, entry.world, local, s.region, c);
+    return {frame.x + s.trimOffset.x * sx, top - s.region.height * sy, s.region.width * sx, s.region.height * sy};
+}
+
+bool Image::CoversOpaque(const DrawEntry& entry, const Rect& area) const {
+    if (color_.a * entry.alpha < 1.f) return false;
+    const bool plain = !sprite_ || !sprite_->texture;
+    if (!plain && (!sprite_->opaque || (type_ == Type::Sliced && sprite_->HasBorder()))) return false;
+    // Turned or sheared, its outline is not a rectangle of the screen.
+    const Affine& m = entry.world;
+    if (m.b != 0.f || m.c != 0.f) return false;
+    const Rect local = plain ? node()->LocalRect() : SimpleQuad();
+    const Vec2 p = m.Apply({local.x, local.y}), q = m.Apply({local.xMax(), local.yMax()});
+    Rect drawn{std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)};
+    if (entry.clip) drawn = Rect::Intersect(drawn, *entry.clip);
+    constexpr float kSlack = 0.01f;
+    return drawn.x <= area.x + kSlack && drawn.y <= area.y + kSlack && drawn.xMax() >= area.xMax() - kSlack &&
+           drawn.yMax() >= area.yMax() - kSlack;
 }
 
 void Text::Configure(const nlohmann::json& s) {
@@ -143,7 +166,7 @@ void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
         cachedH_ = h;
     }
     EmitRect(renderer, texture_.get(), entry.world, rect,
-             {0, 0, static_cast<float>(texture_->Width()), static_cast<float>(texture_->Height())}, c);
+             {0, 0, static_cast<float>(texture_->Width()), static_cast<float>(texture_->Height())}, c, false);
 }
 
 }  // namespace engine

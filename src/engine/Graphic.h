@@ -35,6 +35,9 @@ public:
     virtual void Emit(Renderer& renderer, const DrawEntry& entry) = 0;
     // Whether a world point falls on this graphic (its rectangle by default).
     virtual bool HitTest(const DrawEntry& entry, Vec2 world) const;
+    // Whether drawing it leaves every pixel of `area` (world space) fully opaque, hiding whatever
+    // was drawn there before. No by default.
+    virtual bool CoversOpaque(const DrawEntry& entry, const Rect& area) const;
 
     void Configure(const nlohmann::json& settings) override;
 
@@ -57,9 +60,12 @@ public:
     void SetNativeSize();
 
     void Emit(Renderer& renderer, const DrawEntry& entry) override;
+    bool CoversOpaque(const DrawEntry& entry, const Rect& area) const override;
     void Configure(const nlohmann::json& settings) override;
 
 private:
+    // Where a simple (not sliced) image draws its sprite's trimmed region, in local space.
+    Rect SimpleQuad() const;
     std::shared_ptr<Sprite> sprite_;
     Type type_ = Type::Simple;
     bool preserveAspect_ = false;

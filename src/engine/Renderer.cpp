@@ -77,14 +77,16 @@ void Renderer::Resize(int width, int height) {
     height_ = height;
 }
 
-void Renderer::Begin(Color clear) {
+void Renderer::Begin(Color clear, bool clearFirst) {
     stats_ = {};
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
+    batchOpaque_ = false;
     clip_.reset();
     if (!renderer_) return;
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!clearFirst) return;
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
                            static_cast<Uint8>(clear.b * 255), static_cast<Uint8>(clear.a * 255));
     SDL_RenderClear(renderer_);
@@ -112,16 +114,12 @@ void Renderer::SetClip(const std::optional<Rect>& worldClip) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color) {
+void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color,
+                        bool opaqueTexels) {
     if (color.a <= 0.f) return;
-    if (texture != batchTexture_) {
-        Flush();
-        batchTexture_ = texture;
-    }
     const auto c8 = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.f + 0.5f); };
     const uint8_t r = c8(color.r), g = c8(color.g), b = c8(color.b), a = c8(color.a);
     const float h = static_cast<float>(height_);
-    const int base = static_cast<int>(vertices_.size());
     const Vec2 uvs[4] = {{uv0.x, uv1.y}, {uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}};
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) quad[i] = {corners[i].x, h - corners[i].y, r, g, b, a, uvs[i].x, uvs[i].y};
@@ -130,17 +128,30 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
     // fixed order: top left, top right, bottom right, bottom left on screen.
     const float x0 = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
     const float y0 = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    const float x1 = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+    const float y1 = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
     bool aligned = true;
-    for (auto& q : quad)
-        aligned = aligned && (q.x == x0 || q.x == std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x})) &&
-                  (q.y == y0 || q.y == std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y}));
+    for (auto& q : quad) aligned = aligned && (q.x == x0 || q.x == x1) && (q.y == y0 || q.y == y1);
     // A quarter turn keeps the corners axis-aligned but runs the texture's u axis up or down the
     // screen (its bottom edge is vertical).
-    if (aligned && software_ && texture && quad[0].x == quad[3].x && DrawRotatedCopy(texture, quad, uv0, uv1))
-        return;
+    const bool quarterTurn = aligned && quad[0].x == quad[3].x;
+    if (quarterTurn && software_ && texture && DrawRotatedCopy(texture, quad, uv0, uv1)) return;
+    // Without blending, SDL's software renderer fills a plain colour ten times as fast and copies a
+    // picture twice as fast, but only unscaled: its scaled copy is slower without blending. On a
+    // GPU blending is free, and turned quads must keep what shows at their corners.
+    bool opaque = software_ && opaqueTexels && a == 255 && aligned && !quarterTurn;
+    if (opaque && texture) {
+        const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+        opaque = std::fabs((uv1.x - uv0.x) * tw - std::round(x1 - x0)) < 0.5f &&
+                 std::fabs((uv1.y - uv0.y) * th - std::round(y1 - y0)) < 0.5f;
+    }
+    if (texture != batchTexture_ || opaque != batchOpaque_) {
+        Flush();
+        batchTexture_ = texture;
+        batchOpaque_ = opaque;
+    }
+    const int base = static_cast<int>(vertices_.size());
     if (aligned) {
-        const float x1 = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
-        const float y1 = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
         if (x1 <= x0 || y1 <= y0) return;  // covers no pixels
         Vertex ordered[4] = {};
         for (auto& q : quad) {
@@ -216,8 +227,20 @@ void Renderer::Flush() {
     if (renderer_) {
         SDL_Texture* native = batchTexture_ ? batchTexture_->Native() : nullptr;
         if (!batchTexture_ || native) {
+            if (batchOpaque_) {
+                if (native)
+                    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_NONE);
+                else
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            }
             SDL_RenderGeometry(renderer_, native, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
                                static_cast<int>(vertices_.size()), indices_.data(), static_cast<int>(indices_.size()));
+            if (batchOpaque_) {
+                if (native)
+                    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+                else
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            }
             ++stats_.drawCalls;
         }
     }

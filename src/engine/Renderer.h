@@ -1,7 +1,8 @@
 #pragma once
 // Draws textured quads through SDL's renderer, batched: consecutive quads with the same texture
 // and clip rectangle go out in one geometry call. Headless runs draw into a software surface; with
-// SDL's software renderer a turned rectangle goes out on its own as a rotated copy.
+// SDL's software renderer a turned rectangle goes out on its own as a rotated copy, and opaque
+// pictures are copied without blending, which costs it half as much (a plain colour, a tenth).
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,14 @@ public:
     int Height() const { return height_; }
     void Resize(int width, int height);
 
-    void Begin(Color clear);
+    // Starts a frame; `clear` false when what is drawn covers every pixel anyway.
+    void Begin(Color clear, bool clearFirst = true);
     // One quad: corners in world space (y up) in the order bottom left, top left, top right,
     // bottom right; uv as (u0, v0) top left and (u1, v1) bottom right of the texture region.
-    void DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color);
+    // `opaqueTexels`: every texel of the region (or the plain colour, without a texture) is fully
+    // opaque, so with an opaque colour the quad replaces what is under it.
+    void DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color,
+                  bool opaqueTexels = false);
     void SetClip(const std::optional<Rect>& worldClip);
     void Flush();
     void Present();
@@ -78,6 +83,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     Texture* batchTexture_ = nullptr;
+    bool batchOpaque_ = false;  // the batch is drawn without blending
     std::optional<Rect> clip_;
     Stats stats_;
     uint64_t generation_ = 0;

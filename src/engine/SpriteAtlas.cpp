@@ -53,6 +53,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
         s->trimOffset = {static_cast<float>(info.ox), static_cast<float>(info.oy)};
         s->pivot = {info.px, info.py};
         s->border = info.border;
+        s->opaque = info.opaque;
         atlas->sprites_.emplace(name, std::move(s));
     }
     return atlas;

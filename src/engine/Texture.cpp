@@ -3,10 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "engine/Log.h"
+#include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -107,12 +112,32 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) bytes.clear();
+    if (bytes.empty()) {
+        Log::Error("Cannot load image " + path + ": the file is missing, empty or unreadable");
+        return nullptr;
+    }
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->source_ = path;
+    if (PixelPage::Recognise(bytes)) {
+        try {
+            auto page = std::make_shared<PixelPage>(PixelPage::Parse(std::move(bytes)));
+            t->width_ = page->Width();
+            t->height_ = page->Height();
+            t->page_ = std::move(page);
+            return t;
+        } catch (const std::exception& e) {
+            Log::Error("Cannot load image " + path + ": " + e.what());
+            return nullptr;
+        }
+    }
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!s) {
         Log::Error("Cannot load image " + path + ": " + IMG_GetError());
         return nullptr;
     }
-    auto t = std::shared_ptr<Texture>(new Texture());
     t->width_ = s->w;
     t->height_ = s->h;
     t->pending_ = s;
@@ -136,6 +161,7 @@ void Texture::Update(const ImageRGBA& image) {
     width_ = image.width;
     height_ = image.height;
     if (image.Empty()) return;
+    page_.reset();
     if (pending_) SDL_FreeSurface(pending_);
     pending_ = SurfaceFromImage(image);
     if (native_) SDL_UpdateTexture(native_, nullptr, image.rgba.data(), image.width * 4);
@@ -145,6 +171,7 @@ SDL_Texture* Texture::Native() {
     Renderer* r = Renderer::Current();
     if (!r || !r->Native()) return nullptr;
     if (native_ && nativeGeneration_ == r->Generation()) return native_;
+    if (page_) return UploadPage();
     if (!pending_) return nullptr;
     native_ = SDL_CreateTextureFromSurface(r->Native(), pending_);
     if (!native_) {
@@ -156,6 +183,36 @@ SDL_Texture* Texture::Native() {
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
     // The pixels stay in memory so another renderer (a new engine in the same process) can upload
     // them again.
+    return native_;
+}
+
+SDL_Texture* Texture::UploadPage() {
+    Renderer* r = Renderer::Current();
+    SDL_Texture* tex = SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+                                         width_, height_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        Log::Error("Cannot upload " + source_ + ": " + SDL_GetError());
+        if (tex) SDL_DestroyTexture(tex);
+        page_.reset();  // reported once, then drawn as nothing
+        return nullptr;
+    }
+    // Bands decode in parallel; a page is a few milliseconds of work at most.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::string error;
+    const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
+    SDL_UnlockTexture(tex);
+    if (!ok) {
+        Log::Error("Cannot upload " + source_ + ": " + error);
+        SDL_DestroyTexture(tex);
+        page_.reset();
+        return nullptr;
+    }
+    native_ = tex;
+    nativeGeneration_ = r->Generation();
+    SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
     return native_;
 }
 

@@ -13,6 +13,8 @@ struct SDL_Surface;
 
 namespace engine {
 
+class PixelPage;
+
 // Straight-alpha RGBA pixels, 4 bytes per pixel in R, G, B, A order, rows top to bottom.
 struct ImageRGBA {
     int width = 0, height = 0;
@@ -28,7 +30,9 @@ struct ImageRGBA {
 class Texture {
 public:
     ~Texture();
-    // From an image file; nullptr (logged) when it cannot be read.
+    // From an image file (PNG and the other formats SDL_image reads, or an atlas page); nullptr
+    // (logged) when it cannot be read. An atlas page is only checked here: it is decoded straight
+    // into the renderer's texture on first use, so no second copy of its pixels stays in memory.
     static std::shared_ptr<Texture> Load(const std::string& path);
     static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
     int Width() const { return width_; }
@@ -41,7 +45,10 @@ public:
 
 private:
     Texture();
+    SDL_Texture* UploadPage();
     SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
+    std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
+    std::string source_;                     // the file it came from, for messages
     SDL_Texture* native_ = nullptr;
     uint64_t nativeGeneration_ = 0;   // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;
@@ -58,6 +65,7 @@ struct Sprite {
     Vec2 trimOffset;
     Vec2 pivot{0.5f, 0.5f};   // normalised, bottom-left origin
     std::array<int, 4> border{};  // 9-slice border: left, top, right, bottom (original pixels)
+    bool opaque = false;          // every pixel of the region is fully opaque
     bool HasBorder() const { return border[0] || border[1] || border[2] || border[3]; }
     // A sprite covering a whole texture.
     static std::shared_ptr<Sprite> Whole(std::shared_ptr<Texture> texture, std::string name = {});

@@ -24,6 +24,7 @@
 #include "artpipe/SpriteCache.h"
 #include "artpipe/SvgRenderer.h"
 #include "engine/AtlasIndex.h"
+#include "engine/PixelPage.h"
 
 namespace artpipe {
 namespace {
@@ -269,7 +270,7 @@ std::string ThumbKey(const SpriteSource& s) {
 
 std::string AtlasKey(const AtlasSource& a) {
     ContentHash h;
-    h.Add("atlas").Add(kToolVersion).Add(a.path);
+    h.Add("atlas").Add(kToolVersion).Add(kLayoutVersion).Add(a.path);
     for (const SpriteSource& s : a.sprites) {
         h.Add(s.name).Add(s.key);
         for (int b : s.border) h.Add(static_cast<uint64_t>(b));
@@ -465,8 +466,14 @@ private:
 
 // --- writing ------------------------------------------------------------------------------------
 
+bool FullyOpaque(const Image& picture) {
+    for (size_t i = 3; i < picture.rgba.size(); i += 4)
+        if (picture.rgba[i] != 255) return false;
+    return !picture.rgba.empty();
+}
+
 std::string PageFileName(const std::string& atlasPath, size_t page) {
-    return fs::path(atlasPath).filename().string() + "_" + std::to_string(page) + ".png";
+    return fs::path(atlasPath).filename().string() + "_" + std::to_string(page) + ".pxz";
 }
 
 struct AtlasBuild {
@@ -515,6 +522,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
         info.px = s.px;
         info.py = s.py;
         info.border = s.border;
+        info.opaque = FullyOpaque(r.pixels);
         index.sprites.emplace(s.name, info);
     }
 
@@ -532,7 +540,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
         try {
             std::string png;
             if (f < pages.size()) {
-                png = EncodePng(pages[f]);
+                png = engine::PixelPage::EncodeRGBA(pages[f].rgba.data(), pages[f].width, pages[f].height);
             } else {
                 const RenderedSprite& r = *sprites[f - pages.size()];
                 png = EncodePng(Expand(r.pixels, r.ow, r.oh, r.trim.x, r.trim.y));

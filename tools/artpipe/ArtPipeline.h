@@ -2,7 +2,7 @@
 // Build-time art: every folder below the source root that holds SVG files is one atlas, named by
 // its path below the root ("Atlas/Static/dresscommon"). Each atlas becomes
 //   <out>/<atlas>.atlas.json        the index (engine::AtlasIndex)
-//   <out>/<atlas>_<n>.png           its pages, at most kMaxPageSide on a side
+//   <out>/<atlas>_<n>.pxz           its pages (engine::PixelPage), at most kMaxPageSide on a side
 //   <out>/sprites/<atlas>/<name>.png  every sprite on its full canvas, one file each
 //
 // Per sprite, an optional "<name>.meta.json" beside the SVG holds
@@ -39,6 +39,9 @@ inline constexpr int kMaxPageSide = 2048;
 // Extruded edge pixels around every sprite on a page.
 inline constexpr int kPadding = 2;
 inline constexpr const char* kToolVersion = "ws-artpipe 1";
+// Changes when packing or the page format change: atlases are laid out again, sprites are not
+// rendered again.
+inline constexpr const char* kLayoutVersion = "zstd pages 3";
 
 struct ArtPipelineOptions {
     std::filesystem::path src;

@@ -15,6 +15,7 @@
 #include "artpipe/PngCodec.h"
 #include "artpipe/SvgRenderer.h"
 #include "engine/AtlasIndex.h"
+#include "engine/PixelPage.h"
 
 namespace fs = std::filesystem;
 using artpipe::Image;
@@ -99,7 +100,14 @@ LoadedAtlas LoadAtlas(const fs::path& out, const std::string& atlas) {
     LoadedAtlas a;
     a.index = AtlasIndex::Parse(Read(out / (atlas + ".atlas.json")));
     const fs::path dir = (out / atlas).parent_path();
-    for (const std::string& page : a.index.pages) a.pages.push_back(artpipe::DecodePng(Read(dir / page)));
+    for (const std::string& page : a.index.pages) {
+        const engine::PixelPage packed = engine::PixelPage::Parse(Read(dir / page));
+        Image img(packed.Width(), packed.Height());
+        std::string error;
+        img.rgba = packed.DecodeRGBA(error);
+        EXPECT_EQ(error, "") << page;
+        a.pages.push_back(std::move(img));
+    }
     return a;
 }
 
@@ -140,6 +148,11 @@ TEST(ArtPipeline, PackedSpritesMatchADirectRender) {
         ASSERT_LT(s->page, static_cast<int>(atlas.pages.size()));
         const Image& page = atlas.pages[s->page];
         EXPECT_TRUE(SamePixels(page, Rect{s->x, s->y, s->w, s->h}, full, expected));
+        // Marked opaque exactly when the renderer may skip blending: every trimmed pixel solid.
+        bool solid = true;
+        for (int y = expected.y; y < expected.y + expected.h; ++y)
+            for (int x = expected.x; x < expected.x + expected.w; ++x) solid = solid && full.Pixel(x, y)[3] == 255;
+        EXPECT_EQ(s->opaque, solid);
         // Edge pixels are repeated outwards so filtering at the sprite's edge reads no neighbour.
         ASSERT_GE(s->x, artpipe::kPadding);
         EXPECT_TRUE(SamePixels(page, Rect{s->x - 2, s->y, 1, s->h}, page, Rect{s->x, s->y, 1, s->h}));
@@ -150,7 +163,7 @@ TEST(ArtPipeline, PackedSpritesMatchADirectRender) {
     }
 
     const AtlasIndex kit = LoadAtlas(tmp / "res", "Atlas/Static/kit").index;
-    EXPECT_EQ(kit.pages, std::vector<std::string>{"kit_0.png"});
+    EXPECT_EQ(kit.pages, std::vector<std::string>{"kit_0.pxz"});
     EXPECT_EQ(kit.sprites.at("frame").border, (std::array<int, 4>{10, 10, 10, 10}));
     EXPECT_FLOAT_EQ(kit.sprites.at("frame").px, 0.0f);
     EXPECT_FLOAT_EQ(kit.sprites.at("frame").py, 1.0f);
@@ -208,6 +221,7 @@ TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
         EXPECT_TRUE(SamePixels(atlas.pages[a.page], Rect{a.x, a.y, a.w, a.h}, full,
                                Rect{0, 0, 1000, 900 + static_cast<int>(i)}))
             << a.name;
+        EXPECT_TRUE(a.opaque) << a.name;
         for (size_t j = i + 1; j < all.size(); ++j) {
             const auto& b = *all[j];
             if (a.page != b.page) continue;
@@ -241,7 +255,7 @@ TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(first.rendered, first.sprites);
 
     const auto kitIndex = res / "Atlas/Static/kit.atlas.json";
-    const auto dressPage = res / "Atlas/Sources/Dress/img/DressImg_0.png";
+    const auto dressPage = res / "Atlas/Sources/Dress/img/DressImg_0.pxz";
     const auto kitTime = fs::last_write_time(kitIndex);
 
     const auto idle = Pipe(tmp / "art", res, tmp / "cache");
@@ -272,7 +286,7 @@ TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
     EXPECT_TRUE(removed.Ok());
     EXPECT_FALSE(fs::exists(res / "sprites/Atlas/Sources/Dress/img/DressImg/1002line.png"));
     EXPECT_FALSE(fs::exists(kitIndex));
-    EXPECT_FALSE(fs::exists(res / "Atlas/Static/kit_0.png"));
+    EXPECT_FALSE(fs::exists(res / "Atlas/Static/kit_0.pxz"));
     EXPECT_EQ(AtlasIndex::Parse(Read(res / "Atlas/Sources/Dress/img/DressImg.atlas.json"))
                   .sprites.count("1002line"),
               0u);

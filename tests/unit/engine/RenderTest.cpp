@@ -36,6 +36,13 @@ protected:
             for (float v : {c.r, c.g, c.b, c.a}) img.rgba.push_back(static_cast<uint8_t>(v * 255));
         return engine::Sprite::Whole(engine::Texture::FromImage(img));
     }
+    // A child of the canvas covering it, to hold one case's nodes.
+    Node* Stretched(std::string name) {
+        Node* n = canvas_->CreateChild(std::move(name));
+        n->SetAnchors({0, 0}, {1, 1});
+        n->SetSizeDelta({0, 0});
+        return n;
+    }
 };
 
 struct PixelCase {
@@ -98,6 +105,72 @@ TEST_F(RenderTest, DrawsAreBatchedByTexture) {
         EXPECT_EQ(engine_->Render().FrameStats().quads, count);
         EXPECT_EQ(engine_->Render().FrameStats().drawCalls, c.drawCalls);
         Node::DestroyImmediate(scene);
+    }
+}
+
+// Opaque pictures and plain colours skip blending in the software renderer; the pixels must be the
+// same as blending them would give, scaled or not, tinted or not.
+TEST_F(RenderTest, OpaqueQuadsDrawTheSamePixelsAsBlendedOnes) {
+    ImageRGBA img{4, 4, {}};
+    for (int i = 0; i < 16; ++i) img.rgba.insert(img.rgba.end(), {uint8_t(40 * (i % 4)), uint8_t(15 * i), 200, 255});
+    auto blended = engine::Sprite::Whole(engine::Texture::FromImage(img));
+    auto opaque = std::make_shared<engine::Sprite>(*blended);
+    opaque->opaque = true;
+    auto scene = [&](const std::shared_ptr<engine::Sprite>& sprite) {
+        Node* root = Stretched("Scene");
+        Panel(root, "Under", 0, 0, 200, 400, kGreen);
+        Panel(root, "Plain", 10, 10, 60, 30, {0.2f, 0.4f, 0.6f, 1});
+        Panel(root, "Unscaled", 20, 60, 4, 4)->SetSprite(sprite);
+        Panel(root, "Scaled", 20, 80, 64, 48)->SetSprite(sprite);
+        auto* tinted = Panel(root, "Tinted", 100, 80, 4, 4, {1, 0.5f, 0.5f, 1});
+        tinted->SetSprite(sprite);
+        auto* faded = Panel(root, "Faded", 100, 200, 4, 4, {1, 1, 1, 0.5f});
+        faded->SetSprite(sprite);
+        const ImageRGBA shot = engine_->Capture();
+        Node::DestroyImmediate(root);
+        return shot;
+    };
+    const ImageRGBA a = scene(blended), b = scene(opaque);
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    EXPECT_TRUE(a.rgba == b.rgba);
+    EXPECT_EQ(At(b, 20, 60), (Rgb{0, 0, 200}));
+}
+
+// A backdrop that covers the whole screen opaquely hides everything drawn before it, so those draws
+// are skipped; anything less than that draws everything.
+TEST_F(RenderTest, AnOpaqueFullScreenBackdropHidesWhatIsUnderIt) {
+    auto solid = Solid(kBlue);
+    auto opaqueSolid = std::make_shared<engine::Sprite>(*solid);
+    opaqueSolid->opaque = true;
+    struct Case {
+        const char* what;
+        std::shared_ptr<engine::Sprite> sprite;
+        float x, w, alpha;
+        bool hides;
+        Rgb atTopLeft;  // where the red square lies under the backdrop
+    };
+    const Case cases[] = {
+        {"opaque picture", opaqueSolid, 0, 200, 1, true, {0, 0, 255}},
+        {"plain colour", nullptr, 0, 200, 1, true, {0, 0, 255}},
+        {"larger than the screen", opaqueSolid, -20, 260, 1, true, {0, 0, 255}},
+        {"picture not known to be opaque", solid, 0, 200, 1, false, {0, 0, 255}},
+        {"faded", opaqueSolid, 0, 200, 0.5f, false, {128, 0, 128}},
+        {"a pixel short", opaqueSolid, 1, 199, 1, false, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* root = Stretched("Scene");
+        Panel(root, "Under", 0, 0, 50, 50, kRed);
+        auto* cover = Panel(root, "Cover", c.x, 0, c.w, 400, c.sprite ? Color::White() : kBlue);
+        cover->SetSprite(c.sprite);
+        cover->SetAlpha(c.alpha);
+        Panel(root, "Over", 100, 100, 20, 20, kGreen);
+        const ImageRGBA shot = engine_->Capture();
+        EXPECT_EQ(engine_->Render().FrameStats().quads, c.hides ? 2 : 3);
+        EXPECT_EQ(At(shot, 110, 110), (Rgb{0, 255, 0}));
+        const PixelCase corner[] = {{0, 25, c.atTopLeft}};
+        EXPECT_PIXELS(shot, corner);
+        Node::DestroyImmediate(root);
     }
 }
 

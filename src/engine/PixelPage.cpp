@@ -1,0 +1,152 @@
+#include "engine/PixelPage.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace engine {
+namespace {
+constexpr char kMagic[4] = {'W', 'S', 'P', 'X'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kFixedHeader = 20;  // magic, version, width, height, bands
+
+uint32_t ReadU32(std::string_view b, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+void WriteU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("pixel page: " + what); }
+}  // namespace
+
+bool PixelPage::Recognise(std::string_view bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), kMagic, 4) == 0;
+}
+
+PixelPage PixelPage::Parse(std::string bytes) {
+    const std::string_view b(bytes);
+    if (b.size() < kFixedHeader || !Recognise(b)) Fail("not a page file");
+    if (ReadU32(b, 4) != kVersion) Fail("version " + std::to_string(ReadU32(b, 4)) + " is not supported");
+    const uint32_t w = ReadU32(b, 8), h = ReadU32(b, 12), bands = ReadU32(b, 16);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
+        Fail("size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range");
+    if (bands == 0 || bands > h) Fail(std::to_string(bands) + " bands for " + std::to_string(h) + " rows");
+    const size_t table = kFixedHeader + static_cast<size_t>(bands) * 8;
+    if (b.size() < table) Fail("the band table is cut short");
+    PixelPage page;
+    page.width_ = static_cast<int>(w);
+    page.height_ = static_cast<int>(h);
+    size_t offset = table;
+    uint32_t row = 0;
+    for (uint32_t i = 0; i < bands; ++i) {
+        const uint32_t rows = ReadU32(b, kFixedHeader + i * 8), size = ReadU32(b, kFixedHeader + i * 8 + 4);
+        if (rows == 0 || rows > h - row) Fail("band " + std::to_string(i) + " has " + std::to_string(rows) + " rows");
+        if (size > b.size() - offset) Fail("band " + std::to_string(i) + " runs past the end of the file");
+        const unsigned long long content = ZSTD_getFrameContentSize(b.data() + offset, size);
+        if (content != static_cast<unsigned long long>(rows) * w * 4)
+            Fail("band " + std::to_string(i) + " does not hold " + std::to_string(rows) + " rows of pixels");
+        page.bands_.push_back({static_cast<int>(row), static_cast<int>(rows), offset, size});
+        offset += size;
+        row += rows;
+    }
+    if (row != h) Fail("the bands cover " + std::to_string(row) + " of " + std::to_string(h) + " rows");
+    if (offset != b.size()) Fail("there are bytes after the last band");
+    page.bytes_ = std::move(bytes);
+    return page;
+}
+
+std::string PixelPage::EncodeRGBA(const uint8_t* rgba, int width, int height, int level, int rowsPerBand) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Fail("cannot encode an empty page");
+    rowsPerBand = std::max(1, rowsPerBand);
+    const int bands = (height + rowsPerBand - 1) / rowsPerBand;
+    std::string out(kMagic, 4);
+    WriteU32(out, kVersion);
+    WriteU32(out, static_cast<uint32_t>(width));
+    WriteU32(out, static_cast<uint32_t>(height));
+    WriteU32(out, static_cast<uint32_t>(bands));
+    std::string frames;
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * rowsPerBand * 4);
+    std::vector<char> packed(ZSTD_compressBound(bgra.size()));
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    // Each frame carries a checksum, so a damaged page is refused instead of drawn as noise.
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    for (int band = 0; band < bands; ++band) {
+        const int first = band * rowsPerBand, rows = std::min(rowsPerBand, height - first);
+        const size_t n = static_cast<size_t>(width) * rows * 4;
+        const uint8_t* src = rgba + static_cast<size_t>(first) * width * 4;
+        for (size_t i = 0; i < n; i += 4) {
+            bgra[i] = src[i + 2];
+            bgra[i + 1] = src[i + 1];
+            bgra[i + 2] = src[i];
+            bgra[i + 3] = src[i + 3];
+        }
+        const size_t size = ZSTD_compress2(cctx, packed.data(), packed.size(), bgra.data(), n);
+        if (ZSTD_isError(size)) {
+            ZSTD_freeCCtx(cctx);
+            Fail(std::string("compression failed: ") + ZSTD_getErrorName(size));
+        }
+        WriteU32(out, static_cast<uint32_t>(rows));
+        WriteU32(out, static_cast<uint32_t>(size));
+        frames.append(packed.data(), size);
+    }
+    ZSTD_freeCCtx(cctx);
+    return out + frames;
+}
+
+bool PixelPage::Decode(uint8_t* dst, int pitch, int threads, std::string& error) const {
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
+    if (!dst || pitch < static_cast<int>(rowBytes)) {
+        error = "pixel page: no room to decode into";
+        return false;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex errorMutex;
+    auto work = [&] {
+        ZSTD_DCtx* dctx = ZSTD_createDCtx();
+        std::vector<uint8_t> staging;
+        for (size_t i; (i = next++) < bands_.size();) {
+            const Band& band = bands_[i];
+            const size_t n = rowBytes * band.rows;
+            uint8_t* out = dst + static_cast<size_t>(band.firstRow) * pitch;
+            // Rows that are not packed tightly go through a staging buffer.
+            uint8_t* target = pitch == static_cast<int>(rowBytes) ? out : (staging.resize(n), staging.data());
+            const size_t got = ZSTD_decompressDCtx(dctx, target, n, bytes_.data() + band.offset, band.size);
+            if (ZSTD_isError(got) || got != n) {
+                std::lock_guard lock(errorMutex);
+                error = "pixel page: band " + std::to_string(i) + " is corrupt" +
+                        (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+                continue;
+            }
+            if (target != out)
+                for (int r = 0; r < band.rows; ++r)
+                    std::memcpy(out + static_cast<size_t>(r) * pitch, target + r * rowBytes, rowBytes);
+        }
+        ZSTD_freeDCtx(dctx);
+    };
+    const int helpers = std::clamp(threads, 1, static_cast<int>(bands_.size())) - 1;
+    std::vector<std::thread> pool;
+    for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    return error.empty();
+}
+
+std::vector<uint8_t> PixelPage::DecodeRGBA(std::string& error) const {
+    std::vector<uint8_t> px(static_cast<size_t>(width_) * height_ * 4);
+    if (!Decode(px.data(), width_ * 4, 1, error)) return {};
+    for (size_t i = 0; i < px.size(); i += 4) std::swap(px[i], px[i + 2]);
+    return px;
+}
+
+}  // namespace engine

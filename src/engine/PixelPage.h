@@ -1,0 +1,50 @@
+#pragma once
+// Atlas pages on disk: raw pixels in the byte order the renderer draws from, zstd-compressed in
+// bands of rows. A page decodes straight into texture memory at a few gigabytes a second, where a
+// PNG of the same page costs its zlib inflate and a colour conversion on every start; the files
+// are also smaller than the PNGs.
+//
+// Layout, little-endian:
+//   "WSPX"  u32 version (1)  u32 width  u32 height  u32 bands
+//   bands x { u32 rows  u32 compressed bytes }
+//   the bands' zstd frames (each with its content size and checksum), back to back, top band first
+// Pixels are 4 bytes each, B, G, R, A, straight alpha, rows top to bottom.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class PixelPage {
+public:
+    static constexpr int kMaxSide = 16384;
+
+    // True when the bytes start like a page file.
+    static bool Recognise(std::string_view bytes);
+    // Checks the header and every band's frame sizes; throws std::runtime_error naming the
+    // problem (short file, wrong version, sizes that do not add up).
+    static PixelPage Parse(std::string bytes);
+    // Compresses straight-alpha RGBA pixels (R, G, B, A bytes, rows top to bottom).
+    static std::string EncodeRGBA(const uint8_t* rgba, int width, int height, int level = 17,
+                                  int rowsPerBand = 256);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Decodes every band into `dst` (B, G, R, A; rows `pitch` bytes apart), spreading the bands
+    // over up to `threads` threads. False with the reason in `error` when a band is corrupt.
+    bool Decode(uint8_t* dst, int pitch, int threads, std::string& error) const;
+    // The pixels as straight-alpha RGBA, rows packed; empty with `error` set when corrupt.
+    std::vector<uint8_t> DecodeRGBA(std::string& error) const;
+
+private:
+    struct Band {
+        int firstRow = 0, rows = 0;
+        size_t offset = 0, size = 0;
+    };
+    std::string bytes_;
+    int width_ = 0, height_ = 0;
+    std::vector<Band> bands_;
+};
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HeadlessScene.h"
+#include "engine/PixelPage.h"
+#include "engine/Texture.h"
+
+namespace {
+
+using engine::PixelPage;
+
+std::vector<uint8_t> Pattern(int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 7);
+            p[1] = static_cast<uint8_t>(y * 3);
+            p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = static_cast<uint8_t>((x + y) % 2 ? 255 : x);
+        }
+    return px;
+}
+
+TEST(PixelPage, RoundTripsThroughBandsThreadsAndWidePitches) {
+    struct Case {
+        int w, h, rowsPerBand, threads, extraPitch;
+    };
+    const Case cases[] = {
+        {1, 1, 256, 1, 0},      // smallest page
+        {3, 257, 256, 1, 0},    // one row past a band
+        {300, 600, 100, 3, 0},  // bands shared out over threads
+        {17, 40, 7, 8, 12},     // more threads than bands, rows not packed tightly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const auto rgba = Pattern(c.w, c.h);
+        const PixelPage page = PixelPage::Parse(PixelPage::EncodeRGBA(rgba.data(), c.w, c.h, 3, c.rowsPerBand));
+        ASSERT_EQ(page.Width(), c.w);
+        ASSERT_EQ(page.Height(), c.h);
+        std::string error;
+        EXPECT_EQ(page.DecodeRGBA(error), rgba);
+        EXPECT_EQ(error, "");
+
+        // Straight into memory laid out as a texture: B, G, R, A, rows a pitch apart.
+        const int pitch = c.w * 4 + c.extraPitch;
+        std::vector<uint8_t> bgra(static_cast<size_t>(pitch) * c.h, 0xEE);
+        ASSERT_TRUE(page.Decode(bgra.data(), pitch, c.threads, error)) << error;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint8_t* want = &rgba[(static_cast<size_t>(y) * c.w + x) * 4];
+                const uint8_t* got = &bgra[static_cast<size_t>(y) * pitch + x * 4];
+                ASSERT_EQ((std::array<int, 4>{got[2], got[1], got[0], got[3]}),
+                          (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
+                    << x << "," << y;
+            }
+        if (c.extraPitch) {
+            EXPECT_EQ(bgra[static_cast<size_t>(c.w) * 4], 0xEE) << "padding left alone";
+        }
+    }
+}
+
+TEST(PixelPage, DamagedFilesAreRefusedWithTheReason) {
+    const auto rgba = Pattern(20, 30);
+    const std::string good = PixelPage::EncodeRGBA(rgba.data(), 20, 30, 3, 10);  // three bands
+    auto with = [&](size_t at, char byte) {
+        std::string s = good;
+        s[at] = byte;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a page file"},
+        {"a PNG", "\x89PNG\r\n\x1a\n....................", "not a page file"},
+        {"another version", with(4, 2), "version 2"},
+        {"no width", with(8, 0), "out of range"},
+        {"more bands than rows", with(16, 40), "40 bands"},
+        {"band rows that do not add up", with(20, 9), "band 0"},
+        {"cut short", good.substr(0, good.size() - 5), "band 2"},
+        {"bytes after the last band", good + "x", "after the last band"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            PixelPage::Parse(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+
+    // A frame whose header is sound but whose data is not is caught when it is decoded.
+    std::string flipped = good;
+    flipped[flipped.size() - 6] = static_cast<char>(~flipped[flipped.size() - 6]);
+    const PixelPage page = PixelPage::Parse(flipped);
+    std::string error;
+    EXPECT_TRUE(page.DecodeRGBA(error).empty());
+    EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
+}
+
+class PixelPageTexture : public enginetest::HeadlessScene {
+protected:
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("ws-page-" + std::to_string(getpid()) + "-" + name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        files_.push_back(path);
+        return path;
+    }
+    void TearDown() override {
+        for (const auto& f : files_) std::filesystem::remove(f);
+        HeadlessScene::TearDown();
+    }
+    std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(PixelPageTexture, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
+    // Left half red, right half blue, opaque.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+    const auto path = Write("ok.pxz", PixelPage::EncodeRGBA(rgba.data(), 8, 8, 3, 3));
+    auto texture = engine::Texture::Load(path.string());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width(), 8);
+    auto* image = Panel(canvas_, "Page", 0, 0, 80, 80);
+    image->SetSprite(engine::Sprite::Whole(texture));
+    const engine::ImageRGBA shot = engine_->Capture();
+    const uint8_t* left = shot.At(10, 40);
+    const uint8_t* right = shot.At(70, 40);
+    EXPECT_EQ((std::array<int, 3>{left[0], left[1], left[2]}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{right[0], right[1], right[2]}), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_TRUE(log_.Errors().empty());
+
+    std::string truncated = PixelPage::EncodeRGBA(rgba.data(), 8, 8, 3, 3);
+    truncated.resize(truncated.size() - 3);
+    EXPECT_EQ(engine::Texture::Load(Write("cut.pxz", truncated).string()), nullptr);
+    ASSERT_EQ(log_.Errors().size(), 1u);
+    EXPECT_NE(log_.Errors()[0].find("cut.pxz"), std::string::npos) << log_.Errors()[0];
+}
+
+}  // namespace
