@@ -19,6 +19,7 @@ struct Audio::Mixer {
     decltype(&Mix_PlayMusic) PlayMusic = nullptr;
     decltype(&Mix_HaltMusic) HaltMusic = nullptr;
     decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+    decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
     bool open = false;  // the device is open
 
     // Empty when every function was found, else what is missing.
@@ -37,6 +38,7 @@ struct Audio::Mixer {
         get(PlayMusic, "Mix_PlayMusic");
         get(HaltMusic, "Mix_HaltMusic");
         get(VolumeMusic, "Mix_VolumeMusic");
+        get(PlayingMusic, "Mix_PlayingMusic");
         return missing;
     }
 };
@@ -53,14 +55,21 @@ Audio::Audio(bool enabled) {
     if (!enabled) return;
     mixer_ = std::make_unique<Mixer>();
     settled_ = false;
-    loader_ = std::thread([this] {
-        Open();
+    loader_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<Audio*>(self)->Open();
+            static_cast<Audio*>(self)->loaded_ = true;
+            return 0;
+        },
+        "audio-load", this);
+    if (!loader_) {
+        loadMessage_ = std::string("No audio: ") + SDL_GetError();
         loaded_ = true;
-    });
+    }
 }
 
 Audio::~Audio() {
-    if (loader_.joinable()) loader_.join();
+    if (loader_) SDL_WaitThread(loader_, nullptr);
     settled_ = true;
     Halt();
     if (mixer_ && mixer_->open) {
@@ -68,7 +77,8 @@ Audio::~Audio() {
         mixer_->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (mixer_ && mixer_->library) SDL_UnloadObject(mixer_->library);
+    // The library stays loaded for the rest of the process: its decoders keep state for the
+    // process's life, and unloading it would strand that (and cost a reload for the next engine).
 }
 
 void Audio::Open() {
@@ -105,7 +115,8 @@ void Audio::Settle() {
 
 void Audio::Update() {
     if (settled_ || !loaded_) return;
-    loader_.join();
+    if (loader_) SDL_WaitThread(loader_, nullptr);
+    loader_ = nullptr;
     Settle();
 }
 
@@ -114,14 +125,18 @@ bool Audio::Available() {
     return settled_ && mixer_ && mixer_->open;
 }
 
+bool Audio::Audible() const {
+    return settled_ && mixer_ && mixer_->open && music_ && mixer_->PlayingMusic() != 0;
+}
+
 void Audio::PlayMusic(const std::string& file, bool loop, float volume) {
+    Update();  // a device that has just opened first takes over what was asked before
     StopMusic();
     current_ = file;
     loop_ = loop;
     volume_ = volume;
     // The state is tracked even without a device, so the game behaves the same everywhere.
     playing_ = true;
-    Update();
     if (settled_) Start();
 }
 
@@ -132,6 +147,7 @@ void Audio::StopMusic() {
 
 void Audio::Start() {
     if (!mixer_ || !mixer_->open) return;
+    Halt();
     Mixer& m = *mixer_;
     Mix_Music* music = m.LoadMUS(current_.c_str());
     if (!music) {

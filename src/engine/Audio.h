@@ -9,7 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
+
+struct SDL_Thread;
 
 namespace engine {
 
@@ -23,6 +24,8 @@ public:
     void PlayMusic(const std::string& file, bool loop, float volume);
     void StopMusic();
     bool MusicPlaying() const { return playing_; }
+    // Whether music is actually coming out of a device right now.
+    bool Audible() const;
     const std::string& CurrentMusic() const { return current_; }
     // Picks up the device once the loading thread is done and starts what was asked for meanwhile.
     // The engine calls it every frame; it costs nothing once the device is settled.
@@ -31,12 +34,12 @@ public:
 private:
     struct Mixer;
     void Open();   // on the loading thread
-    void Settle(); // joins the loading thread once it is done (or, with `wait`, until it is)
+    void Settle(); // takes over from the loading thread once it is done
     void Start();
     void Halt();
 
     std::unique_ptr<Mixer> mixer_;
-    std::thread loader_;
+    SDL_Thread* loader_ = nullptr;  // an SDL thread, so SDL frees what it kept for the thread
     std::atomic<bool> loaded_{false};
     bool settled_ = true;
     std::string loadMessage_;  // written by the loading thread, logged by the main thread
