@@ -4,10 +4,10 @@
 # layers on a shared canvas, UI icons, room pieces). Goals: full < 60 s, no change < 2 s at -j2.
 #
 # Measured (RelWithDebInfo, -j2, pinned to two cores with taskset -c 0,1):
-#   art/ (82 sprites)         full 1.6 s   no change 0.01 s
+#   art/ (563 sprites)        full 12.8 s  no change 0.05 s
 #   synthetic (300 sprites)   full 6.6 s   no change 0.02 s
-# Nearly all of a full build is PNG encoding (pages and the one-file-per-sprite copies); SVG
-# rendering is a few percent.
+# Most of a full build is encoding: zstd for the pages, PNG for the one-file-per-sprite copies;
+# SVG rendering is a few percent.
 #
 #   bench/artpipe_bench.sh [path/to/ws-artpipe] [jobs]
 set -euo pipefail

@@ -14,6 +14,13 @@
 # so the game runs "wait-frames 3", prints the time and quits; a first run checks that the start
 # screen is up by then.
 #
+# Measured (RelWithDebInfo, 20 rounds, also pinned to two cores): to the first frame game 32 ms,
+# bare SDL 13 ms, ratio 2.5; whole run 95 ms against 14.5 (closing the audio device waits for
+# SDL to drain two mixing buffers, about 46 ms); peak 43 MB. Where the game's first 32 ms go:
+# loading its shared libraries 9.5 (the bare program's 8.5), SDL video and the screen surface 3,
+# the scene 2.5, the three launch frames 17 (tables, texts and the preference store; two atlas
+# pages made into textures; drawing).
+#
 #   bench/startup_compare.sh [build-dir] [rounds]
 set -euo pipefail
 
