@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "engine/Log.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
+#include "engine/Resources.h"
 
 namespace engine {
 namespace {
@@ -112,9 +111,7 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) bytes.clear();
+    std::string bytes = Resources::ReadFile(path).value_or(std::string());
     if (bytes.empty()) {
         Log::Error("Cannot load image " + path + ": the file is missing, empty or unreadable");
         return nullptr;
