@@ -34,36 +34,36 @@ constexpr int kAtlasSize = 256;
 // Regions of the atlas, in pixels from its top left.
 constexpr SDL_Rect kRegions[] = {{0, 0, 128, 128}, {128, 0, 128, 64}, {128, 64, 64, 64}, {0, 128, 96, 128}};
 
-struct QuadSpec {
+struct QuadLayout {
     int region = 0;
     int cx = 0, cy = 0;  // centre in screen pixels, y down
     float scale = 1;
     float degrees = 0;  // counter-clockwise as seen on screen
 };
 
-struct TextSpec {
+struct LabelLayout {
     std::string text;
     int cx = 0, cy = 0;
     int w = 0, h = 0;
 };
 
-struct SceneSpec {
-    std::vector<QuadSpec> quads;
-    std::vector<TextSpec> texts;
+struct SceneLayout {
+    std::vector<QuadLayout> quads;
+    std::vector<LabelLayout> texts;
     engine::TextStyle style;
 };
 
 // A fixed pseudo-random layout, the same for both loops and every run.
-const SceneSpec& Scene() {
-    static const SceneSpec scene = [] {
-        SceneSpec s;
+const SceneLayout& Scene() {
+    static const SceneLayout scene = [] {
+        SceneLayout s;
         uint32_t state = 12345;
         auto next = [&](int n) {
             state = state * 1664525u + 1013904223u;
             return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
         };
         for (int i = 0; i < kSprites; ++i) {
-            QuadSpec q;
+            QuadLayout q;
             q.region = i % 4;
             q.cx = 40 + next(kScreenW - 80);
             q.cy = 40 + next(kScreenH - 80);
@@ -73,7 +73,7 @@ const SceneSpec& Scene() {
         }
         const char* words[] = {"Dress", "Hat", "Shoes", "Bag", "Платье", "衣服", "帽子", "구두"};
         for (int i = 0; i < kTexts; ++i) {
-            TextSpec t;
+            LabelLayout t;
             t.text = std::string(words[i % 8]) + " " + std::to_string(i + 1);
             t.w = 240;
             t.h = 48;
@@ -125,7 +125,7 @@ int Wobble(int64_t frame, int index) {
 }
 
 void BM_EngineFrame(benchmark::State& state) {
-    const SceneSpec& scene = Scene();
+    const SceneLayout& scene = Scene();
     engine::Engine eng(engine::EngineConfig::Headless(kScreenW, kScreenH));
     if (!eng.Ok()) {
         state.SkipWithError(("engine did not start: " + eng.InitError()).c_str());
@@ -153,7 +153,7 @@ void BM_EngineFrame(benchmark::State& state) {
     };
     std::vector<engine::Node*> moving;
     for (size_t i = 0; i < scene.quads.size(); ++i) {
-        const QuadSpec& q = scene.quads[i];
+        const QuadLayout& q = scene.quads[i];
         engine::Node* n = canvas->CreateChild("Sprite" + std::to_string(i));
         auto* image = n->AddComponent<engine::Image>();
         image->SetSprite(sprites[q.region]);
@@ -164,7 +164,7 @@ void BM_EngineFrame(benchmark::State& state) {
         if (static_cast<int>(i) < kMoving) moving.push_back(n);
     }
     for (size_t i = 0; i < scene.texts.size(); ++i) {
-        const TextSpec& t = scene.texts[i];
+        const LabelLayout& t = scene.texts[i];
         engine::Node* n = canvas->CreateChild("Label" + std::to_string(i));
         auto* text = n->AddComponent<engine::Text>();
         text->SetText(t.text);
@@ -178,7 +178,7 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < moving.size(); ++i) {
-            const QuadSpec& q = scene.quads[i];
+            const QuadLayout& q = scene.quads[i];
             moving[i]->SetAnchoredPosition(anchored(q.cx + Wobble(frame, static_cast<int>(i)), q.cy));
         }
         eng.RunFrame();
@@ -192,7 +192,7 @@ void BM_EngineFrame(benchmark::State& state) {
 
 // The same picture with nothing but SDL: one copy per sprite and per label.
 void BM_BareSdlFrame(benchmark::State& state) {
-    const SceneSpec& scene = Scene();
+    const SceneLayout& scene = Scene();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError((std::string("SDL video: ") + SDL_GetError()).c_str());
         return;
@@ -227,21 +227,21 @@ void BM_BareSdlFrame(benchmark::State& state) {
     SDL_Texture* atlasNearest = upload(atlasPixels.rgba.data(), atlasPixels.width, atlasPixels.height);
     SDL_SetTextureScaleMode(atlasNearest, SDL_ScaleModeNearest);
     std::vector<SDL_Texture*> labels;
-    for (const TextSpec& t : scene.texts) {
+    for (const LabelLayout& t : scene.texts) {
         const engine::TextImage img = engine::FontSystem::Instance().Render(t.text, scene.style, t.w, t.h);
         labels.push_back(upload(img.rgba.data(), img.width, img.height));
     }
 
     std::vector<SDL_FRect> dst(scene.quads.size());
     const auto place = [&](size_t i, int dx) {
-        const QuadSpec& q = scene.quads[i];
+        const QuadLayout& q = scene.quads[i];
         const SDL_Rect& g = kRegions[q.region];
         const float w = g.w * q.scale, h = g.h * q.scale;
         dst[i] = {q.cx + dx - w / 2, q.cy - h / 2, w, h};
     };
     for (size_t i = 0; i < scene.quads.size(); ++i) place(i, 0);
     std::vector<SDL_Rect> labelDst;
-    for (const TextSpec& t : scene.texts) labelDst.push_back({t.cx - t.w / 2, t.cy - t.h / 2, t.w, t.h});
+    for (const LabelLayout& t : scene.texts) labelDst.push_back({t.cx - t.w / 2, t.cy - t.h / 2, t.w, t.h});
 
     int64_t frame = 0;
     for (auto _ : state) {
@@ -250,7 +250,7 @@ void BM_BareSdlFrame(benchmark::State& state) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (size_t i = 0; i < scene.quads.size(); ++i) {
-            const QuadSpec& q = scene.quads[i];
+            const QuadLayout& q = scene.quads[i];
             // SDL turns clockwise; the layout's angles are counter-clockwise.
             SDL_RenderCopyExF(renderer, q.degrees != 0 ? atlasNearest : atlas, &kRegions[q.region], &dst[i],
                               -q.degrees, nullptr, SDL_FLIP_NONE);

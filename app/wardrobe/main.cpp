@@ -15,7 +15,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
-#include "shell/GameRegistry.h"
+#include "shell/ShellComponents.h"
 
 namespace {
 const char* kUsage =
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     if (options->seed) engine::Random::SetSeed(*options->seed);
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
-    RegisterGameComponents();
+    RegisterShellComponents();
     engine::Engine eng(config);
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";

@@ -1,11 +1,12 @@
 #include "assets/LoaderManager.h"
 
 #include "data/CommonData.h"
-#include "shell/GameLanuch.h"
+#include "core/RoutineHost.h"
 
 void LoaderManager::Init(std::unique_ptr<ILoader> newLoader) {
     loader = std::move(newLoader);
-    if (loader && GameLanuch::_instance) GameLanuch::_instance->StartRoutine(loader->Init(), "LoaderInit");
+    if (!loader) return;
+    if (engine::Behaviour* host = RoutineHost::Get()) host->StartRoutine(loader->Init(), "LoaderInit");
 }
 
 std::string DressFolder(BigEquipType category) {

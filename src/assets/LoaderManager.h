@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "assets/ILoader.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 class LoaderManager : public SingleTon<LoaderManager> {
 public:

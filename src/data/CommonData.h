@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/JsonRecords.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 class GameData;
 

@@ -4,7 +4,7 @@
 
 #include "data/ConstClass.h"
 #include "data/PrefsData.h"
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 namespace {
 PrefsData& Prefs() {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 class LanguageManager : public SingleTon<LanguageManager> {
 public:

@@ -11,7 +11,7 @@
 
 #include "data/LocalRoleData.h"
 #include "data/LocalRoomData.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 template <typename T>
 concept SaveRecord = std::same_as<T, LocalRoleData> || std::same_as<T, LocalRoomData>;

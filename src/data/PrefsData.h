@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/BigInteger.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 class PrefsData : public SingleTon<PrefsData> {
 public:

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/JsonRecords.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 // A table that cannot be read. `line` is 1-based (0 when the table as a whole is missing).
 class TableError : public std::runtime_error {

@@ -12,7 +12,7 @@
 #include "engine/Random.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 void CommonObject::Awake() {
     _instance = this;

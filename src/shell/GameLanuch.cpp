@@ -5,6 +5,7 @@
 
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
+#include "core/RoutineHost.h"
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LanguageManager.h"
@@ -27,6 +28,7 @@ bool GameLanuch::DetectPad(int w, int h, float dpi) {
 
 void GameLanuch::Awake() {
     _instance = this;
+    RoutineHost::Set(this);
     const int lang = engine::Device::LanguageNumber();
     const bool chinese = lang == engine::Device::Chinese || lang == engine::Device::ChineseSimplified ||
                          lang == engine::Device::ChineseTraditional;

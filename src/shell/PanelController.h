@@ -16,7 +16,7 @@
 #include "shell/LoadingPanel.h"
 #include "shell/PanelBase.h"
 #include "shell/PanelOrder.h"
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 template <typename T>
 concept PanelClass = std::derived_from<T, PanelBase> && requires {

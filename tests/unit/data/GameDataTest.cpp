@@ -7,7 +7,7 @@
 
 #include "data/PrefsData.h"
 #include "platform/PrefsStore.h"
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 namespace {
 

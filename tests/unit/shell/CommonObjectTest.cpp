@@ -7,7 +7,7 @@
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "shell/CommonObject.h"
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 namespace {
 

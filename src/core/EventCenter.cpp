@@ -1,4 +1,4 @@
-#include "shell/EventCenter.h"
+#include "core/EventCenter.h"
 
 std::string EventTypeName(EventType type) {
     switch (type) {

@@ -1,4 +1,4 @@
-#include "shell/GameRegistry.h"
+#include "shell/ShellComponents.h"
 
 #include <stdexcept>
 
@@ -32,7 +32,7 @@ void InstallLaunchSteps() {
 }
 }  // namespace
 
-void RegisterGameComponents() {
+void RegisterShellComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<GameLanuch>("GameLanuch");
     registry.Register<CommonObject>("CommonObject");

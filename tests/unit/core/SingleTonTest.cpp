@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/SingleTon.h"
+#include "core/SingleTon.h"
 
 namespace {
 struct Counter : SingleTon<Counter> {

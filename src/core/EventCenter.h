@@ -10,8 +10,8 @@
 
 #include "engine/Format.h"
 #include "engine/Log.h"
-#include "shell/Delegate.h"
-#include "shell/EventType.h"
+#include "core/Delegate.h"
+#include "core/EventType.h"
 
 class EventCenterError : public std::runtime_error {
 public:
