@@ -20,7 +20,7 @@
 namespace {
 const char* kUsage =
     "usage: wardrobe [--headless --script FILE] [--data-dir DIR] [--lang N] [--screen WxH] [--dpi D]\n"
-    "                [--seed S] [--res DIR]\n";
+    "                [--seed S] [--res DIR] [--log-level debug|info|warning|error]\n";
 
 struct Options {
     bool headless = false;
@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> width, height;
     std::optional<float> dpi;
     std::optional<uint32_t> seed;
+    engine::LogLevel logLevel = engine::LogLevel::Info;
 };
 
 bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
@@ -59,12 +60,18 @@ std::optional<Options> Parse(int argc, char** argv) {
             std::cout << kUsage;
             std::exit(0);
         } else if (a == "--script" || a == "--data-dir" || a == "--res" || a == "--lang" || a == "--screen" ||
-                   a == "--dpi" || a == "--seed") {
+                   a == "--dpi" || a == "--seed" || a == "--log-level") {
             auto v = value();
             if (!v) return std::nullopt;
             if (a == "--script") o.script = *v;
             else if (a == "--data-dir") o.dataDir = *v;
             else if (a == "--res") o.resDir = *v;
+            else if (a == "--log-level") {
+                if (!engine::Log::ParseLevel(*v, o.logLevel)) {
+                    std::cerr << "wardrobe: --log-level takes debug, info, warning or error\n";
+                    return std::nullopt;
+                }
+            }
             else if (a == "--lang") {
                 if (!ParseInt(*v, 0, 42, n)) { std::cerr << "wardrobe: --lang takes 0..42\n"; return std::nullopt; }
                 o.lang = static_cast<int>(n);
@@ -117,6 +124,7 @@ std::string FindResources(const std::string& given, const char* argv0) {
 int main(int argc, char** argv) {
     auto options = Parse(argc, argv);
     if (!options) return 2;
+    engine::Log::SetLevel(options->logLevel);
 
     engine::EngineConfig config;
     config.headless = options->headless;
