@@ -52,7 +52,8 @@ void GameLanuch::Awake() {
     }
 }
 
-void GameLanuch::Start() { StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
+// The launch runs for the whole life of this component, which is its only owner.
+void GameLanuch::Start() { (void)StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
 
 void GameLanuch::OnDestroy() {
     if (_instance == this) _instance = nullptr;
