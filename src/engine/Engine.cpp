@@ -365,7 +365,7 @@ void Engine::FlushDestroys() {
                 Node* owner = c->node();
                 {
                     // Its OnDestroy must not delete the node under it (see DestroyImmediate).
-                    Node::Busy busy(owner);
+                    Node::Busy busy(owner, Node::Busy::Teardown);
                     c->OnRemoved();
                 }
                 auto& list = owner->components_;

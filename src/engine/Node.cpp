@@ -23,7 +23,7 @@ Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() {
     // Every component of the subtree is told while the whole subtree still exists, so an OnDestroy
     // may still reach the nodes it kept; then children go first, then components.
-    Busy busy(this);
+    Busy busy(this, Busy::Teardown);
     NotifyRemoved();
     children_.clear();
     components_.clear();
@@ -205,7 +205,9 @@ std::string Node::Path() const {
 void Node::Destroy(Node* node) {
     if (!node || node->destroying_) return;
     Engine* engine = Engine::Current();
-    if (engine && node->InScene() && node->parent_) {
+    // Outside the scene it goes at once, unless that is unsafe right now (see DestroyImmediate):
+    // then it waits for the end of the phase like a node in the scene, with nothing to report.
+    if (engine && node->parent_ && (node->InScene() || Busy::TearingDown() || Busy::Holds(node))) {
         engine->QueueDestroy(node);
     } else {
         DestroyImmediate(node);
@@ -215,12 +217,13 @@ void Node::Destroy(Node* node) {
 void Node::Destroy(Component* component) {
     if (!component || component->destroying_) return;
     Engine* engine = Engine::Current();
-    if (engine && component->node() && component->node()->InScene()) {
+    Node* node = component->node();
+    if (engine && node && (node->InScene() || Busy::TearingDown() || Busy::Holds(node))) {
         engine->QueueDestroy(component);
     } else if (Node* owner = component->node()) {
         component->destroying_ = true;
         {
-            Busy busy(owner);
+            Busy busy(owner, Busy::Teardown);
             component->OnRemoved();
         }
         auto& list = owner->components_;
@@ -236,12 +239,13 @@ void Node::DestroyImmediate(Node* node) {
         node->destroying_ = true;
         return;
     }
-    if (Busy::Holds(node)) {
+    const bool tearingDown = Busy::TearingDown();
+    if (tearingDown || Busy::Holds(node)) {
         Engine* engine = Engine::Current();
-        Log::Error("DestroyImmediate of \"" + PathForLog(node) +
-                   "\" refused: its callbacks are running or it is being destroyed right now (called from "
-                   "its own OnDestroy, OnDisable, OnEnable or Awake?); " +
-                   (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));
+        Log::Error("DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
+                   (tearingDown ? "objects are being destroyed right now (called from an OnDestroy or OnDisable?)"
+                                : "its own callbacks are running (called from its OnEnable, OnDisable or Awake?)") +
+                   "; " + (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));
         if (engine) engine->QueueDestroy(node);
         return;
     }

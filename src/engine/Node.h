@@ -161,17 +161,28 @@ public:
 private:
     friend class Engine;
     // Marks nodes whose callbacks are running (activation, attach, removal) for as long as they
-    // run: DestroyImmediate refuses those and their ancestors.
+    // run: DestroyImmediate refuses those and their ancestors, and refuses every node while
+    // anything is being destroyed (the destroy flush, a tree being deleted).
     class Busy {
     public:
-        explicit Busy(const Node* n) { stack_.push_back(n); }
-        ~Busy() { stack_.pop_back(); }
+        enum Kind { Callbacks, Teardown };
+        explicit Busy(const Node* n, Kind kind = Callbacks) : kind_(kind) {
+            stack_.push_back(n);
+            if (kind_ == Teardown) ++teardowns_;
+        }
+        ~Busy() {
+            stack_.pop_back();
+            if (kind_ == Teardown) --teardowns_;
+        }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
         static bool Holds(const Node* n);
+        static bool TearingDown() { return teardowns_ > 0; }
 
     private:
+        Kind kind_;
         static inline std::vector<const Node*> stack_;
+        static inline int teardowns_ = 0;
     };
     // After a move: takes the parent's place in the scene for the whole subtree, then tells the
     // components of every node whose activity or place in the scene changed.

@@ -37,7 +37,7 @@ Tween& Tween::SetTarget(const Object* target) {
 
 Tween& Tween::SetLink(const Object* owner) {
     // A link to something already gone ends the tween at its next step, like a dead target.
-    links_.emplace_back(const_cast<Object*>(owner));
+    if (owner) links_.emplace_back(const_cast<Object*>(owner));
     return *this;
 }
 

@@ -334,6 +334,49 @@ TEST_F(LifecycleTest, DestroyImmediateWhileObjectsAreBeingDestroyedIsRefused) {
     EXPECT_EQ(engine_->SceneRoot().ChildCount(), 0u);
 }
 
+// Destroys its node from Awake, at once or deferred.
+struct GoesWhenWoken : Behaviour {
+    explicit GoesWhenWoken(bool immediate) : immediate(immediate) {}
+    bool immediate;
+    void Awake() override {
+        if (immediate)
+            Node::DestroyImmediate(node());
+        else
+            Node::Destroy(node());
+    }
+};
+// From OnDestroy, destroys another node of the tree going with it, the deferred way.
+struct TidiesUp : Behaviour {
+    Node* other = nullptr;
+    void OnDestroy() override { Node::Destroy(other); }
+};
+
+TEST_F(LifecycleTest, DestroyFromLifecycleCallbacks) {
+    for (const bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "DestroyImmediate from Awake" : "Destroy from Awake");
+        log_.lines.clear();
+        Node* n = canvas_->CreateChild("Waking");
+        engine::Weak<Node> ref(n);
+        n->AddComponent<GoesWhenWoken>(immediate);
+        EXPECT_TRUE(ref) << "not pulled from under the callback that woke it";
+        Frames(1);
+        EXPECT_FALSE(ref);
+        ASSERT_EQ(log_.Errors().size(), immediate ? 1u : 0u);
+        if (immediate) {
+            EXPECT_NE(log_.Errors()[0].find("Waking"), std::string::npos) << log_.Errors()[0];
+        }
+    }
+    // A deferred Destroy from OnDestroy is what it should be: quiet.
+    log_.lines.clear();
+    Node* root = canvas_->CreateChild("Root");
+    Node* other = root->CreateChild("Other");
+    root->CreateChild("Tidy")->AddComponent<TidiesUp>()->other = other;
+    Node::Destroy(root);
+    Frames(1);
+    EXPECT_TRUE(log_.Errors().empty());
+    EXPECT_EQ(canvas_->ChildCount(), 0u);
+}
+
 Routine FailsAfterAFrame(const char* what) {
     co_await NextFrame();
     throw std::runtime_error(what);
