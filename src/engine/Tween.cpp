@@ -56,6 +56,7 @@ void Tween::Kill(bool complete) {
         // Jump to the end of the last loop.
         loops_ = loops_ < 0 ? loopsDone_ + 1 : loops_;
         Advance(big);
+        if (killed_) return;  // a step's callback destroyed what the sequence is bound to
         finished_ = true;
         if (onComplete_) GuardedCall([] { return std::string("tween completion"); }, [&] { onComplete_(); });
     }
