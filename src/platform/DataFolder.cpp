@@ -27,6 +27,7 @@ std::string& StoredProblem() {
     static std::string problem;
     return problem;
 }
+bool chosen = false;  // the folder was picked from the environment (or set)
 std::string WithSlash(std::string p) {
     if (!p.empty() && p.back() != '/') p.push_back('/');
     return p;
@@ -86,8 +87,7 @@ DataFolderChoice ChooseDataFolder(const char* xdgDataHome, const char* home, con
 
 const std::string& PersistentDataPath() {
     std::string& path = Stored();
-    static bool chosen = false;
-    if (!chosen && path.empty()) {
+    if (!chosen) {
         chosen = true;
 #if defined(__linux__) && !defined(__ANDROID__)
         // SDL takes an empty XDG_DATA_HOME or HOME at its word and would put saves at the root.
@@ -114,7 +114,8 @@ const std::string& PersistentDataPath() {
 void SetPersistentDataPath(const std::string& path) {
     Stored() = WithSlash(path);
     StoredProblem().clear();
-    Create(Stored());
+    chosen = !path.empty();
+    if (chosen) Create(Stored());
 }
 
 const std::string& DataFolderProblem() { return StoredProblem(); }

@@ -8,6 +8,7 @@ namespace platform {
 
 // Folder path with a trailing '/'. Created on first use.
 const std::string& PersistentDataPath();
+// Overrides the folder; an empty path goes back to the one the environment gives.
 void SetPersistentDataPath(const std::string& path);
 // Why the data folder is not a lasting per-user folder, for the player to be told; empty when
 // it is one.

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -21,18 +23,28 @@ protected:
         home_ = fs::temp_directory_path() / ("wardrobe-home-" + std::to_string(::getpid()));
         fs::remove_all(home_);
         fs::create_directories(home_);
+        for (auto& [name, value] : saved_)
+            if (const char* v = std::getenv(name)) value = v;
     }
     void TearDown() override {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+        platform::SetPersistentDataPath("");
         std::error_code ec;
         fs::remove_all(home_, ec);
     }
     fs::path home_;
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"XDG_DATA_HOME", {}}, {"HOME", {}}};
 };
 
-// Each test runs in a process of its own, so the folder is chosen afresh from the environment.
 TEST_F(DataFolderTest, EmptyXdgDataHomeFallsBackToHomeInsteadOfTheRoot) {
     ::setenv("XDG_DATA_HOME", "", 1);
     ::setenv("HOME", home_.c_str(), 1);
+    platform::SetPersistentDataPath("");  // chosen afresh from the environment
     const std::string path = platform::PersistentDataPath();
     EXPECT_EQ(path, (home_ / ".local/share" / kBelow).string());
     EXPECT_TRUE(fs::is_directory(path));
