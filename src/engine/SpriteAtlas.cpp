@@ -1,7 +1,5 @@
 #include "engine/SpriteAtlas.h"
 
-#include <filesystem>
-
 #include "engine/AtlasIndex.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -34,9 +32,9 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
     }
     auto atlas = std::make_shared<SpriteAtlas>();
     atlas->path_ = resourcePath;
-    const auto folder = std::filesystem::path(*indexFile).parent_path();
+    const std::string folder = indexFile->substr(0, indexFile->find_last_of('/') + 1);
     for (const auto& page : index.pages) {
-        auto tex = Texture::Load((folder / page).string());
+        auto tex = Texture::Load(folder + page);
         if (!tex) {
             Log::Error("Atlas " + resourcePath + ": page " + page + " cannot be read");
             return nullptr;
