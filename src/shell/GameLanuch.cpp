@@ -18,12 +18,12 @@
 #include "engine/Text.h"
 #include "shell/PanelController.h"
 
-bool GameLanuch::DetectPad(int w, int h, float dpi) {
-    // The sum of squares is formed in 32-bit integers and the root taken in single precision;
-    // the divisor is three times the dpi.
-    const int32_t squares = w * w + h * h;
-    const float d = std::sqrt(static_cast<float>(squares));
-    return static_cast<double>(d) / (static_cast<double>(dpi) * 3.0) >= 7.0;
+bool GameLanuch::DetectPad(int w, int h) {
+    // By shape, not by size: a screen wider than the 9:16 of the 1080 x 1920 layout fits its
+    // canvases to the height, so every screen keeps its authored column and the extra width goes
+    // to the sides. A 3:4 tablet at its real dpi (264) gets it as much as one at 96. At exactly
+    // 9:16 both fits give the same scale, so there is no jump at the switch.
+    return static_cast<int64_t>(w) * 16 > static_cast<int64_t>(h) * 9;
 }
 
 void GameLanuch::Awake() {
@@ -44,7 +44,7 @@ void GameLanuch::Awake() {
             break;
     }
     engine::Device::SetMultiTouchEnabled(false);
-    if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight(), engine::Device::Dpi())) IsPad = true;
+    if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight())) IsPad = true;
     if (IsPad) {
         std::vector<engine::CanvasScaler*> scalers;
         node()->GetComponentsInChildren(scalers, true);
