@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "shell/Helper.h"
 #include "shell/PanelController.h"
 
 bool GameLanuch::DetectPad(int w, int h) {
@@ -32,8 +33,10 @@ void GameLanuch::Awake() {
     const int lang = engine::Device::LanguageNumber();
     const bool chinese = lang == engine::Device::Chinese || lang == engine::Device::ChineseSimplified ||
                          lang == engine::Device::ChineseTraditional;
-    if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en"))
+    if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en")) {
+        Helper::UseTitleArtFor(lang, art);
         art->SetActive(true);
+    }
     // Han characters take the glyph forms of the player's language.
     switch (lang) {
         case engine::Device::ChineseTraditional: engine::FontSystem::Instance().SetLanguage("zh-tw"); break;

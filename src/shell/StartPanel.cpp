@@ -33,6 +33,7 @@ void StartPanel::Inited() {
 
     const bool chinese = ChineseDevice();
     engine::Node& title = bg.Get(chinese ? "cn" : "en");
+    Helper::UseTitleArtFor(engine::Device::LanguageNumber(), &title);
     title.SetActive(true);
     bg.Get(chinese ? "en" : "cn").SetActive(false);
 

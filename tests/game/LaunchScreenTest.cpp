@@ -25,8 +25,9 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         int number;
         const char* shown;
         const char* hidden;
+        const char* art;
     };
-    const Lang langs[] = {{40, "cn", "en"}, {10, "en", "cn"}};
+    const Lang langs[] = {{40, "cn", "en", "title_cn"}, {10, "en", "cn", "title_en"}, {41, "cn", "en", "title_tw"}};
     std::vector<std::filesystem::path> shots;
     for (const auto& lang : langs) {
         const auto dir = TempDir("launch" + std::to_string(lang.number));
@@ -44,17 +45,20 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         ASSERT_TRUE(shown && hidden);
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
-        EXPECT_EQ((*shown)["sprite"], std::string("title_") + lang.shown);
+        EXPECT_EQ((*shown)["sprite"], lang.art);
         shots.push_back(dir / "shot.png");
     }
-    Png cn(shots[0]), en(shots[1]);
-    ASSERT_TRUE(cn.ok() && en.ok());
+    Png cn(shots[0]), en(shots[1]), tw(shots[2]);
+    ASSERT_TRUE(cn.ok() && en.ok() && tw.ok());
     ASSERT_EQ(cn.w(), 1080);
     ASSERT_EQ(cn.h(), 1920);
     EXPECT_GT(cn.Variety(), 40) << "the loading artwork is drawn";
     // The title band differs between the two variants; the room below it is the same picture.
     EXPECT_GT(cn.Diff(en, 100, 260, 980, 700), 8.0);
     EXPECT_LT(cn.Diff(en, 0, 1000, 1080, 1900), 0.5);
+    // The two Chinese titles differ only in their second big character.
+    EXPECT_GT(tw.Diff(cn, 100, 260, 980, 700), 0.5);
+    EXPECT_LT(tw.Diff(cn, 0, 1000, 1080, 1900), 0.5);
 }
 
 TEST(LaunchScreenTest, AFailingCommandStopsTheRunNamingTheLine) {

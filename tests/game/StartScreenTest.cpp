@@ -38,8 +38,11 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
         int number;
         const char* shown;
         const char* hidden;
+        const char* art;
     };
-    const Lang langs[] = {{40, "cn", "en"}, {6, "cn", "en"}, {10, "en", "cn"}};
+    // Traditional Chinese shows the Chinese title node with its own art (衣櫥).
+    const Lang langs[] = {
+        {40, "cn", "en", "title_cn"}, {6, "cn", "en", "title_cn"}, {41, "cn", "en", "title_tw"}, {10, "en", "cn", "title_en"}};
     for (const Lang& lang : langs) {
         const auto dir = TempDir("start" + std::to_string(lang.number));
         const GameRun run =
@@ -53,7 +56,7 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
         ASSERT_TRUE(shown && hidden) << "the start screen is up";
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
-        EXPECT_EQ((*shown)["sprite"], std::string("title_") + lang.shown);
+        EXPECT_EQ((*shown)["sprite"], lang.art);
         EXPECT_TRUE(FindInTree(tree, "CanvasRoot/Canvas/StartPanel/BG/Start"));
         EXPECT_TRUE(FindInTree(tree, "CanvasRoot/CanvasTips/clickPtc")) << "the touch particle is ready";
 
