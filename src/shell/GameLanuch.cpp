@@ -102,6 +102,8 @@ void GameLanuch::ShowFailure(const std::string& message) {
 }
 
 void GameLanuch::Update() {
+    // The loading art covers the screen whatever its shape, as the start screen's room does.
+    if (!launched()) Helper::Envelope(node()->Find("Canvas/StartLoading/Background"), {1440, 1920});
     CommonData& common = CommonData::Instance();
     if (common.canPlayInsert) return;
     insertTimer += engine::Engine::Current()->Clock().deltaTime();

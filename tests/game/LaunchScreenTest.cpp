@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GameTestSupport.h"
 
 namespace {
@@ -59,6 +61,26 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
     // The two Chinese titles differ only in their second big character.
     EXPECT_GT(tw.Diff(cn, 100, 260, 980, 700), 0.5);
     EXPECT_LT(tw.Diff(cn, 0, 1000, 1080, 1900), 0.5);
+}
+
+TEST(LaunchScreenTest, TheLoadingArtCoversScreensOfEveryShape) {
+    const std::pair<const char*, const char*> screens[] = {
+        {"1080x2340", "420"}, {"1536x2048", "264"}, {"1080x1920", "420"}};
+    for (const auto& [screen, dpi] : screens) {
+        const auto dir = TempDir(std::string("loading-") + screen);
+        const GameRun run = RunGame(dir, ScriptFor(dir), std::string("--lang 10 --screen ") + screen + " --dpi " + dpi);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto loading = ReadJson(dir / "loading.json");
+        const auto* area = FindInTree(loading, "CanvasRoot/Canvas/StartLoading");
+        const auto* art = FindInTree(loading, "CanvasRoot/Canvas/StartLoading/Background");
+        ASSERT_TRUE(area && art);
+        for (int axis : {0, 1})
+            EXPECT_GE((*art)["size"][axis].get<float>() + 0.5f, (*area)["size"][axis].get<float>()) << screen << " axis " << axis;
+        // Not more than it must: one side fits exactly.
+        const bool fits = std::abs((*art)["size"][0].get<float>() - (*area)["size"][0].get<float>()) < 0.5f ||
+                          std::abs((*art)["size"][1].get<float>() - (*area)["size"][1].get<float>()) < 0.5f;
+        EXPECT_TRUE(fits) << screen;
+    }
 }
 
 TEST(LaunchScreenTest, AFailingCommandStopsTheRunNamingTheLine) {
