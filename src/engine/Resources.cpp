@@ -7,6 +7,7 @@
 #define WARDROBE_STDIO_STAT 1
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -106,16 +107,30 @@ std::optional<std::string> ReadFile(const std::string& fullPath) {
     const auto source = CurrentSource();
     SDL_RWops* rw = OpenPlain(*source, fullPath);
     if (!rw) return std::nullopt;
-    std::string bytes;
-    // The size is a hint only: an Android asset or a pipe may not know it.
-    if (const Sint64 size = SDL_RWsize(rw); size > 0) bytes.reserve(static_cast<size_t>(size));
-    char chunk[64 * 1024];
+    // The size is a hint only: an Android asset or a pipe may not know it, and a file may grow.
+    const Sint64 size = SDL_RWsize(rw);
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    size_t used = 0;
     for (;;) {
-        const size_t n = SDL_RWread(rw, chunk, 1, sizeof chunk);
+        if (used < bytes.size()) {
+            const size_t n = SDL_RWread(rw, bytes.data() + used, 1, bytes.size() - used);
+            if (n == 0) break;
+            used += n;
+            continue;
+        }
+        char more[4096];
+        const size_t n = SDL_RWread(rw, more, 1, sizeof more);
         if (n == 0) break;
-        bytes.append(chunk, n);
+        bytes.resize(used);
+        bytes.append(more, n);
+        used += n;
+        bytes.resize(std::max(bytes.size(), used + used / 2));
     }
     SDL_RWclose(rw);
+    // SDL reports a read error as an early end: fewer bytes than the stream said it holds is a
+    // failed read, not a shorter file.
+    if (size > 0 && used < static_cast<size_t>(size)) return std::nullopt;
+    bytes.resize(used);
     return bytes;
 }
 

@@ -1,9 +1,12 @@
 #include "engine/Resources.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -83,6 +86,50 @@ TEST_F(ResourcesTest, AMemorySourceReplacesTheFilesAndNullRestoresThem) {
     EXPECT_FALSE(engine::Resources::Find("Audio/bgm"));  // on disk, but not in the source
     engine::Resources::SetSource(nullptr);
     EXPECT_EQ(engine::Resources::LoadText("Table/global"), std::string("a\0b", 3));
+}
+
+// Streams as an Android asset or a failing card may give them: without a size, or cut short.
+class OddStreams : public engine::Resources::Source {
+public:
+    std::string bytes = std::string(10000, 'q');
+    Sint64 claimedSize = -1;  // what SDL_RWsize answers
+    size_t failAfter = SIZE_MAX;  // bytes readable before reads fail
+    SDL_RWops* Open(const std::string& path) const override {
+        if (path.find("odd") == std::string::npos) return nullptr;
+        SDL_RWops* rw = SDL_AllocRW();
+        rw->type = SDL_RWOPS_UNKNOWN;
+        rw->hidden.unknown.data1 = const_cast<OddStreams*>(this);
+        rw->hidden.unknown.data2 = new size_t(0);
+        rw->size = [](SDL_RWops* c) { return static_cast<OddStreams*>(c->hidden.unknown.data1)->claimedSize; };
+        rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+        rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+        rw->read = [](SDL_RWops* c, void* out, size_t size, size_t count) -> size_t {
+            auto* self = static_cast<OddStreams*>(c->hidden.unknown.data1);
+            size_t& at = *static_cast<size_t*>(c->hidden.unknown.data2);
+            const size_t end = std::min(self->bytes.size(), self->failAfter);
+            const size_t n = std::min(size * count, std::min<size_t>(end - at, 3000));  // short reads
+            std::memcpy(out, self->bytes.data() + at, n);
+            at += n;
+            return n / size;
+        };
+        rw->close = [](SDL_RWops* c) {
+            delete static_cast<size_t*>(c->hidden.unknown.data2);
+            SDL_FreeRW(c);
+            return 0;
+        };
+        return rw;
+    }
+};
+
+TEST_F(ResourcesTest, StreamsWithoutASizeReadWholeAndOnesCutShortReadAsNothing) {
+    auto odd = std::make_shared<OddStreams>();
+    engine::Resources::SetSource(odd);
+    EXPECT_EQ(engine::Resources::ReadFile(Full("odd.json")), odd->bytes);
+    odd->claimedSize = 10000;
+    EXPECT_EQ(engine::Resources::ReadFile(Full("odd.json")), odd->bytes);
+    odd->failAfter = 6500;
+    EXPECT_FALSE(engine::Resources::ReadFile(Full("odd.json"))) << "a failed read is not a shorter file";
+    engine::Resources::SetSource(nullptr);
 }
 
 }  // namespace
