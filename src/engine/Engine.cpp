@@ -81,12 +81,12 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
+    if (sdlVideo_) SDL_DelEventWatch(&Engine::AppEventWatch, this);
     ClearScene();
     tweens_->KillAll();
     sceneRoot_.reset();
     audio_.reset();
     renderer_.reset();
-    if (sdlVideo_) SDL_DelEventWatch(&Engine::AppEventWatch, this);
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (currentEngine == this) currentEngine = nullptr;
 }
