@@ -201,10 +201,12 @@ void Engine::OnAppEvent(uint32_t type) {
             DeliverFocus(true);
             break;
         case SDL_APP_LOWMEMORY:
-            // What is drawn keeps its own references; only what nothing shows is let go.
-            SpriteAtlas::ClearCache();
+            // Atlases and textures live only while something holds them; what is left to let go
+            // is the template cache and the memo of missing files.
             Template::ClearCache();
-            Log::Warning("Low memory: released the cached atlases and templates");
+            SpriteAtlas::ClearCache();
+            Log::Warning("Low memory: released the template cache; " + std::to_string(SpriteAtlas::LoadedCount()) +
+                         " atlases stay, in use");
             break;
         default: break;
     }

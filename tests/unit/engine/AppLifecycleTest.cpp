@@ -91,8 +91,8 @@ TEST_F(AppLifecycleTest, LowMemoryReleasesTheCachesAndSaysSo) {
     ASSERT_EQ(engine::SpriteAtlas::Get("Atlas/Static/launch"), atlas) << "cached";
     log_.lines.clear();
     Push(SDL_APP_LOWMEMORY);
-    EXPECT_NE(engine::SpriteAtlas::Get("Atlas/Static/launch"), atlas) << "read again after the release";
-    EXPECT_NE(engine::Template::Get("Panel/StartPanel"), tpl);
+    EXPECT_NE(engine::Template::Get("Panel/StartPanel"), tpl) << "read again after the release";
+    EXPECT_EQ(engine::SpriteAtlas::Get("Atlas/Static/launch"), atlas) << "what is in use stays";
     bool said = false;
     for (const auto& l : log_.lines) said = said || l.text.find("Low memory") != std::string::npos;
     EXPECT_TRUE(said);
