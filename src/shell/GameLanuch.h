@@ -22,8 +22,8 @@ public:
     // particle, removing the loading artwork).
     static inline std::function<void()> afterTables, startSdks, openStartScreen, finishLaunch;
 
-    // True when a screen of w x h pixels at `dpi` counts as a tablet.
-    static bool DetectPad(int w, int h, float dpi);
+    // True when a screen of w x h pixels is shaped like a tablet (wider than 9:16), whatever its dpi.
+    static bool DetectPad(int w, int h);
 
     void Awake() override;
     void Start() override;

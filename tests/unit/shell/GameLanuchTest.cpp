@@ -10,16 +10,20 @@
 
 namespace {
 
-TEST(GameLanuchTest, TabletRuleUsesThreeTimesTheDpi) {
+TEST(GameLanuchTest, TabletIsAScreenWiderThanNineBySixteen) {
     struct Case {
         int w, h;
-        float dpi;
         bool pad;
     };
-    const Case cases[] = {{1200, 1920, 96, true}, {800, 1280, 72, false}, {1080, 2340, 420, false},
-                          {1536, 2048, 96, true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h, c.dpi), c.pad) << c.w << "x" << c.h << " @" << c.dpi;
+    const Case cases[] = {
+        {1536, 2048, true},  {768, 1024, true},  // 3:4
+        {1200, 1920, true},  {800, 1280, true},  // 10:16
+        {1080, 1920, false},                     // the 9:16 the screens are laid out for
+        {1080, 2340, false}, {1440, 3200, false}, {720, 1280, false},
+        {1081, 1920, true},                      // a hair wider fits the height: the same scale
+        {46340, 46341, true},                    // no overflow
+    };
+    for (const auto& c : cases) EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h), c.pad) << c.w << "x" << c.h;
 }
 
 // A launch component on a small tree like the scene's, over the shipped tables.
@@ -66,11 +70,13 @@ TEST_F(LaunchFixture, ChoosesTheLoadingArtworkByLanguage) {
     }
 }
 
-TEST_F(LaunchFixture, TabletMatchesScreenHeight) {
-    Make(10, 1536, 2048, 96);
-    EXPECT_TRUE(launch->IsPad);
-    EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 1.0f);
-    eng.reset();
+TEST_F(LaunchFixture, TabletMatchesScreenHeightWhateverItsDpi) {
+    for (float dpi : {96.f, 264.f, 420.f}) {
+        Make(10, 1536, 2048, dpi);
+        EXPECT_TRUE(launch->IsPad) << dpi;
+        EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 1.0f) << dpi;
+        eng.reset();
+    }
     Make(10, 1080, 2340, 420);
     EXPECT_FALSE(launch->IsPad);
     EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 0.0f);
