@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -256,14 +258,63 @@ int OutfitCommand(const std::string& clicks, const std::string& png, const std::
     return 0;
 }
 
-int LineupCommand(const std::vector<std::string>& lists, const std::string& out, const std::string& resDir) {
+namespace {
+// The part x0..x1, y0..y1 of a picture.
+engine::ImageRGBA Crop(const engine::ImageRGBA& img, int x0, int y0, int x1, int y1) {
+    engine::ImageRGBA out{x1 - x0, y1 - y0, std::vector<uint8_t>(static_cast<size_t>((x1 - x0) * (y1 - y0) * 4))};
+    for (int y = y0; y < y1; ++y)
+        std::copy_n(img.At(x0, y), static_cast<size_t>(x1 - x0) * 4, &out.rgba[static_cast<size_t>((y - y0) * out.width * 4)]);
+    return out;
+}
+}  // namespace
+
+int LineupCommand(std::vector<std::string> lists, const std::string& out, const std::string& resDir) {
+    // --crop X0,Y0,X1,Y1: that part of the 720 x 1280 canvas at full size, for looking at details.
+    std::optional<std::array<int, 4>> crop;
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (lists[i] == "--crop") {
+            std::vector<int> box;
+            std::string bad;
+            if (!ParseIdList(lists[i + 1], box, bad) || box.size() != 4 || box[0] < 0 || box[1] < 0 ||
+                box[2] > kCanvasW || box[3] > kCanvasH || box[0] >= box[2] || box[1] >= box[3]) {
+                std::cerr << "wardrobe-tool: lineup: --crop takes X0,Y0,X1,Y1 inside 720 x 1280\n";
+                return 2;
+            }
+            crop = std::array<int, 4>{box[0], box[1], box[2], box[3]};
+            lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    // --zoom N: each pixel of the crop drawn N times as large.
+    int zoom = 1;
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (lists[i] == "--zoom") {
+            zoom = std::atoi(lists[i + 1].c_str());
+            lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    if (zoom < 1 || zoom > 8 || (zoom > 1 && !crop)) {
+        std::cerr << "wardrobe-tool: lineup: --zoom takes 1 to 8, with --crop\n";
+        return 2;
+    }
     CharacterComposer composer(resDir);
     if (!composer.Ok()) {
         std::cerr << "wardrobe-tool: " << composer.Error() << "\n";
         return 1;
     }
     CommonData& data = CommonData::Instance();
-    const int w = 360, h = 640, label = 44;
+    const int w = crop ? ((*crop)[2] - (*crop)[0]) * zoom : 360, h = crop ? ((*crop)[3] - (*crop)[1]) * zoom : 640;
+    const int label = 44;
+    auto shoot = [&]() {
+        if (!crop) return composer.Capture(w, h, kPaper);
+        engine::ImageRGBA part =
+            Crop(composer.Capture(kCanvasW, kCanvasH, kPaper), (*crop)[0], (*crop)[1], (*crop)[2], (*crop)[3]);
+        if (zoom == 1) return part;
+        engine::ImageRGBA big{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4))};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::copy_n(part.At(x / zoom, y / zoom), 4, &big.rgba[(static_cast<size_t>(y) * w + x) * 4]);
+        return big;
+    };
     std::vector<std::pair<std::string, engine::ImageRGBA>> shots;
     std::vector<std::string> problems;
     for (const std::string& arg : lists) {
@@ -274,7 +325,7 @@ int LineupCommand(const std::vector<std::string>& lists, const std::string& out,
                 composer.OpenWithDefaultBody();
                 composer.Role().CreateByBook(id);
                 composer.Frames(2);
-                shots.emplace_back("suit " + std::to_string(id), composer.Capture(w, h, kPaper));
+                shots.emplace_back("suit " + std::to_string(id), shoot());
             }
         } else if (arg.rfind("bodies:", 0) == 0) {
             std::vector<int> outfit;
@@ -287,7 +338,8 @@ int LineupCommand(const std::vector<std::string>& lists, const std::string& out,
                 if (row.BigEquipTypeID != BigEquipType::Body || id == data.DressPath.at(1).DeleteID) continue;
                 std::vector<int> ids{id};
                 ids.insert(ids.end(), outfit.begin(), outfit.end());
-                shots.emplace_back("body " + std::to_string(id), composer.Render(ids, "", w, h, kPaper, problems));
+                composer.Render(ids, "", w, h, kPaper, problems);
+                shots.emplace_back("body " + std::to_string(id), shoot());
             }
         } else {
             std::vector<int> ids;
@@ -296,7 +348,8 @@ int LineupCommand(const std::vector<std::string>& lists, const std::string& out,
                 std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
                 return 2;
             }
-            shots.emplace_back(arg, composer.Render(ids, "", w, h, kPaper, problems));
+            composer.Render(ids, "", w, h, kPaper, problems);
+            shots.emplace_back(arg, shoot());
         }
     }
     for (const auto& p : problems) std::cerr << "wardrobe-tool: " << p << "\n";

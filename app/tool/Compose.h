@@ -67,7 +67,7 @@ int OutfitCommand(const std::string& clicks, const std::string& png, const std::
 // A contact sheet of characters: each argument is a comma-separated id list, "book" adds every
 // suit of the book (on a new character, as the book puts it on), "bodies:IDS" every body wearing
 // the outfit IDS.
-int LineupCommand(const std::vector<std::string>& lists, const std::string& out, const std::string& resDir);
+int LineupCommand(std::vector<std::string> lists, const std::string& out, const std::string& resDir);
 // Builds the book pictures: every suit of the book table put on a new character by the composer,
 // packed into the atlas "Atlas/Sources/Suit/book". Skips the work when the table and the dress art
 // are unchanged.
