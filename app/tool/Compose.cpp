@@ -317,8 +317,11 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
     };
     std::vector<std::pair<std::string, engine::ImageRGBA>> shots;
     std::vector<std::string> problems;
+    std::string hair;
     for (const std::string& arg : lists) {
-        if (arg == "book") {
+        if (arg.rfind("hair=", 0) == 0) {
+            hair = arg.substr(5);
+        } else if (arg == "book") {
             for (const auto& [id, row] : data.BookTable) {
                 if (row.isSuit != SuitType::Suit) continue;
                 composer.NewCharacter();
@@ -338,7 +341,7 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
                 if (row.BigEquipTypeID != BigEquipType::Body || id == data.DressPath.at(1).DeleteID) continue;
                 std::vector<int> ids{id};
                 ids.insert(ids.end(), outfit.begin(), outfit.end());
-                composer.Render(ids, "", w, h, kPaper, problems);
+                composer.Render(ids, hair, w, h, kPaper, problems);
                 shots.emplace_back("body " + std::to_string(id), shoot());
             }
         } else {
@@ -348,7 +351,7 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
                 std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
                 return 2;
             }
-            composer.Render(ids, "", w, h, kPaper, problems);
+            composer.Render(ids, hair, w, h, kPaper, problems);
             shots.emplace_back(arg, shoot());
         }
     }
