@@ -49,7 +49,8 @@ engine::Routine DressItemMgr::WaitClear() {
     co_await engine::EndOfFrame();
     if (!DressData::HasInstance()) co_return;
     std::weak_ptr<DressData> registry = DressData::InstancePtr();
-    std::shared_ptr<DressItem> d = dressItem;
+    // Read through the singleton, not this object: the step outlives nothing it does not hold.
+    std::shared_ptr<DressItem> d = DressItemMgr::Instance().dressItem;
     if (!d) co_return;
     {
         auto& cells = DressData::Instance().DressAllGridItem();

@@ -81,7 +81,7 @@ void DressRole::CreateItem(int id) {
         if (obj) {
             // One picture per layer: the item already shown there gives way to the new one.
             if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj) dict.erase(old);
-            obj->m_table = r;
+            obj->Retarget(r);
             obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
             dict[id] = obj;
         }

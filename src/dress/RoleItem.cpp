@@ -39,6 +39,16 @@ void RoleItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
     picture->SetNativeSize();
 }
 
+void RoleItem::Retarget(const DressJsonObject& row) {
+    const bool sameFrames = row.ID == m_table.ID;
+    m_table = row;
+    if (!started() || sameFrames) return;
+    StopRoutine(kAnimRoutine);
+    frameIndex = 0;
+    frameStrArr = FrameNames(m_table);
+    if (!frameStrArr.empty()) anim_ = StartRoutine(PlayFrameAnim(), kAnimRoutine);
+}
+
 void RoleItem::Start() {
     frameStrArr = FrameNames(m_table);
     if (!frameStrArr.empty()) anim_ = StartRoutine(PlayFrameAnim(), kAnimRoutine);

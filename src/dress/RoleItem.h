@@ -25,6 +25,9 @@ public:
 
     // Shows `sprite` at its native size; nothing (a missing picture) leaves the current one.
     void SetSprite(std::shared_ptr<engine::Sprite> sprite);
+    // The object now shows `row`. One that has already started plays the new row's frames from
+    // the first, not the frames of the item it showed before.
+    void Retarget(const DressJsonObject& row);
     engine::Routine PlayFrameAnim();
 
     // The frame names of an animated row: "305", "305_1", "305_2" for Restar with 3 frames, and

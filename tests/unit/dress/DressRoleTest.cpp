@@ -157,6 +157,18 @@ TEST_F(Composer, RestarRowRestsOnItsLastFrame) {
     EXPECT_NEAR(shown.back().first, 0.3, 0.02);
 }
 
+TEST_F(Composer, AStartedLayerObjectTakenOverByAnotherItemPlaysThatItemsFrames) {
+    composer->CreateItem(17001);
+    RoleItem* item = Layer(17001);
+    Frames(3);
+    composer->CreateItem(17002);  // same layer, same step: the object is re-targeted
+    ASSERT_EQ(Layer(17002), item);
+    loader->frameRequests.clear();
+    Frames(30);
+    ASSERT_FALSE(loader->frameRequests.empty());
+    for (const std::string& name : loader->frameRequests) EXPECT_EQ(name.rfind("17002", 0), 0u) << name;
+}
+
 TEST_F(Composer, AMissingFrameShowsNothingForThatFrame) {
     loader->missing = {"15002_2"};
     composer->CreateItem(15002);

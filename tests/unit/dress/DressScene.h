@@ -104,6 +104,7 @@ inline std::vector<Row> TestCatalogue() {
         {15002, B::HeadDress, 16, 63, 0, AnimType::Restar, 4, 0.1f, 1, 0.5f},
         {16000, B::Package, 20, 44},     {16001, B::Package, 20, 44},
         {17000, B::Wing, 17, 5},         {17001, B::Wing, 17, 5, 0, AnimType::Yoyo, 4, 0.1f, 1, 0.5f},
+        {17002, B::Wing, 17, 5, 0, AnimType::Restar, 3, 0.1f, 1, 0.2f},
         {18000, B::Neck, 18, 40},        {18001, B::Neck, 18, -5},         {18002, B::Neck, 19, 100},
         {18003, B::Neck, 21, 30},
     };
