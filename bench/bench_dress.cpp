@@ -2,8 +2,10 @@
 //   - composing a 20-layer character from a saved record (read the file, put every item on through
 //     the selection rules, first frame drawn) against 20 image nodes with the same sprites, built and
 //     drawn once;
+//   - the same, against every picture the composed character draws (overlays and tints included),
+//     drawn bare: the composer's own share;
 //   - one click's full cycle (the click, its deferred step, the frame in which the new item shows)
-//     against the bare pictures drawing as many frames with one sprite swapped.
+//     against the same pictures drawn bare, running as many frames with the coat swapped.
 // After the benchmarks it prints each figure next to its baseline and the ratio.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -92,8 +94,10 @@ struct World {
 
         auto& table = CommonData::Instance().DressTableData();
         std::map<BigEquipType, std::vector<int>> items;
+        // Still pictures only, so both sides redraw exactly when something changes.
         for (const auto& [id, row] : table)
-            if (id != CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID)
+            if (id != CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID &&
+                row.aminType == AnimType::None)
                 items[row.BigEquipTypeID].push_back(id);
         for (auto& [category, ids] : items) outfit.push_back(ids.front());
         int extra = 900001;
@@ -117,6 +121,21 @@ struct World {
         CommonData::ResetInstance();
         std::error_code ec;
         std::filesystem::remove_all(platform::PersistentDataPath(), ec);
+    }
+
+    // Every picture the composed character draws, with its tint, back to front.
+    std::vector<std::pair<std::shared_ptr<engine::Sprite>, engine::Color>> Pictures() {
+        std::vector<std::pair<std::shared_ptr<engine::Sprite>, engine::Color>> pictures;
+        DressRole* role = NewCharacter();
+        for (int id : outfit) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+        eng->RunFrame();
+        std::vector<engine::Image*> images;
+        role->node()->GetComponentsInChildren(images);
+        for (auto* image : images)
+            if (image->enabled() && image->sprite()) pictures.emplace_back(image->sprite(), image->color());
+        engine::Node::Destroy(role->node());
+        eng->RunFrame();
+        return pictures;
     }
 
     DressRole* NewCharacter() {
@@ -186,6 +205,32 @@ void BM_Bare20Sprites(benchmark::State& state) {
     }
 }
 
+// The same pictures the composed character draws (its 20 layers plus the hair lights and the hand
+// line, with the same tints), drawn bare: what the composer adds beyond drawing them.
+void BM_BareSamePictures(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    const auto pictures = w.Pictures();
+    for (auto _ : state) {
+        engine::Node* root = w.canvas->CreateChild("Bare");
+        for (auto& [sprite, colour] : pictures) {
+            auto* image = root->CreateChild("p")->AddComponent<engine::Image>();
+            image->SetSprite(sprite);
+            image->SetColor(colour);
+            image->SetNativeSize();
+        }
+        w.eng->RunFrame();
+        state.PauseTiming();
+        engine::Node::Destroy(root);
+        w.eng->RunFrame();
+        state.ResumeTiming();
+    }
+    state.counters["pictures"] = static_cast<double>(pictures.size());
+}
+
 void BM_ClickCycle(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.error.empty()) {
@@ -210,27 +255,34 @@ void BM_ClickCycle(benchmark::State& state) {
     w.eng->RunFrame();
 }
 
+// The composed character's pictures drawn bare, the coat swapped and two frames run: the work a
+// click's cycle cannot avoid.
 void BM_BareSwapTwoFrames(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.error.empty()) {
         state.SkipWithError(w.error.c_str());
         return;
     }
-    auto& table = CommonData::Instance().DressTableData();
-    engine::Node* root = w.canvas->CreateChild("Bare");
-    engine::Image* coat = nullptr;
-    for (int id : w.outfit) {
-        auto* image = root->CreateChild(std::to_string(id))->AddComponent<engine::Image>();
-        image->SetSprite(w.loader->LoadImgSprite(table.at(id).BigEquipTypeID, id));
-        image->SetNativeSize();
-        if (id == w.swapFrom) coat = image;
-    }
     auto from = w.loader->LoadImgSprite(BigEquipType::Coat, w.swapFrom);
     auto to = w.loader->LoadImgSprite(BigEquipType::Coat, w.swapTo);
+    engine::Node* root = w.canvas->CreateChild("Bare");
+    engine::Image* coat = nullptr;
+    for (auto& [sprite, colour] : w.Pictures()) {
+        auto* image = root->CreateChild("p")->AddComponent<engine::Image>();
+        image->SetSprite(sprite);
+        image->SetColor(colour);
+        image->SetNativeSize();
+        if (sprite == from) coat = image;
+    }
+    if (!coat) {
+        state.SkipWithError("the coat is not among the pictures");
+        return;
+    }
     w.eng->RunFrame();
     bool flip = true;
     for (auto _ : state) {
         coat->SetSprite(flip ? to : from);
+        coat->SetNativeSize();
         flip = !flip;
         w.eng->RunFrame();
         w.eng->RunFrame();
@@ -241,6 +293,7 @@ void BM_BareSwapTwoFrames(benchmark::State& state) {
 
 BENCHMARK(BM_ComposeFromRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bare20Sprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSamePictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickCycle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSwapTwoFrames)->Unit(benchmark::kMicrosecond);
 
@@ -265,6 +318,8 @@ int main(int argc, char** argv) {
         std::printf("%s: %.1f us, bare %.1f us, ratio %.2f\n", what, g_times[a], g_times[b], g_times[a] / g_times[b]);
     };
     ratio("compose 20 layers from a saved record", "BM_ComposeFromRecord", "BM_Bare20Sprites");
+    ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",
+          "BM_ComposeFromRecord", "BM_BareSamePictures");
     ratio("one click to the frame it shows", "BM_ClickCycle", "BM_BareSwapTwoFrames");
     benchmark::Shutdown();
     return 0;
