@@ -265,6 +265,13 @@ bool DressRole::CreateBuyLocalData(int saveID) {
             engine::Log::Warning("character " + std::to_string(saveID) + " wears unknown item " + std::to_string(id));
             continue;
         }
+        const auto& row = cell->second->m_table;
+        if (row.BigEquipTypeID != BigEquipType::Body &&
+            CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID == id) {
+            // A take-off cell is not something to wear; only a damaged file lists one.
+            engine::Log::Warning("character " + std::to_string(saveID) + " lists take-off item " + std::to_string(id));
+            continue;
+        }
         DressItemMgr::Instance().CreateByData(*cell->second);
     }
     return true;

@@ -219,6 +219,28 @@ TEST_F(Composer, SavesTheRecordAndPutsItBackOn) {
     EXPECT_FALSE(composer->CreateBuyLocalData(8)) << "no such file";
 }
 
+TEST_F(Composer, ADamagedRecordPutsOnWhatItCanAndKeepsTheFile) {
+    OpenLikeTheScreen();
+    LocalRoleData record;
+    record.SaveNameID = 4;
+    record.HairColor = "not a colour";
+    for (int id : {1002, 9000, 424242, 9001}) record.RoleDataIDList().Add(id);
+    std::filesystem::create_directories(dataDir_ / "BodyDir");
+    ASSERT_TRUE(LocalDataManager::Instance().SaveData(record, "//BodyDir/BodySave_"));
+    const auto before = std::filesystem::file_size(dataDir_ / "BodyDir" / "BodySave_4.data");
+    clicker->queued.push_back([&] { EXPECT_TRUE(composer->CreateBuyLocalData(4)); });
+    Frames(2);
+    EXPECT_EQ(composer->WornIds(), (std::vector<int>{1002, 9001}));
+    EXPECT_EQ(Selection(), (std::vector<int>{1002, 9001}));
+    ASSERT_NE(Layer(1002), nullptr) << "the suit's body replaced the default one and shows";
+    EXPECT_EQ(std::filesystem::file_size(dataDir_ / "BodyDir" / "BodySave_4.data"), before);
+    // A hair colour that is not a colour shows the default hair colour.
+    composer->CreateItem(2001);
+    EXPECT_TRUE(SameColour(Layer(2001)->image->color(), Hex("#9A6A4E")));
+    std::filesystem::resize_file(dataDir_ / "BodyDir" / "BodySave_4.data", before / 2);
+    EXPECT_FALSE(composer->CreateBuyLocalData(4)) << "a torn file reads as nothing";
+}
+
 TEST_F(Composer, NewCharacterSavesAnEmptyHairColour) {
     OpenLikeTheScreen();
     CommonData::Instance().currentSaveID = 3;
