@@ -1,7 +1,8 @@
 #pragma once
-// A text label. The text is rasterised when it, its style or its pixel size changes, and drawn as
-// one textured quad.
-#include <memory>
+// A text label. Its glyphs come from the font system's shared atlas pages and go out as quads in
+// the normal sprite batch. The layout is kept while the text, its style, its rectangle and its
+// pixel size (font size times on-screen scale, to the pixel) stay the same, so a label under a
+// scale tween lays out again only when that size crosses a whole pixel.
 #include <string>
 
 #include "engine/FontSystem.h"
@@ -25,10 +26,11 @@ public:
 private:
     std::string text_;
     TextStyle style_;
-    std::shared_ptr<Texture> texture_;
+    TextLayout layout_;
+    // What layout_ was made for.
     std::string cachedText_;
     TextStyle cachedStyle_;
-    int cachedW_ = 0, cachedH_ = 0;
+    int cachedPixelSize_ = 0, cachedW_ = 0, cachedH_ = 0;
 };
 
 }  // namespace engine
