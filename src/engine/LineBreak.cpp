@@ -3,6 +3,7 @@
 #include <linebreak.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace engine {
 
@@ -13,6 +14,15 @@ namespace {
 bool IsKatakanaLetter(char32_t c) {
     return (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FC && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
            (c >= 0xFF66 && c <= 0xFF9F);
+}
+
+// Small kana and the prolonged sound mark (line breaking class CJ).
+bool IsConditionalStarter(char32_t c) {
+    static constexpr std::u32string_view kSmall =
+        U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
+        U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FC";
+    return kSmall.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0xFF67 && c <= 0xFF70);
 }
 
 // Hangul syllables and jamo.
@@ -54,6 +64,9 @@ std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_v
         // UAX #14 lets a line end between any two kana. A katakana word is a loan word read as one
         // ("アンロック" is "unlock"), and a button that splits it reads as two words; it moves to the
         // next line whole, and only a word wider than the box is cut.
+        // libunibreak breaks as CSS's "normal" does; the game keeps to the stricter Japanese rule
+        // that small kana and the prolonged sound mark never start a line.
+        if (allowed && i + 1 < text.size() && IsConditionalStarter(text[i + 1])) allowed = false;
         // Korean puts spaces between its words and reads a word split between syllables as a
         // typo, so Hangul keeps its words whole too (CSS calls this "keep-all").
         if (allowed && i + 1 < text.size() &&
