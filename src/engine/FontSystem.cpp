@@ -123,6 +123,12 @@ void FontSystem::Shutdown() {
     fontconfigTried_ = false;
 }
 
+void FontSystem::SetOptions(FontSystemOptions options) {
+    Shutdown();
+    options_ = std::move(options);
+    noFontReported_ = false;
+}
+
 FontSystem::Stats FontSystem::GetStats() const {
     return {openOrder_.size(), glyphs_.size(), atlas_.PageCount()};
 }

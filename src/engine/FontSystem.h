@@ -112,6 +112,9 @@ public:
     FontSystem(const FontSystem&) = delete;
     FontSystem& operator=(const FontSystem&) = delete;
 
+    // Replaces the options (Android: no system fonts); every font is closed and found again.
+    void SetOptions(FontSystemOptions options);
+
     // Rasterises `utf8` into a box of boxWidth x boxHeight pixels; the image has exactly that size.
     // Text overflowing vertically is clipped; horizontally it is wrapped or clipped.
     TextImage Render(std::string_view utf8, const TextStyle& style, int boxWidth, int boxHeight);

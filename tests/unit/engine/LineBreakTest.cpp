@@ -120,7 +120,9 @@ TEST(LineBreakTest, ZeroWidthSpaceOffersABreakAndMalformedInputIsSafe) {
 
 // Through the real fonts: the Japanese button text wraps as a word.
 TEST(LineBreakTest, JapaneseButtonTextWrapsAsWords) {
-    FontSystem fonts;
+    engine::FontSystemOptions options;
+    options.bundledDir = std::string(WARDROBE_RES_DIR) + "/Fonts";
+    FontSystem fonts(options);
     engine::TextStyle style;
     style.alignment = engine::TextAnchor::UpperLeft;
     const int oneLine = fonts.Measure("ア", style, 0).height;
