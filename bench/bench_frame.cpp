@@ -320,9 +320,10 @@ void LabelsFrame(benchmark::State& state, bool bounce) {
     }
     const auto stats = eng.Render().FrameStats();
     const auto fonts = engine::FontSystem::Instance().GetStats();
-    state.counters["open_fonts"] = static_cast<double>(fonts.openFonts);
-    state.counters["atlas_pages"] = fonts.atlasPages;
-    state.SetLabel(std::to_string(stats.quads) + " quads in " + std::to_string(stats.drawCalls) + " draw calls");
+    // In the label, not as counters: the CSV report wants the same counters in every benchmark.
+    state.SetLabel(std::to_string(stats.quads) + " quads in " + std::to_string(stats.drawCalls) + " draw calls, " +
+                   std::to_string(fonts.openFonts) + " open fonts, " + std::to_string(fonts.atlasPages) +
+                   " atlas pages");
     if (SDL_getenv("BENCH_FRAME_DUMP")) DumpFrame(bounce ? "labels_bounce" : "labels_still", eng.Capture());
 }
 

@@ -54,8 +54,10 @@ TEST_F(TextDrawTest, EveryScriptDrawsFromTheGamesOwnFontsWithoutFontconfig) {
     std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                                          "<fontconfig><cachedir>"
                                       << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    FcConfig* before = FcConfigReference(nullptr);  // put back at the end, for the tests after this one
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     FcConfig* empty = FcInitLoadConfigAndFonts();
+    unsetenv("FONTCONFIG_FILE");
     ASSERT_NE(empty, nullptr);
     ASSERT_TRUE(FcConfigSetCurrent(empty));
     FcConfigDestroy(empty);  // the current configuration holds its own reference
@@ -111,7 +113,9 @@ TEST_F(TextDrawTest, EveryScriptDrawsFromTheGamesOwnFontsWithoutFontconfig) {
         Frames(1);
     }
     EXPECT_TRUE(log_.Errors().empty()) << log_.Errors().front();
-    FcConfigSetCurrent(nullptr);
+    FontSystem::Instance().SetOptions({});
+    FcConfigSetCurrent(before);
+    FcConfigDestroy(before);
 }
 
 // Every button bounces: a label under a scale tween reuses its glyphs, keeps the number of open
