@@ -1,8 +1,12 @@
 #include "engine/FontSystem.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cctype>
@@ -68,9 +72,17 @@ uint64_t FontKey(int face, int pixelSize) {
     return (static_cast<uint64_t>(face) << 16) | static_cast<uint64_t>(pixelSize);
 }
 
-// Code points take 21 bits, pixel sizes (at most kMaxPixelSize) 11.
-uint64_t GlyphKey(int face, int pixelSize, char32_t cp) {
-    return (static_cast<uint64_t>(face) << 32) | (static_cast<uint64_t>(pixelSize) << 21) | cp;
+// Glyph ids take 16 bits, pixel sizes (at most kMaxPixelSize) 16.
+uint64_t GlyphKey(int face, int pixelSize, uint32_t glyphId) {
+    return (static_cast<uint64_t>(face) << 32) | (static_cast<uint64_t>(pixelSize) << 16) | (glyphId & 0xFFFF);
+}
+
+int Ceil26(FT_Pos v) {
+    return static_cast<int>((v + 63) >> 6);
+}
+
+int Round26(hb_position_t v) {
+    return static_cast<int>((v + 32) >> 6);
 }
 
 // A file name from the font list: a plain name in the fonts folder, nothing that leaves it.
@@ -102,7 +114,7 @@ FontSystem::~FontSystem() {
 }
 
 void FontSystem::Shutdown() {
-    for (auto& entry : openOrder_) TTF_CloseFont(entry.second);
+    for (auto& entry : openOrder_) Close(entry.second);
     openOrder_.clear();
     open_.clear();
     metrics_.clear();
@@ -116,11 +128,20 @@ void FontSystem::Shutdown() {
     fallback_.clear();
     provides_.clear();
     primary_[0] = primary_[1] = -2;
-    if (ttfStarted_) TTF_Quit();
-    ttfStarted_ = false;
+    if (buffer_) hb_buffer_destroy(buffer_);
+    buffer_ = nullptr;
+    if (library_) FT_Done_FreeType(library_);
+    library_ = nullptr;
     if (config_) FcConfigDestroy(config_);
     config_ = nullptr;
     fontconfigTried_ = false;
+}
+
+void FontSystem::Close(OpenFont& font) {
+    // The HarfBuzz font holds a reference to the face of its own.
+    if (font.hb) hb_font_destroy(font.hb);
+    if (font.face) FT_Done_Face(font.face);
+    font = {};
 }
 
 void FontSystem::SetOptions(FontSystemOptions options) {
@@ -185,14 +206,14 @@ void FontSystem::SetLanguage(std::string_view language) {
 }
 
 bool FontSystem::EnsureReady() {
-    if (!ttfStarted_) {
-        if (TTF_Init() != 0) {
-            if (!noFontReported_)
-                Log::Error(std::string("FontSystem: cannot start SDL_ttf: ") + TTF_GetError());
+    if (!library_) {
+        if (FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            if (!noFontReported_) Log::Error("FontSystem: cannot start FreeType");
             noFontReported_ = true;
             return false;
         }
-        ttfStarted_ = true;
+        buffer_ = hb_buffer_create();
     }
     if (!bundledLoaded_) LoadBundled();
     if (PrimaryFace(false) < 0) {
@@ -271,16 +292,17 @@ int FontSystem::AddFace(const std::string& file, int index, bool syntheticBold, 
     return static_cast<int>(faces_.size()) - 1;
 }
 
-TTF_Font* FontSystem::Font(int face, int pixelSize) {
-    if (face < 0 || face >= static_cast<int>(faces_.size())) return nullptr;
+FontSystem::OpenFont* FontSystem::Font(int face, int pixelSize) {
+    if (face < 0 || face >= static_cast<int>(faces_.size()) || !library_) return nullptr;
     const uint64_t key = FontKey(face, pixelSize);
     if (auto it = open_.find(key); it != open_.end()) {
         openOrder_.splice(openOrder_.begin(), openOrder_, it->second);
-        return it->second->second;
+        return &it->second->second;
     }
     Face& f = faces_[face];
     if (f.broken) return nullptr;
-    TTF_Font* font = nullptr;
+    FT_Face ft = nullptr;
+    FT_Error error = 0;
     if (f.bundled) {
         // The game's own fonts are read through Resources (on Android, out of the package) once per
         // file; every face and size of a file opens on the same bytes.
@@ -291,36 +313,45 @@ TTF_Font* FontSystem::Font(int face, int pixelSize) {
             }
             f.bytes = bytes;
         }
-        if (f.bytes && !f.bytes->empty())
-            font = TTF_OpenFontIndexRW(SDL_RWFromConstMem(f.bytes->data(), static_cast<int>(f.bytes->size())), 1,
-                                       pixelSize, f.index);
+        error = f.bytes && !f.bytes->empty()
+                    ? FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(f.bytes->data()),
+                                         static_cast<FT_Long>(f.bytes->size()), f.index, &ft)
+                    : FT_Err_Cannot_Open_Resource;
     } else {
-        font = TTF_OpenFontIndex(f.file.c_str(), pixelSize, f.index);
+        error = FT_New_Face(library_, f.file.c_str(), f.index, &ft);
     }
-    if (!font) {
+    if (error == 0 && (!FT_IS_SCALABLE(ft) || FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize)) != 0))
+        error = FT_Err_Invalid_Pixel_Size;
+    if (error != 0) {
         // A broken file is tried once.
-        Log::Warning("FontSystem: cannot open " + f.file + ": " + TTF_GetError());
+        Log::Warning("FontSystem: cannot open " + f.file + " (face " + std::to_string(f.index) + "), FreeType error " +
+                     std::to_string(error));
+        if (ft) FT_Done_Face(ft);
         f.broken = true;
         return nullptr;
     }
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    if (f.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    OpenFont font;
+    font.face = ft;
+    font.hb = hb_ft_font_create_referenced(ft);
+    // Light hinting: crisp stems vertically, the design's own spacing horizontally.
+    hb_ft_font_set_load_flags(font.hb, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+    if (f.syntheticBold) font.emboldenStrength = static_cast<int>(FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / 24);
     while (openOrder_.size() >= kMaxOpenFonts) {
-        TTF_CloseFont(openOrder_.back().second);
+        Close(openOrder_.back().second);
         open_.erase(openOrder_.back().first);
         openOrder_.pop_back();
     }
     openOrder_.emplace_front(key, font);
     open_[key] = openOrder_.begin();
-    return font;
+    return &openOrder_.front().second;
 }
 
 bool FontSystem::Provides(int face, char32_t cp) {
     if (face < 0) return false;
     const uint64_t key = (static_cast<uint64_t>(face) << 21) | cp;
     if (auto it = provides_.find(key); it != provides_.end()) return it->second;
-    TTF_Font* font = Font(face, kProbeSize);
-    const bool has = font && TTF_GlyphIsProvided32(font, cp);
+    OpenFont* font = Font(face, kProbeSize);
+    const bool has = font && FT_Get_Char_Index(font->face, cp) != 0;
     provides_[key] = has;
     return has;
 }
@@ -328,9 +359,12 @@ bool FontSystem::Provides(int face, char32_t cp) {
 const FontSystem::Metrics* FontSystem::FaceMetrics(int face, int pixelSize) {
     const uint64_t key = FontKey(face, pixelSize);
     if (auto it = metrics_.find(key); it != metrics_.end()) return &it->second;
-    TTF_Font* font = Font(face, pixelSize);
+    OpenFont* font = Font(face, pixelSize);
     if (!font) return nullptr;
-    return &(metrics_[key] = {TTF_FontAscent(font), TTF_FontDescent(font), TTF_FontLineSkip(font)});
+    const FT_Face ft = font->face;
+    const FT_Fixed scale = ft->size->metrics.y_scale;
+    return &(metrics_[key] = {Ceil26(FT_MulFix(ft->ascender, scale)), Ceil26(FT_MulFix(ft->descender, scale)),
+                              Ceil26(FT_MulFix(ft->height, scale))});
 }
 
 namespace {
@@ -543,75 +577,53 @@ FontSystem::Shaped FontSystem::Shape(std::string_view utf8, bool bold) {
     return shaped;
 }
 
-Glyph* FontSystem::GlyphOf(int face, int pixelSize, char32_t cp) {
-    const uint64_t key = GlyphKey(face, pixelSize, cp);
-    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-    TTF_Font* font = Font(face, pixelSize);
-    if (!font) return nullptr;
-    Glyph glyph;
-    glyph.key = key;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) glyph.advance = advance;
-    return &glyphs_.emplace(key, glyph).first->second;
+Glyph* FontSystem::GlyphOf(int face, int pixelSize, uint32_t glyphId) {
+    const uint64_t key = GlyphKey(face, pixelSize, glyphId);
+    auto [it, added] = glyphs_.try_emplace(key);
+    if (added) it->second.key = key;
+    return &it->second;
 }
 
 bool FontSystem::Rasterise(Glyph& glyph) {
     glyph.rasterised = true;
     glyph.bitmapWidth = glyph.bitmapHeight = 0;
     const int face = static_cast<int>(glyph.key >> 32);
-    const int size = static_cast<int>((glyph.key >> 21) & 0x7FF);
-    const auto cp = static_cast<char32_t>(glyph.key & 0x1FFFFF);
+    const int size = static_cast<int>((glyph.key >> 16) & 0xFFFF);
+    const auto id = static_cast<FT_UInt>(glyph.key & 0xFFFF);
     // Past the largest raster size the bitmap is drawn larger; the metrics stay those of the size.
     const int raster = std::min(size, kMaxRasterSize);
     const float scale = static_cast<float>(size) / static_cast<float>(raster);
-    TTF_Font* font = Font(face, raster);
+    OpenFont* font = Font(face, raster);
     if (!font) return false;
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
-    if (!rendered) return false;
-    SDL_Surface* surface = rendered;
-    if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888)
-        surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    bool placed = false;
-    if (surface) {
-        // SDL_ttf starts the surface at the ink's left when it reaches before the pen, and grows
-        // it upwards for glyphs taller than the ascent (stacked accents).
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-        int left = 0, above = 0;
-        const int ascent = TTF_FontAscent(font), height = TTF_FontHeight(font);
-        if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) {
-            left = std::max(0, -minx);
-            if (surface->h > height) above = std::min(std::max(0, maxy - ascent), surface->h - height);
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        int x0 = surface->w, y0 = surface->h, x1 = -1, y1 = -1;
-        for (int y = 0; y < surface->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                                static_cast<size_t>(y) * surface->pitch);
-            for (int x = 0; x < surface->w; ++x)
-                if (row[x] >> 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-        if (x1 >= x0) {
-            const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-            std::vector<uint8_t> alpha(static_cast<size_t>(w) * h);
-            for (int y = 0; y < h; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                                    static_cast<size_t>(y0 + y) * surface->pitch);
-                for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x0 + x] >> 24);
-            }
-            if (atlas_.Add(GlyphAtlas::BandOf(raster), w, h, alpha.data(), w, glyph.slot)) {
-                glyph.bitmapWidth = w, glyph.bitmapHeight = h;
-                glyph.left = static_cast<float>(x0 - left) * scale;
-                glyph.top = static_cast<float>(y0 - ascent - above) * scale;
-                glyph.width = static_cast<float>(w) * scale;
-                glyph.height = static_cast<float>(h) * scale;
-                placed = true;
+    FT_Face ft = font->face;
+    if (FT_Load_Glyph(ft, id, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return false;
+    FT_GlyphSlot slot = ft->glyph;
+    if (font->emboldenStrength && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_Outline_Embolden(&slot->outline, font->emboldenStrength);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+    if (w <= 0 || h <= 0 || !bitmap.buffer) return false;
+    std::vector<uint8_t> alpha(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        uint8_t* out = alpha.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            switch (bitmap.pixel_mode) {
+                case FT_PIXEL_MODE_GRAY: out[x] = row[x]; break;
+                case FT_PIXEL_MODE_MONO: out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
+                case FT_PIXEL_MODE_BGRA: out[x] = row[x * 4 + 3]; break;
+                default: out[x] = 0; break;
             }
         }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        if (surface != rendered) SDL_FreeSurface(surface);
     }
-    SDL_FreeSurface(rendered);
-    return placed;
+    if (!atlas_.Add(GlyphAtlas::BandOf(raster), w, h, alpha.data(), w, glyph.slot)) return false;
+    glyph.bitmapWidth = w, glyph.bitmapHeight = h;
+    glyph.left = static_cast<float>(slot->bitmap_left) * scale;
+    glyph.top = static_cast<float>(-slot->bitmap_top) * scale;
+    glyph.width = static_cast<float>(w) * scale;
+    glyph.height = static_cast<float>(h) * scale;
+    return true;
 }
 
 bool FontSystem::Resident(Glyph& glyph) {
@@ -630,6 +642,46 @@ Texture* FontSystem::GlyphTexture(Glyph& glyph, uint64_t frame, Rect& texels) {
     return atlas_.PageTexture(glyph.slot.page);
 }
 
+void FontSystem::ShapeRuns(const Shaped& text, int pixelSize, Layout& layout) {
+    const std::u32string& s = text.text;
+    layout.advance.assign(s.size(), 0);
+    layout.glyphs.clear();
+    const hb_language_t language =
+        text.language.empty() ? HB_LANGUAGE_INVALID : hb_language_from_string(text.language.c_str(), -1);
+    for (size_t begin = 0; begin < s.size();) {
+        size_t end = begin + 1;
+        while (end < s.size() && text.face[end] == text.face[begin]) ++end;
+        const int face = text.face[begin];
+        OpenFont* font = face >= 0 ? Font(face, pixelSize) : nullptr;
+        if (font) {
+            // A run of one face is shaped with the text around it as context, so joining and
+            // kerning see past its ends.
+            hb_buffer_clear_contents(buffer_);
+            hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(s.data()), static_cast<int>(s.size()),
+                                static_cast<unsigned>(begin), static_cast<int>(end - begin));
+            hb_buffer_guess_segment_properties(buffer_);
+            if (language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer_, language);
+            hb_shape(font->hb, buffer_, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &count);
+            const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer_, &count);
+            const int bolder = font->emboldenStrength ? Round26(font->emboldenStrength) : 0;
+            for (unsigned g = 0; g < count; ++g) {
+                ShapedGlyph glyph;
+                glyph.id = info[g].codepoint;
+                glyph.face = face;
+                glyph.cluster = std::min<uint32_t>(info[g].cluster, static_cast<uint32_t>(s.size() - 1));
+                glyph.xOffset = Round26(position[g].x_offset);
+                glyph.yOffset = Round26(position[g].y_offset);
+                glyph.advance = Round26(position[g].x_advance) + (position[g].x_advance ? bolder : 0);
+                layout.advance[glyph.cluster] += glyph.advance;
+                layout.glyphs.push_back(glyph);
+            }
+        }
+        begin = end;
+    }
+}
+
 FontSystem::Layout FontSystem::LayOut(const Shaped& text, int pixelSize, float lineSpacing, int maxWidth) {
     Layout layout;
     const Metrics* metrics = FaceMetrics(PrimaryFace(text.bold), pixelSize);
@@ -637,19 +689,8 @@ FontSystem::Layout FontSystem::LayOut(const Shaped& text, int pixelSize, float l
     layout.ascent = metrics->ascent;
     const int descent = -metrics->descent;
     layout.pitch = std::max(0, static_cast<int>(std::lround(metrics->lineSkip * std::max(0.f, lineSpacing))));
-
-    const std::u32string& s = text.text;
-    layout.advance.assign(s.size(), 0);
-    for (size_t i = 0; i < s.size(); ++i) {
-        const int face = text.face[i];
-        if (face < 0) continue;
-        const Glyph* glyph = GlyphOf(face, pixelSize, s[i]);
-        int advance = glyph ? glyph->advance : 0;
-        if (i > 0 && text.face[i - 1] == face)
-            if (TTF_Font* font = Font(face, pixelSize)) advance += TTF_GetFontKerningSizeGlyphs32(font, s[i - 1], s[i]);
-        layout.advance[i] = advance;
-    }
-    for (const LineSpan& span : WrapText(s, layout.advance, maxWidth, text.language))
+    ShapeRuns(text, pixelSize, layout);
+    for (const LineSpan& span : WrapText(text.text, layout.advance, maxWidth, text.language))
         layout.lines.push_back({span.begin, span.end, span.width});
     for (const Line& line : layout.lines) layout.width = std::max(layout.width, line.width);
     layout.height = layout.ascent + descent + static_cast<int>(layout.lines.size() - 1) * layout.pitch;
@@ -663,24 +704,40 @@ void FontSystem::Place(const Shaped& text, const Layout& layout, int pixelSize, 
                     : row == 1 ? FloorDiv2(boxHeight - layout.height)
                                : boxHeight - layout.height;
     const float w = static_cast<float>(boxWidth), h = static_cast<float>(boxHeight);
+    const std::u32string& s = text.text;
+    // The glyphs of a paragraph are one block of the list, in drawing order (a run set right to
+    // left counts its code points down); each line takes those of its code points from the block.
+    size_t paragraph = std::u32string::npos, blockBegin = 0, blockEnd = 0;
     for (size_t n = 0; n < layout.lines.size(); ++n) {
         const Line& line = layout.lines[n];
+        size_t ps = line.begin;
+        while (ps > 0 && s[ps - 1] != U'\n') --ps;
+        if (ps != paragraph) {
+            paragraph = ps;
+            size_t pe = s.find(U'\n', line.begin);
+            if (pe == std::u32string::npos) pe = s.size();
+            blockBegin = blockEnd;
+            while (blockBegin < layout.glyphs.size() && layout.glyphs[blockBegin].cluster < ps) ++blockBegin;
+            blockEnd = blockBegin;
+            while (blockEnd < layout.glyphs.size() && layout.glyphs[blockEnd].cluster < pe) ++blockEnd;
+        }
         const int baseline = top + layout.ascent + static_cast<int>(n) * layout.pitch;
         if (baseline - 2 * pixelSize > boxHeight || baseline + 2 * pixelSize < 0) continue;
         int pen = column == 0 ? 0 : column == 1 ? FloorDiv2(boxWidth - line.width) : boxWidth - line.width;
-        for (size_t i = line.begin; i < line.end; ++i) {
-            const int face = text.face[i];
-            Glyph* glyph = face >= 0 ? GlyphOf(face, pixelSize, text.text[i]) : nullptr;
-            const int kerning = glyph ? layout.advance[i] - glyph->advance : 0;
-            const int x = pen + kerning;
-            pen += layout.advance[i];
+        for (size_t g = blockBegin; g < blockEnd; ++g) {
+            const ShapedGlyph& shaped = layout.glyphs[g];
+            if (shaped.cluster < line.begin || shaped.cluster >= line.end) continue;
+            const int x = pen + shaped.xOffset;
+            pen += shaped.advance;
             // A very long line only costs the glyphs that show.
-            if (!glyph || x > boxWidth + 2 * pixelSize || pen < -2 * pixelSize) continue;
+            if (x > boxWidth + 2 * pixelSize || pen < -2 * pixelSize) continue;
+            Glyph* glyph = GlyphOf(shaped.face, pixelSize, shaped.id);
             if (!glyph->rasterised) Rasterise(*glyph);
             if (glyph->Blank()) continue;
             TextLayout::Quad q;
             q.glyph = glyph;
-            const float x0 = static_cast<float>(x) + glyph->left, y0 = static_cast<float>(baseline) + glyph->top;
+            const float x0 = static_cast<float>(x) + glyph->left;
+            const float y0 = static_cast<float>(baseline - shaped.yOffset) + glyph->top;
             const float x1 = x0 + glyph->width, y1 = y0 + glyph->height;
             // Clipped to the box, as a picture of the box would be.
             const float cx0 = std::max(x0, 0.f), cy0 = std::max(y0, 0.f);

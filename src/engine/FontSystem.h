@@ -16,8 +16,11 @@
 
 #include "engine/GlyphAtlas.h"
 
-typedef struct _TTF_Font TTF_Font;
 typedef struct _FcConfig FcConfig;
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct hb_font_t hb_font_t;
+typedef struct hb_buffer_t hb_buffer_t;
 
 namespace engine {
 
@@ -70,9 +73,8 @@ struct FontSystemOptions {
 #endif
 };
 
-// A rasterised glyph: metrics at one pixel size and where its bitmap is in the atlas.
+// A glyph of a face at one pixel size: its bitmap box and where the bitmap is in the atlas.
 struct Glyph {
-    int advance = 0;
     // Bitmap box relative to the pen on the baseline, y down, in pixels of the size asked for.
     float left = 0, top = 0, width = 0, height = 0;
     int bitmapWidth = 0, bitmapHeight = 0;  // texels (fewer than width x height above kMaxRasterSize)
@@ -151,8 +153,8 @@ public:
     };
     Stats GetStats() const;
 
-    // Closes every font, drops the glyphs and lets go of SDL_ttf and fontconfig; the next call
-    // starts them again. The destructor does this too; call it before the program stops SDL_ttf.
+    // Closes every font, drops the glyphs and lets go of FreeType and fontconfig; the next call
+    // starts them again. The destructor does this too.
     void Shutdown();
 
     // Invalid bytes become U+FFFD, one per maximal ill-formed subsequence; never throws.
@@ -172,6 +174,13 @@ private:
         int index = 0;                               // face index when no language is asked for
         std::map<std::string, int> languageIndex;    // face index by language ("ja", "zh-cn", …)
     };
+    // A glyph out of shaping: which glyph of which face, for which code point, and where.
+    struct ShapedGlyph {
+        uint32_t id = 0;
+        int face = -1;
+        uint32_t cluster = 0;  // index of the first code point it draws
+        int xOffset = 0, yOffset = 0, advance = 0;  // pixels; yOffset is up
+    };
     struct Line {
         size_t begin = 0, end = 0;  // code point range, trailing spaces excluded
         int width = 0;
@@ -180,10 +189,17 @@ private:
         std::vector<Line> lines;
         int width = 0, height = 0;
         int ascent = 0, pitch = 0;
-        std::vector<int> advance;  // per code point, kerning included
+        std::vector<int> advance;          // per code point: the advances of the glyphs it starts
+        std::vector<ShapedGlyph> glyphs;   // in drawing order, paragraph by paragraph
     };
     struct Metrics {
         int ascent = 0, descent = 0, lineSkip = 0;
+    };
+    // A face open at a pixel size, with its HarfBuzz font for shaping.
+    struct OpenFont {
+        FT_Face face = nullptr;
+        hb_font_t* hb = nullptr;
+        int emboldenStrength = 0;  // 26.6 pixels, for a face drawn bold by thickening its outlines
     };
     struct Shaped;  // decoded text with the face chosen for each code point
 
@@ -197,9 +213,11 @@ private:
     int FaceOf(char32_t cp, bool bold, std::string_view language);
     int AddFace(const std::string& file, int index, bool syntheticBold, bool bundled);
     bool Provides(int face, char32_t cp);
-    TTF_Font* Font(int face, int pixelSize);
+    OpenFont* Font(int face, int pixelSize);
+    void Close(OpenFont& font);
+    void ShapeRuns(const Shaped& text, int pixelSize, Layout& layout);
     const Metrics* FaceMetrics(int face, int pixelSize);
-    Glyph* GlyphOf(int face, int pixelSize, char32_t cp);
+    Glyph* GlyphOf(int face, int pixelSize, uint32_t glyphId);
     bool Rasterise(Glyph& glyph);
     bool Resident(Glyph& glyph);
     Shaped Shape(std::string_view utf8, bool bold);
@@ -210,7 +228,8 @@ private:
 
     FontSystemOptions options_;
     FcConfig* config_ = nullptr;  // a reference we hold
-    bool ttfStarted_ = false;
+    FT_Library library_ = nullptr;
+    hb_buffer_t* buffer_ = nullptr;
     bool fontconfigTried_ = false;
     bool bundledLoaded_ = false;
     bool noFontReported_ = false;
@@ -223,10 +242,10 @@ private:
     std::unordered_map<uint64_t, int> fallback_;   // (code point, bold, language) -> face or -1
     std::unordered_map<uint64_t, bool> provides_;  // (face, code point) -> has a glyph
     // Open fonts, most recently used first; the map points into the list.
-    std::list<std::pair<uint64_t, TTF_Font*>> openOrder_;
-    std::unordered_map<uint64_t, std::list<std::pair<uint64_t, TTF_Font*>>::iterator> open_;
+    std::list<std::pair<uint64_t, OpenFont>> openOrder_;
+    std::unordered_map<uint64_t, std::list<std::pair<uint64_t, OpenFont>>::iterator> open_;
     std::unordered_map<uint64_t, Metrics> metrics_;  // (face, pixel size)
-    std::unordered_map<uint64_t, Glyph> glyphs_;     // (face, pixel size, code point)
+    std::unordered_map<uint64_t, Glyph> glyphs_;     // (face, pixel size, glyph id)
     GlyphAtlas atlas_;
     uint64_t epoch_ = 1;
 };
