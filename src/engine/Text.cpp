@@ -1,5 +1,6 @@
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -46,24 +47,32 @@ void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
     const int w = static_cast<int>(wf), h = static_cast<int>(hf);
     FontSystem& fonts = FontSystem::Instance();
     const uint64_t frame = renderer.FrameNumber();
-    if (layout_.epoch != fonts.Epoch() || cachedText_ != text_ || cachedPixelSize_ != pixelSize || cachedW_ != w ||
-        cachedH_ != h || !SameStyle(cachedStyle_, style_)) {
+    if (cachedText_ != text_ || !SameStyle(cachedStyle_, style_)) {
+        layouts_.clear();
+        cachedText_ = text_;
+        cachedStyle_ = style_;
+    }
+    // Layouts of an earlier epoch point at glyphs that are gone.
+    std::erase_if(layouts_, [&](const Sized& l) { return l.layout.epoch != fonts.Epoch(); });
+    auto found = std::find_if(layouts_.begin(), layouts_.end(), [&](const Sized& l) {
+        return l.pixelSize == pixelSize && l.width == w && l.height == h;
+    });
+    if (found == layouts_.end()) {
         TextStyle pixelStyle = style_;
         pixelStyle.fontSize = static_cast<float>(pixelSize);
         pixelStyle.bestFitMin = static_cast<int>(static_cast<float>(style_.bestFitMin) / unit);
-        layout_ = fonts.Arrange(text_, pixelStyle, w, h, frame);
-        cachedText_ = text_;
-        cachedStyle_ = style_;
-        cachedPixelSize_ = pixelSize;
-        cachedW_ = w;
-        cachedH_ = h;
+        if (layouts_.size() >= kKeptLayouts) layouts_.pop_back();
+        layouts_.insert(layouts_.begin(), Sized{pixelSize, w, h, fonts.Arrange(text_, pixelStyle, w, h, frame)});
+    } else if (found != layouts_.begin()) {
+        std::rotate(layouts_.begin(), found, found + 1);
     }
+    const TextLayout& layout = layouts_.front().layout;
     // Upright and within a few percent of the layout's scale, glyphs go out texel for texel at
     // whole pixels: crisp, and SDL's software renderer copies them without scaling.
     const bool crisp = m.b == 0.f && m.c == 0.f && m.a > 0.f && m.d > 0.f && std::fabs(m.a * unit - 1.f) < 0.03f &&
                        std::fabs(m.d * unit - 1.f) < 0.03f;
     const float top = rect.yMax();
-    for (const TextLayout::Quad& q : layout_.quads) {
+    for (const TextLayout::Quad& q : layout.quads) {
         Rect texels;
         Texture* texture = fonts.GlyphTexture(*q.glyph, frame, texels);
         if (!texture || texture->Width() <= 0 || texture->Height() <= 0) continue;
