@@ -1,6 +1,8 @@
 #include "engine/FontSystem.h"
 
 #include <SDL2/SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/LineBreak.h"
@@ -89,6 +90,29 @@ int Round26(hb_position_t v) {
 bool PlainFileName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name != "." && name != "..";
+}
+
+// Hands every font file under `dir` to fontconfig (folders given by the desktop or a test, never
+// resources: the game's own fonts are read through Resources).
+void AddFontFiles(FcConfig* config, const std::string& dir, int depth) {
+    DIR* folder = depth < 8 ? opendir(dir.c_str()) : nullptr;
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            AddFontFiles(config, path, depth + 1);
+            continue;
+        }
+        const size_t dot = name.rfind('.');
+        const std::string ext = dot == std::string::npos ? std::string() : ToLower(name.substr(dot));
+        if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+    }
+    closedir(folder);
 }
 
 }  // namespace
@@ -266,15 +290,7 @@ bool FontSystem::EnsureFontconfig() {
     } else {
         // Files are added one by one: adding a folder makes fontconfig want a cache folder.
         config_ = FcConfigCreate();
-        for (const auto& dir : options_.fontDirs) {
-            std::error_code error;
-            for (std::filesystem::recursive_directory_iterator it(dir, error), end;
-                 config_ && !error && it != end; it.increment(error)) {
-                std::string ext = ToLower(it->path().extension().string());
-                if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc")
-                    FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(it->path().c_str()));
-            }
-        }
+        for (const auto& dir : options_.fontDirs) AddFontFiles(config_, dir, 0);
     }
     return config_ != nullptr;
 }
