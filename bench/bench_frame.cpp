@@ -284,6 +284,8 @@ void BM_BareSdlFrame(benchmark::State& state) {
 
 // The 100 labels of the scene alone; `bounce` puts each under a scale tween, 1 to 1.15 and back
 // every 12 frames (a fifth of a second), the labels out of step with each other.
+// Measured (RelWithDebInfo, a shared 15-core machine): still 1.17 ms, under the tween 1.19 ms
+// (ratio 1.02); with a texture per label, as before the glyph atlas, 1.60 and 6.79 ms (4.25).
 void LabelsFrame(benchmark::State& state, bool bounce) {
     const SceneLayout& scene = Scene();
     engine::Engine eng(engine::EngineConfig::Headless(kScreenW, kScreenH));

@@ -1,6 +1,5 @@
 #include "engine/FontSystem.h"
 
-#include <SDL2/SDL.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <fontconfig/fontconfig.h>

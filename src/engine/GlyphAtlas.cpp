@@ -79,7 +79,8 @@ bool GlyphAtlas::Add(int band, int width, int height, const uint8_t* alpha, int 
             uint64_t oldest = UINT64_MAX;
             for (int i = 0; i < PageCount(); ++i) {
                 const Page& p = pages_[i];
-                const bool inUse = (inFrame_ && p.lastFrame == frame_) || p.lastUse == use_;
+                // The frame being drawn keeps its pages even while a stand-alone render runs in it.
+                const bool inUse = (frame_ != 0 && p.lastFrame == frame_) || p.lastUse == use_;
                 const uint64_t age = std::max(p.lastFrame, p.lastUse);
                 if (!inUse && age < oldest) oldest = age, reuse = i;
             }

@@ -60,7 +60,7 @@ private:
     void Empty(Page& page, int band);
 
     std::vector<Page> pages_;
-    uint64_t frame_ = 0, use_ = 0;
+    uint64_t frame_ = 0, use_ = 1;  // pages start at 0 for both: used by neither
     bool inFrame_ = false;  // which of the two the current use is
 };
 
