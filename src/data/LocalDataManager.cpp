@@ -305,19 +305,9 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Writes to a staging file, syncs it and renames it over the target, so the target is at every
-// moment either the complete old file or the complete new one.
-void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
-    const std::string& root = platform::PersistentDataPath();
-    const std::string staging = LocalDataManager::DataPath(LocalDataManager::StagingFolder);
-    if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error(ErrnoText("cannot create " + staging, errno));
-
-    // One staging name per target: a leftover of an interrupted save is reused, never piles up.
-    std::string name = target.starts_with(root) ? target.substr(root.size()) : target;
-    for (char& ch : name)
-        if (ch == '/') ch = '#';
-    const std::string temp = staging + "/" + name + ".part";
-
+// moment either the complete old file or the complete new one. `temp` must be on the target's
+// file system.
+void ReplaceFileVia(const std::string& target, std::span<const uint8_t> bytes, const std::string& temp) {
     {
         Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (fd.Get() < 0) throw std::runtime_error(ErrnoText("cannot create " + temp, errno));
@@ -341,7 +331,22 @@ void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
         ::unlink(temp.c_str());
         throw std::runtime_error(ErrnoText("cannot save " + target, err));
     }
-    SyncFolder(target.substr(0, target.find_last_of('/') + 1));
+    const size_t slash = target.find_last_of('/');
+    SyncFolder(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
+}
+
+// A save in the data folder is staged in its staging folder, outside every folder the game lists.
+void ReplaceFile(const std::string& target, std::span<const uint8_t> bytes) {
+    const std::string& root = platform::PersistentDataPath();
+    const std::string staging = LocalDataManager::DataPath(LocalDataManager::StagingFolder);
+    if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error(ErrnoText("cannot create " + staging, errno));
+
+    // One staging name per target: a leftover of an interrupted save is reused, never piles up.
+    std::string name = target.starts_with(root) ? target.substr(root.size()) : target;
+    for (char& ch : name)
+        if (ch == '/') ch = '#';
+    ReplaceFileVia(target, bytes, staging + "/" + name + ".part");
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t limit) {
@@ -419,6 +424,12 @@ std::optional<LocalRoleData> LocalDataManager::Decode(std::span<const uint8_t> b
 template <>
 std::optional<LocalRoomData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot) {
     return DecodeWith<LocalRoomData>(bytes, whyNot, RoomFrom);
+}
+
+void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint8_t> bytes) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + ".part");
 }
 
 template <SaveRecord T>

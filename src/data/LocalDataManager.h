@@ -37,6 +37,11 @@ public:
     template <SaveRecord T>
     static std::optional<T> Decode(std::span<const uint8_t> bytes, std::string* whyNot = nullptr);
 
+    // Writes `bytes` to `path` anywhere (the developer tool's saves) the way SaveData writes a save:
+    // staged beside it as ".<name>.part", synced, renamed over it, the folder synced. Throws
+    // std::runtime_error naming the step that failed; the old file is then whole.
+    static void WriteFileAt(const std::string& path, std::span<const uint8_t> bytes);
+
     // P + "/" + relative with runs of "/" folded into one.
     static std::string DataPath(const std::string& relative);
 
