@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -384,8 +385,28 @@ void PrefsStore::CloseDefault() {
 std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
     std::error_code ec;
     if (!fs::is_regular_file(filePath, ec)) throw std::runtime_error(filePath + ": no such preference store");
+    // With no write-ahead log beside it, no game has the store open and nothing is pending: the
+    // file is read as it stands, without the lock and log files a read-only connection would
+    // otherwise leave behind. With a log (a running game, or one that died), SQLite must use it.
+    std::string uri = filePath;
+    int flags = SQLITE_OPEN_READONLY;
+    if (!fs::exists(filePath + "-wal", ec)) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        uri = "file:";
+        for (unsigned char c : filePath) {
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+                uri += static_cast<char>(c);
+            } else {
+                uri += '%';
+                uri += kHex[c >> 4];
+                uri += kHex[c & 15];
+            }
+        }
+        uri += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
     Check check;
     if (rc != SQLITE_OK) {
         check = Failure(db, rc, "opening");
