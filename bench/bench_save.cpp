@@ -165,13 +165,19 @@ double Time(const std::function<void()>& round, double seconds) {
     std::exit(1);
 }
 
-// The baseline: the same bytes written, synced and renamed into place, then read back.
-void BareRound(const std::string& dir, const std::vector<uint8_t>& bytes) {
+// The baseline: the same bytes written, synced and renamed into place, then read back; with
+// `syncFolder` the folder is synced too, as a save must for the rename itself to survive a power cut.
+void BareRound(const std::string& dir, const std::vector<uint8_t>& bytes, bool syncFolder) {
     const std::string temp = dir + "/bare.part", target = dir + "/bare.data";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
         ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
         Die("bare write failed in " + dir);
+    if (syncFolder) {
+        const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::fsync(folder) != 0) Die("cannot sync " + dir);
+        ::close(folder);
+    }
     std::vector<uint8_t> back(bytes.size());
     fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -265,7 +271,7 @@ int main(int argc, char** argv) {
     };
 
     struct Row {
-        double memory, file, bare;
+        double memory, file, bare, bareSynced;
         size_t bytes;
     };
     std::map<std::string, Row> ours;
@@ -284,7 +290,8 @@ int main(int argc, char** argv) {
                 if (!c.save() || !c.load()) Die("save failed in " + dir.string());
             },
             fileSeconds);
-        row.bare = Time([&] { BareRound(dir.string(), bytes); }, fileSeconds);
+        row.bare = Time([&] { BareRound(dir.string(), bytes, false); }, fileSeconds);
+        row.bareSynced = Time([&] { BareRound(dir.string(), bytes, true); }, fileSeconds);
         ours[c.name] = row;
     }
     const auto theirs = Formatter(dir, seconds, fileSeconds);
@@ -306,8 +313,10 @@ int main(int argc, char** argv) {
                         it->second / r.file);
         else
             std::printf("%-22s %10.2f %16s\n", (label + ", file").c_str(), r.file, "-");
-        std::printf("%-22s %10.2f %16s %9.2fx  of the bare write (goal <= 1.2x), %zu bytes\n",
+        std::printf("%-22s %10.2f %16s %9.2fx  ours / bare write + fsync + rename (goal <= 1.2x), %zu bytes\n",
                     (label + ", bare").c_str(), r.bare, "", r.file / r.bare, r.bytes);
+        std::printf("%-22s %10.2f %16s %9.2fx  ours / the same with the folder synced\n",
+                    (label + ", bare+dir").c_str(), r.bareSynced, "", r.file / r.bareSynced);
     }
     fs::remove_all(dir);
     return 0;
