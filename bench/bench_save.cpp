@@ -160,6 +160,29 @@ double Time(const std::function<void()>& round, double seconds) {
     return best;
 }
 
+// File rounds depend on the disk, which other programs share: ours and the two baselines take
+// turns round by round so all three meet the same conditions, and each gives its median.
+std::vector<double> Interleaved(const std::vector<std::function<void()>>& rounds, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::vector<double>> times(rounds.size());
+    for (int i = 0; i < 10; ++i)
+        for (const auto& r : rounds) r();
+    const auto start = Clock::now();
+    do {
+        for (size_t k = 0; k < rounds.size(); ++k) {
+            const auto t0 = Clock::now();
+            rounds[k]();
+            times[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds);
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
 [[noreturn]] void Die(const std::string& why) {
     std::cerr << "bench_save: " << why << "\n";
     std::exit(1);
@@ -285,18 +308,21 @@ int main(int argc, char** argv) {
                 if (!c.decode(c.encode())) Die("decode failed");
             },
             seconds);
-        row.file = Time(
-            [&] {
-                if (!c.save() || !c.load()) Die("save failed in " + dir.string());
-            },
-            fileSeconds);
-        row.bare = Time([&] { BareRound(dir.string(), bytes, false); }, fileSeconds);
-        row.bareSynced = Time([&] { BareRound(dir.string(), bytes, true); }, fileSeconds);
+        const std::vector<double> file = Interleaved(
+            {[&] {
+                 if (!c.save() || !c.load()) Die("save failed in " + dir.string());
+             },
+             [&] { BareRound(dir.string(), bytes, false); }, [&] { BareRound(dir.string(), bytes, true); }},
+            3 * fileSeconds);
+        row.file = file[0];
+        row.bare = file[1];
+        row.bareSynced = file[2];
         ours[c.name] = row;
     }
     const auto theirs = Formatter(dir, seconds, fileSeconds);
 
-    std::printf("save + load, microseconds per round (folder %s)\n", dir.c_str());
+    std::printf("save + load, microseconds per round (folder %s; memory: best batch, files: median)\n",
+                dir.c_str());
     std::printf("%-22s %10s %16s %10s\n", "", "ours", "BinaryFormatter", "ratio");
     for (const Case& c : cases) {
         const Row& r = ours[c.name];
