@@ -32,7 +32,6 @@ cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}"
 
 # Undefined behaviour counts as a crash; the fuzzer prints its own stack traces.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}abort_on_error=0"
 
 RUN="$BUILD/run"
 rm -rf "$RUN"

@@ -50,7 +50,9 @@ public:
     static void CloseDefault();
 
     // Reads every entry of a store file without changing anything on disk (for the developer
-    // tool). Throws std::runtime_error naming the problem when the file is missing or not ours.
+    // tool), also while a game has the store open: a broken file is reported, never moved aside,
+    // and no lock or log files are left behind. Throws std::runtime_error naming the file and the
+    // problem when it is missing, damaged or not ours.
     static std::vector<PrefsEntry> Inspect(const std::string& filePath);
 
     // Sets return false (after one error line in the log) when the value could not be stored: the
