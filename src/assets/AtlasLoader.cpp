@@ -4,7 +4,7 @@
 
 SpritePtr AtlasLoader::GetSpriteFromAtlas(const std::string& atlasName, const std::string& spriteName) {
     auto it = AtlasDict.find(atlasName);
-    if (it == AtlasDict.end()) it = AtlasDict.emplace(atlasName, engine::SpriteAtlas::Load(atlasName)).first;
+    if (it == AtlasDict.end()) it = AtlasDict.emplace(atlasName, engine::SpriteAtlas::Get(atlasName)).first;
     if (!it->second) throw std::runtime_error("atlas " + atlasName + " is missing (sprite " + spriteName + ")");
     return it->second->GetSprite(spriteName);
 }
@@ -47,6 +47,10 @@ SpritePtr AtlasLoader::LoadRoomImgSprite(RoomMoveType, int id) { return GetSprit
 SpritePtr AtlasLoader::LoadBookSprite(int id) { return GetSpriteFromAtlas("Atlas/Sources/Suit/book", std::to_string(id)); }
 
 void AtlasLoader::UnloadUnUsedAtlas() {
+    // Dropping our references frees every atlas nothing else holds. Sprites still on screen hold
+    // their atlas, so the next request for it finds that same atlas in the shared cache instead
+    // of loading a second copy.
     AtlasDict.clear();
     ResTemplateDict.clear();
+    engine::SpriteAtlas::ClearCache();
 }

@@ -13,7 +13,7 @@ SpritePtr EditorLoader::LoadFile(const std::string& relativePath) {
     const std::string full = engine::Resources::Root() + "/" + relativePath;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) throw FileNotFoundError("Could not find file \"" + full + "\"");
-    auto tex = engine::Texture::Load(full);
+    auto tex = engine::Texture::Shared(full);
     if (!tex) throw FileNotFoundError("Could not read file \"" + full + "\"");
     auto sprite = engine::Sprite::Whole(std::move(tex), relativePath);
     sprite->pivot = {0, 0};

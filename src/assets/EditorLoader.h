@@ -23,6 +23,7 @@ public:
     SpritePtr LoadRoomImgSprite(RoomMoveType bigEquipType, int id) override;
     SpritePtr LoadBookSprite(int id) override;
     void UnloadUnUsedAtlas() override;
+    bool CanUnload() const override { return false; }
 
     // Reads a PNG of the authoring tree (relative to the resources folder); throws a
     // file-not-found error naming it when it is missing.

@@ -37,6 +37,8 @@ public:
     virtual SpritePtr LoadRoomImgSprite(RoomMoveType bigEquipType, int id) = 0;
     virtual SpritePtr LoadBookSprite(int id) = 0;
     virtual void UnloadUnUsedAtlas() = 0;
+    // Whether UnloadUnUsedAtlas is supported (the per-image loaders raise an error for it).
+    virtual bool CanUnload() const { return true; }
 };
 
 // The folder names of the catalogue categories, from the path tables.

@@ -14,7 +14,7 @@ constexpr const char* kRoom = "UI/Sources/Background";
 SpritePtr ResourcesLoader::LoadSpriteResource(const std::string& path) {
     auto file = engine::Resources::Find(path + ".png");
     if (!file) return nullptr;
-    auto tex = engine::Texture::Load(*file);
+    auto tex = engine::Texture::Shared(*file);
     return tex ? engine::Sprite::Whole(std::move(tex), path) : nullptr;
 }
 

@@ -22,6 +22,7 @@ public:
     SpritePtr LoadRoomImgSprite(RoomMoveType bigEquipType, int id) override;
     SpritePtr LoadBookSprite(int id) override;
     void UnloadUnUsedAtlas() override;
+    bool CanUnload() const override { return false; }
 
     // The image resource at `path` as a sprite, or nothing.
     static SpritePtr LoadSpriteResource(const std::string& path);

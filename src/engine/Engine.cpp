@@ -71,6 +71,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     events_ = std::make_unique<EventSystem>();
     audio_ = std::make_unique<Audio>(config_.audio);
     sceneRoot_ = std::make_unique<Node>("SceneRoot");
+    sceneRoot_->inScene_ = true;
     sceneRoot_->SetPivot({0, 0});
     sceneRoot_->SetSizeDelta({static_cast<float>(screenW_), static_cast<float>(screenH_)});
     lastTicks_ = SDL_GetPerformanceCounter();
@@ -97,11 +98,15 @@ Node* Engine::LoadScene(const std::string& path) {
 }
 
 void Engine::ClearScene() {
-    while (sceneRoot_ && sceneRoot_->ChildCount() > 0) Node::DestroyImmediate(sceneRoot_->GetChild(0));
+    if (!sceneRoot_) return;
+    // A node whose callbacks are running (the scene cleared from its Awake) is refused by
+    // DestroyImmediate and queued instead; the queue stays, it only holds weak handles.
+    std::vector<Weak<Node>> children;
+    for (auto& c : sceneRoot_->Children()) children.emplace_back(c.get());
+    for (auto& w : children)
+        if (Node* n = w.Get()) Node::DestroyImmediate(n);
     std::erase_if(behaviours_, [](auto& w) { return !w; });
     pendingStart_.clear();
-    destroyNodes_.clear();
-    destroyComponents_.clear();
 }
 
 void Engine::SetScreenSize(int width, int height) {
@@ -290,8 +295,8 @@ void Engine::PhaseUpdate() {
     for (auto& w : starting) {
         Behaviour* b = w.Get();
         if (!b || b->IsDestroying()) continue;
-        if (!b->IsActiveAndEnabled()) {
-            pendingStart_.push_back(w);  // starts when it becomes active
+        if (!b->live_) {
+            pendingStart_.push_back(w);  // starts when it is active in the scene again
             continue;
         }
         b->started_ = true;
@@ -300,7 +305,7 @@ void Engine::PhaseUpdate() {
     const size_t count = behaviours_.size();
     for (size_t i = 0; i < count && i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i].Get();
-        if (!b || !b->started_ || b->IsDestroying() || !b->IsActiveAndEnabled()) continue;
+        if (!b || !b->started_ || b->IsDestroying() || !b->live_) continue;
         GuardedCall([&] { return "Update of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Update(); });
     }
     std::erase_if(behaviours_, [](auto& w) { return !w; });
@@ -358,14 +363,18 @@ void Engine::FlushDestroys() {
         for (auto& w : comps)
             if (Component* c = w.Get()) {
                 Node* owner = c->node();
-                c->OnRemoved();
+                {
+                    // Its OnDestroy must not delete the node under it (see DestroyImmediate).
+                    Node::Busy busy(owner, Node::Busy::Teardown);
+                    c->OnRemoved();
+                }
                 auto& list = owner->components_;
                 std::erase_if(list, [&](auto& p) { return p.get() == c; });
             }
         auto nodes = std::move(destroyNodes_);
         destroyNodes_.clear();
         for (auto& w : nodes)
-            if (Node* n = w.Get()) Node::DestroyImmediate(n);
+            if (Node* n = w.Get()) Node::DeleteNow(n);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/SpriteAtlas.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <set>
 
 #include "engine/AtlasIndex.h"
 #include "engine/Log.h"
@@ -8,13 +9,25 @@
 
 namespace engine {
 namespace {
-std::map<std::string, std::shared_ptr<SpriteAtlas>>& Cache() {
-    static std::map<std::string, std::shared_ptr<SpriteAtlas>> cache;
+std::map<std::string, std::weak_ptr<SpriteAtlas>>& Cache() {
+    static std::map<std::string, std::weak_ptr<SpriteAtlas>> cache;
     return cache;
 }
-std::map<std::string, std::shared_ptr<Sprite>>& ImageCache() {
-    static std::map<std::string, std::shared_ptr<Sprite>> cache;
+std::set<std::string>& Missing() {
+    static std::set<std::string> missing;
+    return missing;
+}
+std::map<std::string, std::weak_ptr<Sprite>>& ImageCache() {
+    static std::map<std::string, std::weak_ptr<Sprite>> cache;
     return cache;
+}
+std::set<std::string>& MissingImages() {
+    static std::set<std::string> missing;
+    return missing;
+}
+std::string FolderOf(const std::string& file) {
+    const auto slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 }  // namespace
 
@@ -34,9 +47,9 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
     }
     auto atlas = std::make_shared<SpriteAtlas>();
     atlas->path_ = resourcePath;
-    const auto folder = std::filesystem::path(*indexFile).parent_path();
+    const std::string folder = FolderOf(*indexFile);
     for (const auto& page : index.pages) {
-        auto tex = Texture::Load((folder / page).string());
+        auto tex = Texture::Shared(folder + page);
         if (!tex) {
             Log::Error("Atlas " + resourcePath + ": page " + page + " cannot be read");
             return nullptr;
@@ -60,30 +73,48 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Get(const std::string& resourcePath) {
-    auto& cache = Cache();
-    auto it = cache.find(resourcePath);
-    if (it != cache.end()) return it->second;
+    if (Missing().count(resourcePath)) return nullptr;
+    auto& slot = Cache()[resourcePath];
+    if (auto alive = slot.lock()) return alive;
     auto atlas = Load(resourcePath);
-    cache.emplace(resourcePath, atlas);
+    if (!atlas) {
+        Cache().erase(resourcePath);
+        Missing().insert(resourcePath);
+        return nullptr;
+    }
+    slot = atlas;
     return atlas;
 }
 
 void SpriteAtlas::ClearCache() {
-    Cache().clear();
-    ImageCache().clear();
+    Missing().clear();
+    MissingImages().clear();
+    std::erase_if(Cache(), [](auto& e) { return e.second.expired(); });
+    std::erase_if(ImageCache(), [](auto& e) { return e.second.expired(); });
+}
+
+size_t SpriteAtlas::LoadedCount() {
+    return static_cast<size_t>(
+        std::count_if(Cache().begin(), Cache().end(), [](auto& e) { return !e.second.expired(); }));
 }
 
 std::shared_ptr<Sprite> SpriteAtlas::FindSprite(const std::string& reference) {
     if (reference.empty()) return nullptr;
     const auto hash = reference.find('#');
     if (hash == std::string::npos) {
-        auto& cache = ImageCache();
-        if (auto it = cache.find(reference); it != cache.end()) return it->second;
+        if (MissingImages().count(reference)) return nullptr;
+        auto& slot = ImageCache()[reference];
+        if (auto alive = slot.lock()) return alive;
         std::shared_ptr<Sprite> sprite;
         if (auto file = Resources::Find(reference))
-            if (auto tex = Texture::Load(*file)) sprite = Sprite::Whole(std::move(tex), reference);
-        if (!sprite) Log::Warning("Image " + reference + " not found");
-        cache.emplace(reference, sprite);
+            if (auto tex = Texture::Shared(*file)) sprite = Sprite::Whole(std::move(tex), reference);
+        if (!sprite) {
+            Log::Warning("Image " + reference + " not found");
+            ImageCache().erase(reference);
+            MissingImages().insert(reference);
+            return nullptr;
+        }
+        slot = sprite;
         return sprite;
     }
     auto atlas = Get(reference.substr(0, hash));
@@ -95,7 +126,11 @@ std::shared_ptr<Sprite> SpriteAtlas::FindSprite(const std::string& reference) {
 
 std::shared_ptr<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
     auto it = sprites_.find(name);
-    return it == sprites_.end() ? nullptr : it->second;
+    if (it == sprites_.end()) return nullptr;
+    // An atlas made by Load is always owned by a shared_ptr; the handle shares that ownership, so
+    // a sprite on screen keeps its atlas (and the cache entry) alive.
+    auto self = weak_from_this().lock();
+    return self ? std::shared_ptr<Sprite>(self, it->second.get()) : it->second;
 }
 
 std::vector<std::string> SpriteAtlas::SpriteNames() const {

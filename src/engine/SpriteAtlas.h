@@ -11,16 +11,23 @@
 
 namespace engine {
 
-class SpriteAtlas {
+class SpriteAtlas : public std::enable_shared_from_this<SpriteAtlas> {
 public:
-    // Loads an atlas; nullptr (logged) when it is missing or malformed. Not cached.
+    // Loads an atlas; nullptr (logged) when it is missing or malformed. Its pages come from
+    // Texture::Shared, so even a second load of the same atlas shares the pixels.
     static std::shared_ptr<SpriteAtlas> Load(const std::string& resourcePath);
-    // Cached load shared by templates and loaders; a missing atlas is cached as missing.
+    // The one cache that templates and loaders share: an atlas stays while anything holds it or
+    // one of its sprites, and a request while it is alive returns the same atlas. A missing atlas
+    // is remembered as missing until ClearCache.
     static std::shared_ptr<SpriteAtlas> Get(const std::string& resourcePath);
+    // Forgets the remembered misses and the entries of atlases nobody holds.
     static void ClearCache();
+    // Atlases currently alive in the cache (for tests and memory reports).
+    static size_t LoadedCount();
     // "atlas/path#sprite" as templates write it; a bare path names a single image resource.
     static std::shared_ptr<Sprite> FindSprite(const std::string& reference);
 
+    // The sprite handle keeps this atlas alive (it shares the atlas's ownership).
     std::shared_ptr<Sprite> GetSprite(std::string_view name) const;
     const std::string& Path() const { return path_; }
     size_t SpriteCount() const { return sprites_.size(); }

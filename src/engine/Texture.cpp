@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "engine/Log.h"
@@ -16,6 +17,7 @@
 namespace engine {
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
+std::atomic<size_t> liveTextures{0};
 
 SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -101,9 +103,10 @@ ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
     return img;
 }
 
-Texture::Texture() : id_(nextTextureId++) {}
+Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
 
 Texture::~Texture() {
+    --liveTextures;
     if (pending_) SDL_FreeSurface(pending_);
     // A texture outliving its renderer was already freed with it.
     if (native_ && Renderer::Current() && Renderer::Current()->Generation() == nativeGeneration_)
@@ -223,5 +226,19 @@ std::shared_ptr<Sprite> Sprite::Whole(std::shared_ptr<Texture> texture, std::str
     s->texture = std::move(texture);
     return s;
 }
+
+std::shared_ptr<Texture> Texture::Shared(const std::string& path) {
+    static std::map<std::string, std::weak_ptr<Texture>> cache;
+    auto& slot = cache[path];
+    if (auto alive = slot.lock()) return alive;
+    auto tex = Load(path);
+    slot = tex;
+    if (!tex) cache.erase(path);  // a missing file may appear later (tools write them)
+    // Drop the expired entries now and then so the map does not grow with every file ever read.
+    if (cache.size() > 256) std::erase_if(cache, [](auto& e) { return e.second.expired(); });
+    return tex;
+}
+
+size_t Texture::LiveCount() { return liveTextures; }
 
 }  // namespace engine

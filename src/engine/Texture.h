@@ -34,6 +34,11 @@ public:
     // (logged) when it cannot be read. An atlas page is only checked here: it is decoded straight
     // into the renderer's texture on first use, so no second copy of its pixels stays in memory.
     static std::shared_ptr<Texture> Load(const std::string& path);
+    // Like Load, but one texture per file for as long as anyone holds it: atlas pages, template
+    // images and every loader go through here, so a page is in memory at most once.
+    static std::shared_ptr<Texture> Shared(const std::string& path);
+    // Textures alive in this process (for tests and memory reports).
+    static size_t LiveCount();
     static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
     int Width() const { return width_; }
     int Height() const { return height_; }

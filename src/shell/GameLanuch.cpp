@@ -52,7 +52,8 @@ void GameLanuch::Awake() {
     }
 }
 
-void GameLanuch::Start() { StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
+// The launch runs for the whole life of this component, which is its only owner.
+void GameLanuch::Start() { (void)StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
 
 void GameLanuch::OnDestroy() {
     if (_instance == this) _instance = nullptr;
@@ -78,6 +79,7 @@ engine::Routine GameLanuch::LaunchRoutine() {
             LanguageManager::Instance().Init();
         }))
         co_return;
+    timerRunning_ = true;
     co_await engine::NextFrame();
     if (!step("sdks", startSdks)) co_return;
     co_await engine::NextFrame();
@@ -99,10 +101,21 @@ void GameLanuch::ShowFailure(const std::string& message) {
 }
 
 void GameLanuch::Update() {
+    // The timer needs the global table; until it is in (or after a failed launch) there is
+    // nothing to count, and a failure is reported once, not every frame.
+    if (!timerRunning_) return;
     CommonData& common = CommonData::Instance();
     if (common.canPlayInsert) return;
     insertTimer += engine::Engine::Current()->Clock().deltaTime();
-    if (insertTimer >= static_cast<float>(common.GetGlobalInt("InsertTime"))) {
+    int insertTime = 0;
+    try {
+        insertTime = common.GetGlobalInt("InsertTime");
+    } catch (const std::exception& e) {
+        timerRunning_ = false;
+        engine::Log::Error(std::string("Interstitial timer stopped: ") + e.what());
+        return;
+    }
+    if (insertTimer >= static_cast<float>(insertTime)) {
         common.canPlayInsert = true;
         insertTimer = 0;
     }

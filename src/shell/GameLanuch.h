@@ -42,5 +42,6 @@ private:
     engine::Routine LaunchRoutine();
     void ShowFailure(const std::string& message);
     bool launched_ = false;
+    bool timerRunning_ = false;
     std::string failure_;
 };

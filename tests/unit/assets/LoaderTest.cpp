@@ -10,6 +10,7 @@
 #include "data/CommonData.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/SpriteAtlas.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,7 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
         engine::Resources::SetRoot(root.string());
+        engine::SpriteAtlas::ClearCache();
         SetFolders();
     }
     void TearDown() override {
@@ -120,12 +122,41 @@ TEST_F(LoaderTest, AtlasLoaderIgnoresTheCategoryForWornImagesAndCachesAtlases) {
     EXPECT_EQ(loader.LoadImgSprite(BigEquipType::Body, 999), nullptr) << "a sprite the atlas lacks is nothing";
     EXPECT_EQ(loader.AtlasDict.size(), 1u);
 
-    // After unloading, the next request reads the atlas again (here: a changed one).
+    // After unloading, the next request reads an atlas that nothing holds again (here: a changed
+    // one).
     Atlas("Atlas/Sources/Dress/img/DressImg", {"2001", "555"});
     EXPECT_EQ(loader.LoadImgSprite(BigEquipType::Body, 555), nullptr) << "still the cached atlas";
+    a.reset();
+    b.reset();
     loader.UnloadUnUsedAtlas();
     EXPECT_TRUE(loader.AtlasDict.empty());
     EXPECT_NE(loader.LoadImgSprite(BigEquipType::Body, 555), nullptr);
+}
+
+TEST_F(LoaderTest, UnloadingKeepsAnAtlasInUseAndNeverLoadsASecondCopy) {
+    Atlas("Atlas/Static/dresscommon", {"btn_save", "btn_back"});
+    const size_t texturesBefore = engine::Texture::LiveCount();
+    AtlasLoader loader;
+    SpritePtr onScreen = loader.LoadDressCommonSprite("btn_save");
+    ASSERT_TRUE(onScreen);
+    // Templates name sprites as "atlas#sprite"; they and the loader share one atlas.
+    auto fromTemplate = engine::SpriteAtlas::FindSprite("Atlas/Static/dresscommon#btn_back");
+    ASSERT_TRUE(fromTemplate);
+    EXPECT_EQ(fromTemplate->texture, onScreen->texture);
+    fromTemplate.reset();
+
+    loader.UnloadUnUsedAtlas();  // what every panel destroy does
+    SpritePtr again = loader.LoadDressCommonSprite("btn_back");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->texture, onScreen->texture) << "the atlas still on screen is reused, not read again";
+    EXPECT_EQ(engine::Texture::LiveCount(), texturesBefore + 1) << "one page in memory";
+
+    // Once nothing holds it, unloading frees it.
+    onScreen.reset();
+    again.reset();
+    loader.UnloadUnUsedAtlas();
+    EXPECT_EQ(engine::SpriteAtlas::LoadedCount(), 0u);
+    EXPECT_EQ(engine::Texture::LiveCount(), texturesBefore);
 }
 
 TEST_F(LoaderTest, AMissingAtlasIsCachedAsMissingAndEveryRequestRaises) {

@@ -137,13 +137,18 @@ TEST_F(LaunchFixture, AFailedTableStepLeavesTheLoadingScreenWithAMessage) {
         if (level == engine::LogLevel::Error) errors.emplace_back(line);
     });
     engine::Resources::SetRoot(WARDROBE_TEST_DATA "/broken_tables");
-    for (int i = 0; i < 6; ++i) eng->RunFrame();
+    // Two seconds of frames after the failure: it is reported once, not once a frame.
+    for (int i = 0; i < 120; ++i) eng->RunFrame();
     engine::Log::SetSink({});
     EXPECT_FALSE(launch->launched());
     EXPECT_TRUE(root->Get("Canvas/StartLoading/Error").ActiveSelf());
-    ASSERT_FALSE(errors.empty());
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
     EXPECT_NE(errors[0].find("Table/global"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("line 3"), std::string::npos) << errors[0];
+    // The global table failed on its third line: neither its first rows nor the tables read before
+    // it were kept.
+    EXPECT_TRUE(CommonData::Instance().GlobalTable.empty());
+    EXPECT_TRUE(CommonData::Instance().DressTableData().empty());
 }
 
 }  // namespace

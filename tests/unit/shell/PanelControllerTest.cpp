@@ -4,6 +4,8 @@
 #include "engine/Canvas.h"
 #include "engine/Log.h"
 #include "engine/Selectable.h"
+#include "assets/EditorLoader.h"
+#include "assets/ResourcesLoader.h"
 #include "shell/Helper.h"
 #include "shell/LoadingPanel.h"
 #include "shell/PanelController.h"
@@ -41,6 +43,16 @@ public:
     void OnInit() override {
         PanelPath = "Panel/NoSuchPanel";
         isLoading = true;
+    }
+};
+
+// A window destroyed as soon as it is closed.
+class PlainWindow : public PanelBase {
+public:
+    static const char* Name() { return "PlainWindow"; }
+    void OnInit() override {
+        PanelPath = "Windows/Toast";
+        panelOrder = PanelOrder::CanvasWindows;
     }
 };
 
@@ -200,3 +212,28 @@ TEST(HelperTest, SetActiveSwitchesOpacityInputAndRaycasts) {
 }
 
 }  // namespace
+
+TEST_F(PanelControllerTest, DestroyingAPanelWorksWithEveryLoaderAndKeepsTheAtlasesOnScreen) {
+    std::vector<std::string> errors;
+    engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    // Something on screen from the shared dress atlas, as the dress screen will have.
+    SpritePtr onScreen = LoaderManager::Instance().loader->LoadDressCommonSprite("btn_close");
+    ASSERT_TRUE(onScreen);
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 1) LoaderManager::Instance().loader = std::make_unique<ResourcesLoader>();
+        if (kind == 2) LoaderManager::Instance().loader = std::make_unique<EditorLoader>();
+        engine::Weak<PanelBase> window = Panels().Open<PlainWindow>();
+        ASSERT_TRUE(window) << kind;
+        Panels().Close("PlainWindow");
+        for (int i = 0; i < 3; ++i) eng->RunFrame();
+        EXPECT_FALSE(window) << "destroyed on closing, loader " << kind;
+        EXPECT_TRUE(errors.empty()) << "loader " << kind << ": " << (errors.empty() ? "" : errors.front());
+    }
+    engine::Log::SetSink({});
+    LoaderManager::Instance().loader = std::make_unique<AtlasLoader>();
+    SpritePtr again = LoaderManager::Instance().loader->LoadDressCommonSprite("btn_close");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->texture, onScreen->texture) << "the atlas on screen was not loaded a second time";
+}
