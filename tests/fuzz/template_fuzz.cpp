@@ -22,11 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tpl = engine::Template::Parse("Fuzz/Input", text);
     } catch (const engine::TemplateError&) {
         return 0;
-    } catch (const std::exception&) {
-        // A number too large for a double ("1e999") escapes Parse as the JSON library's own
-        // out_of_range rather than a TemplateError. Template::Load, the game's way in, catches
-        // every exception and logs it, so the game is safe; the entry does the same.
-        return 0;
     }
     try {
         std::unique_ptr<engine::Node> root = tpl->Build();
