@@ -212,6 +212,20 @@ int AFSDK::LevelAt(int minutes) {
 }
 
 std::string AFSDK::ImputedValue(int count) {
+    // The value meant is count hundredths. Multiplying in single precision gives 0.099999994 for
+    // the tenth video, which seven significant digits print as 0.09999999, so the hundredths are
+    // written exactly from the count; past seven digits the single-precision form is kept. The
+    // decimal point is always ".", whatever the device's regional format.
+    if (count >= 0 && count < 10000000) {
+        std::string text = std::to_string(count / 100);
+        const int cents = count % 100;
+        if (cents != 0) {
+            text += '.';
+            text += static_cast<char>('0' + cents / 10);
+            if (cents % 10 != 0) text += static_cast<char>('0' + cents % 10);
+        }
+        return text;
+    }
     const float value = static_cast<float>(count) * 0.01f;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));

@@ -106,7 +106,7 @@ public:
 
     // The play-time level reached at `minutes`, or 0.
     static int LevelAt(int minutes);
-    // count × 0.01 in single precision, up to 7 significant digits.
+    // count × 0.01 as decimal text (0.01, 0.1, 0.11, 1.5 …).
     static std::string ImputedValue(int count);
 
 private:

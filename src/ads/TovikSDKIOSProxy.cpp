@@ -1,6 +1,7 @@
 #include "ads/TovikSDKIOSProxy.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ads/TovikSDKBase.h"
 #include "engine/Engine.h"
@@ -10,6 +11,15 @@
 namespace {
 void Trace(const char* method, const std::string& json) {
     engine::Log::Info(std::string("[INFO][TovikSDKIOSProxy ") + method + "] json:" + json);
+}
+
+// A message that is not an array of enough values is logged by DecodeArgs and reaches no slot:
+// padded empty values would, for one, let a broken reward message pay out a reward.
+std::optional<std::vector<std::string>> Values(const std::string& json, int min) {
+    bool complete = false;
+    auto v = TovikSDKIOSProxy::DecodeArgs(json, min, &complete);
+    if (!complete) return std::nullopt;
+    return v;
 }
 
 std::string TextOf(const nlohmann::json& v) {
@@ -23,7 +33,7 @@ std::string TextOf(const nlohmann::json& v) {
 }
 }  // namespace
 
-std::vector<std::string> TovikSDKIOSProxy::DecodeArgs(const std::string& argsJson, int min) {
+std::vector<std::string> TovikSDKIOSProxy::DecodeArgs(const std::string& argsJson, int min, bool* complete) {
     std::vector<std::string> out;
     const nlohmann::json parsed = nlohmann::json::parse(argsJson, nullptr, false);
     const bool valid = parsed.is_array();
@@ -32,6 +42,7 @@ std::vector<std::string> TovikSDKIOSProxy::DecodeArgs(const std::string& argsJso
     } else {
         for (const auto& v : parsed) out.push_back(TextOf(v));
     }
+    if (complete) *complete = valid && static_cast<int>(out.size()) >= min;
     if (static_cast<int>(out.size()) < min) {
         if (valid)
             engine::Log::Error("Missing one or more values: " + argsJson + " (expected " + std::to_string(min) + ")");
@@ -66,42 +77,42 @@ void TovikSDKIOSProxy::OnDestroy() {
 
 void TovikSDKIOSProxy::EmitAdLoadedEvent(const std::string& json) {
     Trace("EmitAdLoadedEvent", json);
-    auto v = DecodeArgs(json, 2);
-    if (TovikSDKBase::onAdload) TovikSDKBase::onAdload(v[1], v[0]);
+    auto v = Values(json, 2);
+    if (v && TovikSDKBase::onAdload) TovikSDKBase::onAdload((*v)[1], (*v)[0]);
 }
 
 void TovikSDKIOSProxy::EmitVideoRewardEvent(const std::string& json) {
     Trace("EmitVideoRewardEvent", json);
-    auto v = DecodeArgs(json, 1);
-    if (TovikSDKBase::onReward) TovikSDKBase::onReward(v[0], std::string());
+    auto v = Values(json, 1);
+    if (v && TovikSDKBase::onReward) TovikSDKBase::onReward((*v)[0], std::string());
 }
 
 void TovikSDKIOSProxy::EmitAdErrorEvent(const std::string& json) {
     Trace("EmitAdErrorEvent", json);
-    auto v = DecodeArgs(json, 3);
-    if (TovikSDKBase::onError) TovikSDKBase::onError(v[1], v[2]);
+    auto v = Values(json, 3);
+    if (v && TovikSDKBase::onError) TovikSDKBase::onError((*v)[1], (*v)[2]);
 }
 
 void TovikSDKIOSProxy::EmitAdClosedEvent(const std::string& json) {
     Trace("EmitAdClosedEvent", json);
-    auto v = DecodeArgs(json, 2);
-    if (TovikSDKBase::onClosed) TovikSDKBase::onClosed(v[1], v[0], "");
+    auto v = Values(json, 2);
+    if (v && TovikSDKBase::onClosed) TovikSDKBase::onClosed((*v)[1], (*v)[0], "");
 }
 
 void TovikSDKIOSProxy::EmitAdClickedEvent(const std::string& json) {
     Trace("EmitAdClickedEvent", json);
-    auto v = DecodeArgs(json, 2);
-    if (TovikSDKBase::onClicked) TovikSDKBase::onClicked(v[1], v[0]);
+    auto v = Values(json, 2);
+    if (v && TovikSDKBase::onClicked) TovikSDKBase::onClicked((*v)[1], (*v)[0]);
 }
 
 void TovikSDKIOSProxy::EmitSdkInitEvent(const std::string& json) {
     Trace("EmitSdkInitEvent", json);
-    auto v = DecodeArgs(json, 2);
-    if (TovikSDKBase::TovikInitListener) TovikSDKBase::TovikInitListener(v[0] == "true", v[1]);
+    auto v = Values(json, 2);
+    if (v && TovikSDKBase::TovikInitListener) TovikSDKBase::TovikInitListener((*v)[0] == "true", (*v)[1]);
 }
 
 void TovikSDKIOSProxy::EmitSendFeedbackEvent(const std::string& json) {
     Trace("EmitSendFeedbackEvent", json);
-    auto v = DecodeArgs(json, 2);
-    if (TovikSDKBase::onFeedback) TovikSDKBase::onFeedback(v[0] == "true", v[1]);
+    auto v = Values(json, 2);
+    if (v && TovikSDKBase::onFeedback) TovikSDKBase::onFeedback((*v)[0] == "true", (*v)[1]);
 }

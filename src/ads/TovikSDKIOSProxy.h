@@ -24,8 +24,9 @@ public:
     void EmitSdkInitEvent(const std::string& json);
     void EmitSendFeedbackEvent(const std::string& json);
 
-    // The message's values as text, padded with empty strings to at least `min` values.
-    static std::vector<std::string> DecodeArgs(const std::string& argsJson, int min);
+    // The message's values as text, padded with empty strings to at least `min` values. `complete`
+    // (when given) tells whether the message was a JSON array with at least `min` values.
+    static std::vector<std::string> DecodeArgs(const std::string& argsJson, int min, bool* complete = nullptr);
 
 private:
     bool registered_ = false;
