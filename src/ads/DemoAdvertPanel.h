@@ -27,11 +27,13 @@ public:
     void OnShow(const std::vector<std::any>& para) override;
     void Update() override;
 
+    // What the close button does: the network hears that the player closed the advert.
+    void CloseAdvert();
+
     const std::string& advertId() const { return id_; }
     float remaining() const { return remaining_; }
 
 private:
-    void CloseAdvert();
     void Refresh();
     std::string id_, type_;
     float remaining_ = 0, elapsed_ = 0;
