@@ -115,6 +115,7 @@ void ADS_Tovik::PlayInsertAds(Callback callBack, const std::string&) {
 
 void ADS_Tovik::AdClosed(const std::string& adType, const std::string& tovikPlacementId, const std::string& extraJson) {
     ++AdsEvents().closed;
+    if (adType == TovikSDKBase::ADS_TYPE_REWARDED) ++AdsEvents().rewardedClosed;
     engine::Log::Info("tovik_sdk : AdClosed|" + tovikPlacementId + ", extraJson:" + extraJson);
     if (closedCallback) closedCallback();
     if (adType == TovikSDKBase::ADS_TYPE_REWARDED) return;
