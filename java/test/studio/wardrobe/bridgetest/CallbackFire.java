@@ -37,4 +37,21 @@ public final class CallbackFire {
         starter.setDaemon(true);
         starter.start();
     }
+
+    /**
+     * One Java thread reports `count` loads, `gapMicros` apart, each carrying the monotonic clock
+     * reading (System.nanoTime) taken just before the call as its id; returns at once.
+     */
+    public static void firePaced(IAdsListener listener, int count, int gapMicros) {
+        Thread th = new Thread(() -> {
+            long next = System.nanoTime();
+            for (int n = 0; n < count; ++n) {
+                next += gapMicros * 1000L;
+                while (System.nanoTime() < next) Thread.onSpinWait();
+                listener.tovikAdsLoaded(Long.toString(System.nanoTime()), "rewardVideo");
+            }
+        }, "fire-paced");
+        th.setDaemon(true);
+        th.start();
+    }
 }
