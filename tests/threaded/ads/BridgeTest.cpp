@@ -102,7 +102,6 @@ TEST(JavaBridge, TheInitSlotIsSharedAndAFailureLosesItsCode) {
 TEST(JavaBridge, UiThreadOperationsRunOnTheActivitysThread) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     std::string uiThread;
-    std::atomic<bool> ran{false};
     TovikSDKAndroid::RunOnUIThread([&](JNIEnv* env) {
         // Read the Java thread's name through JNI to be sure this is the activity's thread.
         jclass threadClass = env->FindClass("java/lang/Thread");
@@ -112,7 +111,6 @@ TEST(JavaBridge, UiThreadOperationsRunOnTheActivitysThread) {
         auto name = static_cast<jstring>(env->CallObjectMethod(thread, getName));
         std::string n = platform::java::ToString(env, name);
         MainThreadQueue::Java().Push([&uiThread, n] { uiThread = n; });
-        ran = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return !uiThread.empty(); }));
     EXPECT_EQ(uiThread, "ui");
