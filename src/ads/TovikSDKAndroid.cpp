@@ -45,10 +45,17 @@ AndroidState& State() {
 std::shared_ptr<TovikSDKListenerProxy> gAdvertProxy;
 std::vector<std::shared_ptr<TovikSDKInitListenerProxy>> gInitProxies;
 
-// Runnables handed to the UI thread, by handle; each runs once.
-std::mutex gRunnablesMutex;
-std::map<int64_t, std::function<void(JNIEnv*)>> gRunnables;
-int64_t gNextRunnable = 0;
+// Runnables handed to the UI thread, by handle; each runs once. Never destroyed: the UI thread
+// may still run one while the process exits.
+struct Runnables {
+    std::mutex mutex;
+    std::map<int64_t, std::function<void(JNIEnv*)>> byHandle;
+    int64_t next = 0;
+};
+Runnables& PendingRunnables() {
+    static Runnables* r = new Runnables();
+    return *r;
+}
 
 // A call into Java: now when it is up, after it is when it is starting.
 void Java(std::function<void(JNIEnv*)> call) { JavaRuntime::Instance().WhenReady(std::move(call)); }
@@ -154,11 +161,12 @@ void JNICALL Shared(JNIEnv* env, jclass, jlong h, jboolean success, jint code, j
 void JNICALL RunnableRun(JNIEnv* env, jclass, jlong h) {
     std::function<void(JNIEnv*)> body;
     {
-        std::lock_guard lock(gRunnablesMutex);
-        auto it = gRunnables.find(h);
-        if (it == gRunnables.end()) return;
+        Runnables& r = PendingRunnables();
+        std::lock_guard lock(r.mutex);
+        auto it = r.byHandle.find(h);
+        if (it == r.byHandle.end()) return;
         body = std::move(it->second);
-        gRunnables.erase(it);
+        r.byHandle.erase(it);
     }
     body(env);
 }
@@ -199,9 +207,10 @@ std::shared_ptr<TovikSDKListenerProxy> TovikSDKAndroid::RegisteredProxy() { retu
 void TovikSDKAndroid::RunOnUIThread(std::function<void(JNIEnv*)> r) {
     int64_t handle = 0;
     {
-        std::lock_guard lock(gRunnablesMutex);
-        handle = ++gNextRunnable;
-        gRunnables[handle] = std::move(r);
+        Runnables& pending = PendingRunnables();
+        std::lock_guard lock(pending.mutex);
+        handle = ++pending.next;
+        pending.byHandle[handle] = std::move(r);
     }
     JavaObject runnable = JavaClass("studio/wardrobe/bridge/NativeRunnable").New("(J)V", handle);
     State().currentActivity.Call<void>("runOnUiThread", "(Ljava/lang/Runnable;)V", runnable);

@@ -84,26 +84,35 @@ template <typename T>
 class ProxyRegistry {
 public:
     static int64_t Add(const std::shared_ptr<T>& owner) {
-        std::lock_guard lock(mutex_);
-        const int64_t handle = ++next_;
-        owners_[handle] = owner;
+        State& s = Get();
+        std::lock_guard lock(s.mutex);
+        const int64_t handle = ++s.next;
+        s.owners[handle] = owner;
         return handle;
     }
     static std::weak_ptr<T> Find(int64_t handle) {
-        std::lock_guard lock(mutex_);
-        auto it = owners_.find(handle);
-        if (it == owners_.end()) return {};
+        State& s = Get();
+        std::lock_guard lock(s.mutex);
+        auto it = s.owners.find(handle);
+        if (it == s.owners.end()) return {};
         if (it->second.expired()) {
-            owners_.erase(it);
+            s.owners.erase(it);
             return {};
         }
         return it->second;
     }
 
 private:
-    static inline std::mutex mutex_;
-    static inline int64_t next_ = 0;
-    static inline std::map<int64_t, std::weak_ptr<T>> owners_;
+    struct State {
+        std::mutex mutex;
+        int64_t next = 0;
+        std::map<int64_t, std::weak_ptr<T>> owners;
+    };
+    // Never destroyed: Java threads may still call in while the process exits.
+    static State& Get() {
+        static State* state = new State();
+        return *state;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 namespace platform::java {
 
 MainThreadQueue& MainThreadQueue::Java() {
-    static MainThreadQueue queue;
-    return queue;
+    // Never destroyed: Java threads may still report while the process exits.
+    static MainThreadQueue* queue = new MainThreadQueue();
+    return *queue;
 }
 
 void MainThreadQueue::Push(std::function<void()> call) {
