@@ -184,6 +184,7 @@ void JavaRuntime::BecameReadyOnMain() {
         if (readyOnMain_) return;
         readyOnMain_ = true;
         JNIEnv* env = Env();
+        if (!env) engine::Log::Error("Java: the main thread cannot use the Java machine; " + std::to_string(pending_.size()) + " calls dropped");
         while (!pending_.empty()) {
             auto call = std::move(pending_.front());
             pending_.pop_front();
@@ -218,7 +219,10 @@ JNIEnv* JavaRuntime::Env() {
         env = static_cast<JNIEnv*>(raw);
         return env;
     }
-    if (vm->AttachCurrentThreadAsDaemon(&raw, nullptr) != JNI_OK) return nullptr;
+    if (const jint rc = vm->AttachCurrentThreadAsDaemon(&raw, nullptr); rc != JNI_OK) {
+        engine::Log::Error("Java: this thread cannot be attached to the Java machine (code " + std::to_string(rc) + ")");
+        return nullptr;
+    }
     env = static_cast<JNIEnv*>(raw);
     return env;
 }
@@ -246,3 +250,14 @@ bool JavaRuntime::CheckException(JNIEnv* env, const std::string& during) {
 }
 
 }  // namespace platform::java
+
+// LeakSanitizer's end-of-run check cannot stop a process that hosts a Java machine: its tracer
+// faults reading the machine's threads (their thread-local storage), and the machine's own native
+// heap, held from the Java heap it cannot scan, would read as leaks anyway. So the check is off in
+// exactly the runs that started one; every run without Java (the unit tests, --no-java) is still
+// checked. The sanitizer runtime asks for this hook by name; other builds never call it.
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off() {
+    const auto s = platform::java::JavaRuntime::Instance().State();
+    return s == platform::java::RuntimeState::Starting || s == platform::java::RuntimeState::Ready;
+}
