@@ -118,10 +118,11 @@ std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands() {
                                      : kind == "rewarded"        ? &AdsEventCounts::rewarded
                                      : kind == "closed"          ? &AdsEventCounts::closed
                                      : kind == "rewarded-closed" ? &AdsEventCounts::rewardedClosed
+                                     : kind == "clicked"         ? &AdsEventCounts::clicked
                                      : kind == "error"           ? &AdsEventCounts::error
                                      : kind == "reward-callback" ? &AdsEventCounts::rewardCallback
                                                                  : nullptr;
-        if (!field) throw std::runtime_error("unknown advert event \"" + kind + "\" (loaded, rewarded, closed, rewarded-closed, error, reward-callback)");
+        if (!field) throw std::runtime_error("unknown advert event \"" + kind + "\" (loaded, rewarded, closed, rewarded-closed, clicked, error, reward-callback)");
         const double count = seconds(args[1]);
         waitUntil(seconds(args[2]), frame, [field, count] { return AdsEvents().*field >= count; },
                   std::to_string(static_cast<int>(count)) + " " + kind + " events");

@@ -29,7 +29,7 @@ public:
 //   ads-insert                         ask for an interstitial as a tab switch would
 //   ads-wait-ready SECONDS             run frames until a rewarded video is loaded
 //   ads-wait-event KIND COUNT SECONDS  run frames until COUNT events of KIND (loaded, rewarded,
-//                                      closed, rewarded-closed, error, reward-callback) have
+//                                      closed, rewarded-closed, clicked, error, reward-callback) have
 //                                      arrived in this run
 // The waits are bounded in real time, since the demo network's delays are real time.
 using AdsScriptCommand = std::function<void(const std::vector<std::string>& args, const std::function<void()>& frame)>;
@@ -37,6 +37,6 @@ std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands();
 
 // Events the facade has handled in this run, by kind (the script waits read them).
 struct AdsEventCounts {
-    int loaded = 0, rewarded = 0, closed = 0, error = 0, rewardCallback = 0, rewardedClosed = 0;
+    int loaded = 0, rewarded = 0, closed = 0, error = 0, rewardCallback = 0, rewardedClosed = 0, clicked = 0;
 };
 AdsEventCounts& AdsEvents();

@@ -142,6 +142,7 @@ void ADS_Tovik::AdError(const std::string&, const std::string& errorMessage) {
 }
 
 void ADS_Tovik::AdClicked(const std::string& adType, const std::string& tovikPlacementId) {
+    ++AdsEvents().clicked;
     engine::Log::Info("tovik_sdk : AdClicked|" + adType + "|" + tovikPlacementId);
     if (adType == TovikSDKBase::ADS_TYPE_REWARDED) AFSDK::Instance().ClickAds(AFSDK::AdsType::native_click);
     else if (adType == TovikSDKBase::ADS_TYPE_INTERSTITIAL) AFSDK::Instance().ClickAds(AFSDK::AdsType::inters_click);

@@ -105,7 +105,7 @@ void DemoAdvertPanel::Refresh() {
     if (!t) return;
     const bool rewarded = type_ == TovikSDKBase::ADS_TYPE_REWARDED;
     if (watched_)
-        t->SetText(rewarded ? "Reward earned. Close the advert to collect it." : "The advert has ended.");
+        t->SetText(rewarded ? "Reward earned! You may close the advert." : "The advert has ended.");
     else {
         const int s = static_cast<int>(std::ceil(remaining_));
         const std::string secs = std::to_string(s) + " s";

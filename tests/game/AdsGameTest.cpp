@@ -50,6 +50,8 @@ TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
         ads-wait-event reward-callback 1 30
         screenshot )" + (dir / "advert.png").string() + R"(
         dump-tree )" + (dir / "open.json").string() + R"(
+        tap DemoAdvert/Card/LearnMore
+        ads-wait-event clicked 1 30
         tap DemoAdvert/Close
         ads-wait-event rewarded-closed 1 30
         wait-seconds 1
@@ -61,6 +63,7 @@ TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     EXPECT_EQ(Count(run.output, std::string("tovik_sdk : adRewarded|") + kRewardId), 1);
     EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":true})"), 1);
     EXPECT_NE(run.output.find(std::string("TovikSDKDemo try to show:") + kRewardId), std::string::npos);
+    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClicked|rewardVideo|") + kRewardId), 1);
 
     const auto open = ReadJson(dir / "open.json");
     const auto* advert = FindNamed(open, "DemoAdvert");
@@ -77,6 +80,9 @@ TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     const std::string analytics = ReadAll(dir / "data" / "analytics.jsonl");
     EXPECT_EQ(Count(analytics, R"("event":"rewardAdsPersonalValue","properties":{"imputedValue":"0.01"})"), 1) << analytics;
     EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"imei"})"), std::string::npos);
+    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"android_id"})"), std::string::npos);
+    EXPECT_EQ(Count(analytics, R"("event":"native_click_level_1")"), 1);
+    EXPECT_NE(analytics.find(R"("service":"analytics","event":"user_set_once","properties":{"Lunet_Channel":"Tovik"})"), std::string::npos);
     EXPECT_EQ(analytics.find("WdStudio"), std::string::npos) << "the developer key must not be written down";
 }
 
