@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --tests
-cmake --preset release -DWARDROBE_TESTS=ON -DWARDROBE_BENCH=ON >/dev/null
+# CI sets WARDROBE_WERROR=ON so that a warning fails the build.
+cmake --preset release -DWARDROBE_TESTS=ON -DWARDROBE_BENCH=ON -DWARDROBE_WERROR="${WARDROBE_WERROR:-OFF}" >/dev/null
 cmake --build --preset release
 ctest --preset release "$@"

@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "dress/DressComponents.h"
 #include "shell/ShellComponents.h"
 
 namespace {
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     if (options->seed) engine::Random::SetSeed(*options->seed);
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
+    RegisterDressComponents();
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);

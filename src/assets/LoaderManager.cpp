@@ -6,7 +6,9 @@
 void LoaderManager::Init(std::unique_ptr<ILoader> newLoader) {
     loader = std::move(newLoader);
     if (!loader) return;
-    if (engine::Behaviour* host = RoutineHost::Get()) host->StartRoutine(loader->Init(), "LoaderInit");
+    // Nothing waits for the loader's start: it runs for the launch host's life, is stopped by its
+    // name, and a failure of it is logged by the scheduler.
+    if (engine::Behaviour* host = RoutineHost::Get()) (void)host->StartRoutine(loader->Init(), "LoaderInit");
 }
 
 std::string DressFolder(BigEquipType category) {

@@ -1,6 +1,7 @@
 #pragma once
 // The static event bus. All listeners of one event share one signature; adding, removing or
 // broadcasting with another signature is an error with a fixed message.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -118,5 +119,18 @@ void EventCenter::Broadcast(EventType eventType, Args... args) {
     std::shared_ptr<const ListBase> snapshot = it->second;
     if (snapshot->Size() == 0 || snapshot->Signature() != typeid(Delegate<Args...>))
         throw EventCenterError(engine::FormatPatternList("广播事件错误：事件{0}对应的委托有不同类型", {EventTypeName(eventType)}));
+    const auto& items = static_cast<const List<Args...>&>(*snapshot).items;
+    // Listeners whose object is gone are dropped before the call, so they neither run nor count.
+    if (std::any_of(items.begin(), items.end(), [](const auto& d) { return !d.Alive(); })) {
+        auto next = std::make_shared<List<Args...>>();
+        for (const auto& d : items)
+            if (d.Alive()) next->items.push_back(d);
+        if (next->items.empty())
+            table.erase(it);
+        else
+            it->second = next;
+        snapshot = std::move(next);
+        if (static_cast<const List<Args...>&>(*snapshot).items.empty()) return;
+    }
     for (const auto& listener : static_cast<const List<Args...>&>(*snapshot).items) listener(args...);
 }

@@ -15,14 +15,30 @@ std::map<int, DressJsonObject>& CommonData::DressTableData() {
 }
 
 void CommonData::InitCommonTable() {
+    // Every table is read into a copy first and the copies replace the live ones only when all of
+    // them loaded, so a table that fails leaves the shared data as it was, not partly filled.
     auto& tables = TableManager::Instance();
-    tables.LoadTable("Table/deploy_dressup", DressTableData());
-    tables.LoadTable("Table/global", GlobalTable);
-    tables.LoadTable("Table/filepath", DressPath);
-    tables.LoadTable("Table/roomfilepath", RoomPath);
-    tables.LoadTable("Table/total_color", BodyColor);
-    tables.LoadTable("Table/deploy_book", BookTable);
-    tables.LoadTable("Table/default_language", LanguageTable);
+    auto dress = DressTableData();
+    auto global = GlobalTable;
+    auto dressPath = DressPath;
+    auto roomPath = RoomPath;
+    auto bodyColor = BodyColor;
+    auto book = BookTable;
+    auto language = LanguageTable;
+    tables.LoadTable("Table/deploy_dressup", dress);
+    tables.LoadTable("Table/global", global);
+    tables.LoadTable("Table/filepath", dressPath);
+    tables.LoadTable("Table/roomfilepath", roomPath);
+    tables.LoadTable("Table/total_color", bodyColor);
+    tables.LoadTable("Table/deploy_book", book);
+    tables.LoadTable("Table/default_language", language);
+    DressTableData() = std::move(dress);
+    GlobalTable = std::move(global);
+    DressPath = std::move(dressPath);
+    RoomPath = std::move(roomPath);
+    BodyColor = std::move(bodyColor);
+    BookTable = std::move(book);
+    LanguageTable = std::move(language);
 }
 
 int CommonData::GetGlobalInt(const std::string& key) const {

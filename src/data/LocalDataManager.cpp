@@ -14,6 +14,7 @@
 #include "platform/DataFolder.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
+#include "platform/SafeWrite.h"
 
 namespace nrbf = platform::nrbf;
 
@@ -285,27 +286,13 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return fd_; }
-    // Closing can report a deferred write error, so it is checked.
-    int Close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
 
 private:
     int fd_;
 };
 
-void SyncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) throw std::runtime_error(ErrnoText("cannot open folder " + folder, errno));
-    // Some file systems can't sync a folder; the rename itself has still happened.
-    if (::fsync(dir.Get()) != 0 && errno != EINVAL && errno != EROFS)
-        throw std::runtime_error(ErrnoText("cannot sync folder " + folder, errno));
-}
-
-// Writes to a staging file, syncs it and renames it over the target, so the target is at every
-// moment either the complete old file or the complete new one.
+// The staging file sits in a folder of its own: the room screen lists the save folders, and a
+// half-written file there would show up as a character.
 void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
     const std::string& root = platform::PersistentDataPath();
     const std::string staging = LocalDataManager::DataPath(LocalDataManager::StagingFolder);
@@ -316,32 +303,8 @@ void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
     std::string name = target.starts_with(root) ? target.substr(root.size()) : target;
     for (char& ch : name)
         if (ch == '/') ch = '#';
-    const std::string temp = staging + "/" + name + ".part";
-
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.Get() < 0) throw std::runtime_error(ErrnoText("cannot create " + temp, errno));
-        try {
-            size_t done = 0;
-            while (done < bytes.size()) {
-                ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) throw std::runtime_error(ErrnoText("cannot write " + temp, errno));
-                done += static_cast<size_t>(n);
-            }
-            if (::fsync(fd.Get()) != 0) throw std::runtime_error(ErrnoText("cannot sync " + temp, errno));
-            if (fd.Close() != 0) throw std::runtime_error(ErrnoText("cannot close " + temp, errno));
-        } catch (...) {
-            ::unlink(temp.c_str());
-            throw;
-        }
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        throw std::runtime_error(ErrnoText("cannot save " + target, err));
-    }
-    SyncFolder(target.substr(0, target.find_last_of('/') + 1));
+    if (auto written = platform::WriteFileAtomically(target, bytes, staging + "/" + name + ".part"); !written)
+        throw std::runtime_error(written.error);
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t limit) {

@@ -89,26 +89,37 @@ void ForEachRecord(const std::string& path, Add add) {
 }
 }  // namespace table_detail
 
+// Each LoadTable adds the table's records to `table` all at once: when any record fails, the
+// error is raised and `table` is left exactly as it was, never half filled.
 class TableManager : public SingleTon<TableManager> {
 public:
     template <typename T>
     void LoadTable(const std::string& path, std::map<int, T>& table) {
-        table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
-            const int key = record.ID;
-            if (!table.emplace(key, std::move(record)).second)
-                throw TableError(path, line, "duplicate key " + std::to_string(key));
-        });
+        LoadKeyed(path, table, [](const T& r) { return r.ID; },
+                  [](int key) { return "duplicate key " + std::to_string(key); });
     }
     template <typename T>
     void LoadTable(const std::string& path, std::map<std::string, T>& table) {
-        table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
-            std::string key = record.stringID;
-            if (!table.emplace(key, std::move(record)).second)
-                throw TableError(path, line, "duplicate key \"" + key + "\"");
-        });
+        LoadKeyed(path, table, [](const T& r) { return r.stringID; },
+                  [](const std::string& key) { return "duplicate key \"" + key + "\""; });
     }
     template <typename T>
     void LoadTable(const std::string& path, std::vector<T>& table) {
-        table_detail::ForEachRecord<T>(path, [&](T&& record, int) { table.push_back(std::move(record)); });
+        std::vector<T> staged;
+        table_detail::ForEachRecord<T>(path, [&](T&& record, int) { staged.push_back(std::move(record)); });
+        for (auto& r : staged) table.push_back(std::move(r));
+    }
+
+private:
+    template <typename Map, typename KeyOf, typename Duplicate>
+    void LoadKeyed(const std::string& path, Map& table, KeyOf keyOf, Duplicate duplicate) {
+        using T = typename Map::mapped_type;
+        Map staged;
+        table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
+            auto key = keyOf(record);
+            if (table.count(key) || !staged.emplace(key, std::move(record)).second)
+                throw TableError(path, line, duplicate(key));
+        });
+        table.merge(staged);
     }
 };

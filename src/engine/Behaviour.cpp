@@ -14,13 +14,15 @@ std::string Where(const Behaviour* b, const char* what) {
 
 Behaviour::~Behaviour() = default;
 
-void Behaviour::OnAttached() { Live(node()->InScene() && node()->ActiveInHierarchy() && enabled()); }
-
-void Behaviour::OnActiveChanged(bool activeInHierarchy) {
-    Live(activeInHierarchy && enabled() && node()->InScene());
+bool Behaviour::ShouldBeLive() const {
+    return enabled() && node() && node()->InScene() && node()->ActiveInHierarchy();
 }
 
-void Behaviour::OnEnabledChanged() { Live(enabled() && node()->ActiveInHierarchy() && node()->InScene()); }
+// Each hook looks at the state as it is now rather than at what the caller says changed: an
+// earlier callback of the same change may already have moved or hidden the node again.
+void Behaviour::OnAttached() { Live(ShouldBeLive()); }
+void Behaviour::OnActiveChanged(bool) { Live(ShouldBeLive()); }
+void Behaviour::OnEnabledChanged() { Live(ShouldBeLive()); }
 
 void Behaviour::Live(bool live) {
     Engine* engine = Engine::Current();
@@ -29,8 +31,8 @@ void Behaviour::Live(bool live) {
         awoken_ = true;
         engine->RegisterBehaviour(this);
         GuardedCall([&] { return Where(this, "Awake"); }, [&] { Awake(); });
-        // Awake may have deactivated or destroyed us.
-        if (removed_ || IsDestroying() || !node()->ActiveInHierarchy() || !enabled()) return;
+        // Awake may have deactivated, moved or destroyed us.
+        if (removed_ || IsDestroying() || !ShouldBeLive()) return;
     }
     if (live == live_) return;
     live_ = live;
@@ -74,7 +76,9 @@ void Behaviour::StopAllRoutines() {
     if (Engine* e = Engine::Current()) e->Routines().StopAll(this);
 }
 void Behaviour::Invoke(std::string name, float seconds, std::function<void()> call) {
-    if (Engine* e = Engine::Current()) e->Routines().Invoke(this, std::move(name), seconds, std::move(call));
+    // Like a routine, a delayed call asked of a behaviour already removed would outlive it.
+    Engine* e = Engine::Current();
+    if (e && !removed_) e->Routines().Invoke(this, std::move(name), seconds, std::move(call));
 }
 void Behaviour::CancelInvoke(const std::string& name) {
     if (Engine* e = Engine::Current()) e->Routines().CancelInvoke(this, name);

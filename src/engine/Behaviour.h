@@ -23,7 +23,8 @@ public:
     // The application window lost (false) or regained (true) focus.
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
 
-    // Routines hosted by this behaviour; they stop when it is destroyed or disabled.
+    // Routines hosted by this behaviour; they stop when it is destroyed or disabled. The handle is
+    // the way to wait for the routine or stop it; a caller that needs neither says so.
     RoutineHandle StartRoutine(Routine routine, std::string name = {});
     void StopRoutine(const RoutineHandle& handle);
     void StopRoutine(const std::string& name);
@@ -46,6 +47,8 @@ public:
 private:
     friend class Engine;
     void Live(bool live);
+    // Enabled, on a node active in the hierarchy, in the scene.
+    bool ShouldBeLive() const;
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;

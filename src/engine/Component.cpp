@@ -14,6 +14,8 @@ void Component::SetEnabled(bool enabled) {
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy(); }
 
+bool Component::Doomed() const { return destroying_ || (node_ && node_->Doomed()); }
+
 void Component::Configure(const nlohmann::json& settings) {
     if (auto it = settings.find("enabled"); it != settings.end()) enabled_ = it->get<bool>();
 }

@@ -18,13 +18,16 @@ public:
     void SetEnabled(bool enabled);
     // Enabled and on a node that is active in the hierarchy.
     bool IsActiveAndEnabled() const;
+    // Destroy was called on this component or on its node or an ancestor of it.
+    bool Doomed() const override;
 
     // Settings from a template; unknown members are ignored, wrong types throw.
     virtual void Configure(const nlohmann::json& settings);
     // Settings after every component of a template copy exists, so references by path resolve.
     virtual void Resolve(const nlohmann::json& settings);
 
-    // Called by the node when the component is attached, and when the node's activity changes.
+    // Called by the node when the component is attached, and when the node's activity in the
+    // hierarchy or its place in the scene changes (it entered or left the scene).
     virtual void OnAttached() {}
     virtual void OnActiveChanged(bool /*activeInHierarchy*/) {}
     virtual void OnEnabledChanged() {}

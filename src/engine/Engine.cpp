@@ -20,6 +20,7 @@
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Selectable.h"
+#include "engine/SpriteAtlas.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
 
@@ -49,6 +50,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
         Log::Error(initError_);
     } else {
         sdlVideo_ = true;
+        mainThread_ = SDL_ThreadID();
+        SDL_AddEventWatch(&Engine::AppEventWatch, this);
     }
     IMG_Init(IMG_INIT_PNG);
     screenW_ = config_.width;
@@ -71,6 +74,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     events_ = std::make_unique<EventSystem>();
     audio_ = std::make_unique<Audio>(config_.audio);
     sceneRoot_ = std::make_unique<Node>("SceneRoot");
+    sceneRoot_->inScene_ = true;
     sceneRoot_->SetPivot({0, 0});
     sceneRoot_->SetSizeDelta({static_cast<float>(screenW_), static_cast<float>(screenH_)});
     lastTicks_ = SDL_GetPerformanceCounter();
@@ -78,6 +82,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
+    if (sdlVideo_) SDL_DelEventWatch(&Engine::AppEventWatch, this);
     ClearScene();
     tweens_->KillAll();
     sceneRoot_.reset();
@@ -97,11 +102,15 @@ Node* Engine::LoadScene(const std::string& path) {
 }
 
 void Engine::ClearScene() {
-    while (sceneRoot_ && sceneRoot_->ChildCount() > 0) Node::DestroyImmediate(sceneRoot_->GetChild(0));
+    if (!sceneRoot_) return;
+    // A node whose callbacks are running (the scene cleared from its Awake) is refused by
+    // DestroyImmediate and queued instead; the queue stays, it only holds weak handles.
+    std::vector<Weak<Node>> children;
+    for (auto& c : sceneRoot_->Children()) children.emplace_back(c.get());
+    for (auto& w : children)
+        if (Node* n = w.Get()) Node::DestroyImmediate(n);
     std::erase_if(behaviours_, [](auto& w) { return !w; });
     pendingStart_.clear();
-    destroyNodes_.clear();
-    destroyComponents_.clear();
 }
 
 void Engine::SetScreenSize(int width, int height) {
@@ -146,7 +155,70 @@ void Engine::Post(std::function<void()> call) {
     posted_.push_back(std::move(call));
 }
 
+void Engine::DeliverFocus(bool hasFocus) {
+    if (hasFocus == hasFocus_ || (hasFocus && inBackground_)) return;
+    hasFocus_ = hasFocus;
+    auto all = behaviours_;
+    for (auto& w : all)
+        if (Behaviour* b = w.Get(); b && b->awoken() && !b->IsDestroying())
+            GuardedCall([&] { return "OnApplicationFocus of " + NameOf(b) + " on " + b->node()->Path(); },
+                        [&] { b->OnApplicationFocus(hasFocus); });
+}
+
+int Engine::AppEventWatch(void* engine, SDL_Event* event) {
+    switch (event->type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+        case SDL_APP_LOWMEMORY:
+        case SDL_APP_TERMINATING: break;
+        default: return 1;
+    }
+    auto* self = static_cast<Engine*>(engine);
+    const uint32_t type = event->type;
+    if (SDL_ThreadID() == self->mainThread_) {
+        // On Android SDL sends these from inside the main thread's event pump and suspends the
+        // app on its next pump: handled now, the save on focus loss is on disk before that.
+        self->OnAppEvent(type);
+    } else {
+        // Another thread (Android reports low memory from its UI thread). Waiting here for the
+        // main thread could deadlock: SDL holds its watcher lock, which the main thread takes
+        // whenever it pushes an event. The main thread runs it at the start of its next frame.
+        self->Post([self, type] { self->OnAppEvent(type); });
+    }
+    return 1;
+}
+
+void Engine::OnAppEvent(uint32_t type) {
+    switch (type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+        case SDL_APP_TERMINATING:
+            if (!inBackground_) Log::Info("The application goes to the background");
+            DeliverFocus(false);
+            inBackground_ = true;
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (inBackground_) Log::Info("The application is back in the foreground");
+            inBackground_ = false;
+            DeliverFocus(true);
+            break;
+        case SDL_APP_LOWMEMORY:
+            // Atlases and textures live only while something holds them; what is left to let go
+            // is the template cache and the memo of missing files.
+            Template::ClearCache();
+            SpriteAtlas::ClearCache();
+            Log::Warning("Low memory: released the template cache; " + std::to_string(SpriteAtlas::LoadedCount()) +
+                         " atlases stay, in use");
+            break;
+        default: break;
+    }
+}
+
 void Engine::PumpPlatform() {
+    // Application lifecycle events are handled by AppEventWatch as SDL pushes them.
     if (!sdlVideo_ || config_.headless) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -229,13 +301,7 @@ void Engine::PhasePlatform() {
     std::vector<InputEvent> pointer;
     for (auto& e : input_) {
         if (e.kind == InputEvent::Focus) {
-            if (e.focus == hasFocus_) continue;
-            hasFocus_ = e.focus;
-            auto all = behaviours_;
-            for (auto& w : all)
-                if (Behaviour* b = w.Get(); b && b->awoken() && !b->IsDestroying())
-                    GuardedCall([&] { return "OnApplicationFocus of " + NameOf(b) + " on " + b->node()->Path(); },
-                                [&] { b->OnApplicationFocus(e.focus); });
+            DeliverFocus(e.focus);
         } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
@@ -290,8 +356,8 @@ void Engine::PhaseUpdate() {
     for (auto& w : starting) {
         Behaviour* b = w.Get();
         if (!b || b->IsDestroying()) continue;
-        if (!b->IsActiveAndEnabled()) {
-            pendingStart_.push_back(w);  // starts when it becomes active
+        if (!b->live_) {
+            pendingStart_.push_back(w);  // starts when it is active in the scene again
             continue;
         }
         b->started_ = true;
@@ -300,7 +366,7 @@ void Engine::PhaseUpdate() {
     const size_t count = behaviours_.size();
     for (size_t i = 0; i < count && i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i].Get();
-        if (!b || !b->started_ || b->IsDestroying() || !b->IsActiveAndEnabled()) continue;
+        if (!b || !b->started_ || b->IsDestroying() || !b->live_) continue;
         GuardedCall([&] { return "Update of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Update(); });
     }
     std::erase_if(behaviours_, [](auto& w) { return !w; });
@@ -358,14 +424,18 @@ void Engine::FlushDestroys() {
         for (auto& w : comps)
             if (Component* c = w.Get()) {
                 Node* owner = c->node();
-                c->OnRemoved();
+                {
+                    // Its OnDestroy must not delete the node under it (see DestroyImmediate).
+                    Node::Busy busy(owner, Node::Busy::Teardown);
+                    c->OnRemoved();
+                }
                 auto& list = owner->components_;
                 std::erase_if(list, [&](auto& p) { return p.get() == c; });
             }
         auto nodes = std::move(destroyNodes_);
         destroyNodes_.clear();
         for (auto& w : nodes)
-            if (Node* n = w.Get()) Node::DestroyImmediate(n);
+            if (Node* n = w.Get()) Node::DeleteNow(n);
     }
 }
 

@@ -22,6 +22,8 @@
 #include "engine/Object.h"
 #include "engine/RoutineScheduler.h"
 
+union SDL_Event;
+
 namespace engine {
 
 class Behaviour;
@@ -137,6 +139,11 @@ private:
         bool focus = false;
     };
     void PumpPlatform();
+    // SDL's application lifecycle events, seen by an event watch the moment they are pushed:
+    // Android and iOS suspend the app right after reporting some of them.
+    static int AppEventWatch(void* engine, SDL_Event* event);
+    void OnAppEvent(uint32_t type);
+    void DeliverFocus(bool hasFocus);
     void PhasePlatform();
     void PhasePointer();
     void PhaseUpdate();
@@ -149,6 +156,8 @@ private:
     std::string initError_;
     bool quitRequested_ = false;
     bool hasFocus_ = true;
+    bool inBackground_ = false;  // focus gained while in the background is stale and ignored
+    unsigned long mainThread_ = 0;  // SDL_ThreadID() of the thread that runs frames
     int screenW_ = 0, screenH_ = 0;
 
     std::unique_ptr<Node> sceneRoot_;

@@ -5,22 +5,41 @@
 #include "engine/Behaviour.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 
 namespace engine {
+namespace {
+// Like Path, but a tree already taken out of the scene to be deleted keeps its top node's name.
+std::string PathForLog(const Node* node) {
+    std::string out;
+    for (const Node* n = node; n && (n->Parent() || !n->InScene()); n = n->Parent())
+        out = out.empty() ? n->Name() : n->Name() + "/" + out;
+    return out;
+}
+}  // namespace
 
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
     // Every component of the subtree is told while the whole subtree still exists, so an OnDestroy
     // may still reach the nodes it kept; then children go first, then components.
+    Busy busy(this, Busy::Teardown);
     NotifyRemoved();
     children_.clear();
     components_.clear();
 }
 
+bool Node::Busy::Holds(const Node* n) {
+    for (const Node* b : stack_)
+        for (const Node* up = b; up; up = up->parent_)
+            if (up == n) return true;
+    return false;
+}
+
 void Node::NotifyRemoved() {
     if (removalNotified_) return;
     removalNotified_ = true;
+    Busy busy(this);
     // Callbacks may change the tree; walk copies.
     std::vector<Weak<Component>> comps;
     for (auto& c : components_) comps.emplace_back(c.get());
@@ -38,25 +57,45 @@ bool Node::ActiveInHierarchy() const {
     return true;
 }
 
+bool Node::Doomed() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n->destroying_) return true;
+    return false;
+}
+
 void Node::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = ActiveInHierarchy();
     activeSelf_ = active;
-    NotifyActiveChanged(was);
+    NotifyStateChanged(was, inScene_);
 }
 
-void Node::NotifyActiveChanged(bool wasActiveInHierarchy) {
+void Node::HierarchyChanged(bool wasActiveInHierarchy, bool wasInScene) {
+    const bool inScene = parent_ && parent_->inScene_;
+    if (inScene != inScene_) SetInSceneDown(inScene);
+    NotifyStateChanged(wasActiveInHierarchy, wasInScene);
+}
+
+void Node::SetInSceneDown(bool inScene) {
+    // Every node of the subtree first, so callbacks see the whole subtree where it now is.
+    inScene_ = inScene;
+    for (auto& k : children_) k->SetInSceneDown(inScene);
+}
+
+void Node::NotifyStateChanged(bool wasActiveInHierarchy, bool wasInScene) {
     const bool now = ActiveInHierarchy();
-    if (now == wasActiveInHierarchy) return;
+    if (now == wasActiveInHierarchy && inScene_ == wasInScene) return;
+    Busy busy(this);
     // Components may change the tree from their callbacks; walk copies.
     std::vector<Weak<Component>> comps;
     for (auto& c : components_) comps.emplace_back(c.get());
     for (auto& w : comps)
-        if (auto* c = w.Get()) c->OnActiveChanged(now);
+        if (auto* c = w.Get(); c && c->node() == this) c->OnActiveChanged(now);
     std::vector<Weak<Node>> kids;
     for (auto& k : children_) kids.emplace_back(k.get());
     for (auto& w : kids)
-        if (Node* k = w.Get(); k && k->activeSelf_) k->NotifyActiveChanged(wasActiveInHierarchy);
+        if (Node* k = w.Get(); k && k->parent_ == this)
+            k->NotifyStateChanged(wasActiveInHierarchy && k->activeSelf_, wasInScene);
 }
 
 void Node::SetParent(Node* parent, bool worldPositionStays) {
@@ -64,6 +103,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     for (Node* n = parent; n; n = n->parent_)
         if (n == this) throw std::logic_error("cannot move node \"" + Path() + "\" under its own descendant");
     const bool wasActive = ActiveInHierarchy();
+    const bool wasInScene = inScene_;
     const Affine world = WorldMatrix();
     std::unique_ptr<Node> self;
     if (parent_) {
@@ -80,7 +120,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
         localScale_ = {std::sqrt(local.a * local.a + local.b * local.b),
                        std::sqrt(local.c * local.c + local.d * local.d)};
     }
-    NotifyActiveChanged(wasActive);
+    HierarchyChanged(wasActive, wasInScene);
 }
 
 void Node::RemoveChild(Node* child, std::unique_ptr<Node>* keep) {
@@ -117,10 +157,13 @@ Node* Node::CreateChild(std::string name) { return AdoptChild(std::make_unique<N
 
 Node* Node::AdoptChild(std::unique_ptr<Node> child) {
     Node* raw = child.get();
+    if (!raw) return nullptr;
+    if (raw->parent_) throw std::logic_error("node \"" + raw->Path() + "\" is owned by its parent already");
+    const bool wasActive = raw->ActiveInHierarchy();
+    const bool wasInScene = raw->inScene_;
     raw->parent_ = this;
     children_.push_back(std::move(child));
-    // A detached tree counts as inactive: joining a live tree wakes its behaviours.
-    raw->NotifyActiveChanged(false);
+    raw->HierarchyChanged(wasActive, wasInScene);
     return raw;
 }
 
@@ -159,17 +202,12 @@ std::string Node::Path() const {
     return out.empty() ? name_ : out;
 }
 
-bool Node::InScene() const {
-    const Node* n = this;
-    while (n->parent_) n = n->parent_;
-    Engine* engine = Engine::Current();
-    return engine && n == &engine->SceneRoot();
-}
-
 void Node::Destroy(Node* node) {
     if (!node || node->destroying_) return;
     Engine* engine = Engine::Current();
-    if (engine && node->InScene() && node->parent_) {
+    // Outside the scene it goes at once, unless that is unsafe right now (see DestroyImmediate):
+    // then it waits for the end of the phase like a node in the scene, with nothing to report.
+    if (engine && node->parent_ && (node->InScene() || Busy::TearingDown() || Busy::Holds(node))) {
         engine->QueueDestroy(node);
     } else {
         DestroyImmediate(node);
@@ -179,11 +217,15 @@ void Node::Destroy(Node* node) {
 void Node::Destroy(Component* component) {
     if (!component || component->destroying_) return;
     Engine* engine = Engine::Current();
-    if (engine && component->node() && component->node()->InScene()) {
+    Node* node = component->node();
+    if (engine && node && (node->InScene() || Busy::TearingDown() || Busy::Holds(node))) {
         engine->QueueDestroy(component);
     } else if (Node* owner = component->node()) {
         component->destroying_ = true;
-        component->OnRemoved();
+        {
+            Busy busy(owner, Busy::Teardown);
+            component->OnRemoved();
+        }
         auto& list = owner->components_;
         list.erase(std::remove_if(list.begin(), list.end(), [&](auto& c) { return c.get() == component; }),
                    list.end());
@@ -192,19 +234,40 @@ void Node::Destroy(Component* component) {
 
 void Node::DestroyImmediate(Node* node) {
     if (!node) return;
+    // A detached root without a parent is owned by whoever created it.
+    if (!node->parent_) {
+        node->destroying_ = true;
+        return;
+    }
+    const bool tearingDown = Busy::TearingDown();
+    if (tearingDown || Busy::Holds(node)) {
+        Engine* engine = Engine::Current();
+        Log::Error("DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
+                   (tearingDown ? "objects are being destroyed right now (called from an OnDestroy or OnDisable?)"
+                                : "its own callbacks are running (called from its OnEnable, OnDisable or Awake?)") +
+                   "; " + (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));
+        if (engine) engine->QueueDestroy(node);
+        return;
+    }
+    DeleteNow(node);
+}
+
+void Node::DeleteNow(Node* node) {
     node->destroying_ = true;
     if (node->parent_) {
         std::unique_ptr<Node> owned;
         node->parent_->RemoveChild(node, &owned);
+        // Out of the tree, out of the scene: its behaviours are not told (they are told they go).
+        if (owned) owned->SetInSceneDown(false);
         owned.reset();
     }
-    // A detached root without a parent is owned by whoever created it.
 }
 
 Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->node_ = this;
     components_.push_back(std::move(component));
+    Busy busy(this);
     raw->OnAttached();
     return raw;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The scene graph. A node has a name, an active flag, a rectangle transform, components and
 // children; it owns the last two. Destroy is deferred to the end of the current frame phase.
+//
+// Whether a node is in the scene (under the engine's scene root) is passed down the tree as
+// subtrees enter and leave it, and kept on every node: behaviours wake, enable and update only
+// in the scene, so a subtree moved out of it is disabled and one moved in is woken.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,7 +51,7 @@ public:
 
     // Finds a descendant by a path of names separated by '/', relative to this node. Quiet: returns
     // nullptr when nothing matches. Inactive nodes are found too.
-    Node* Find(std::string_view path) const;
+    [[nodiscard]] Node* Find(std::string_view path) const;
     // Like Find, but throws naming the path and this node when nothing matches.
     Node& Get(std::string_view path) const;
     // Names from the scene root down to this node, joined by '/'.
@@ -57,7 +61,10 @@ public:
     // it is still present and counted among its parent's children.
     static void Destroy(Node* node);
     static void Destroy(Component* component);
-    // Immediate removal, for the engine's own flush and for trees not attached to a live scene.
+    // Immediate removal, for trees not attached to a live scene. Refused (logged, and turned into
+    // a deferred Destroy) for a node whose own callbacks are running or that is being destroyed
+    // right now, such as a behaviour's node from its OnDestroy: deleting it then would pull the
+    // tree from under the code walking it.
     static void DestroyImmediate(Node* node);
 
     // --- components -------------------------------------------------------------------------
@@ -146,12 +153,44 @@ public:
     // The four world corners of the rectangle: bottom left, top left, top right, bottom right.
     void GetWorldCorners(Vec2 out[4]) const;
 
-    // Engine hooks.
-    bool InScene() const;
-    void NotifyActiveChanged(bool wasActiveInHierarchy);
+    // Under the engine's scene root (kept up to date as subtrees move, not looked up).
+    bool InScene() const { return inScene_; }
+    // Destroy was called on this node or on an ancestor.
+    bool Doomed() const override;
 
 private:
     friend class Engine;
+    // Marks nodes whose callbacks are running (activation, attach, removal) for as long as they
+    // run: DestroyImmediate refuses those and their ancestors, and refuses every node while
+    // anything is being destroyed (the destroy flush, a tree being deleted).
+    class Busy {
+    public:
+        enum Kind { Callbacks, Teardown };
+        explicit Busy(const Node* n, Kind kind = Callbacks) : kind_(kind) {
+            stack_.push_back(n);
+            if (kind_ == Teardown) ++teardowns_;
+        }
+        ~Busy() {
+            stack_.pop_back();
+            if (kind_ == Teardown) --teardowns_;
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        static bool Holds(const Node* n);
+        static bool TearingDown() { return teardowns_ > 0; }
+
+    private:
+        Kind kind_;
+        static inline std::vector<const Node*> stack_;
+        static inline int teardowns_ = 0;
+    };
+    // After a move: takes the parent's place in the scene for the whole subtree, then tells the
+    // components of every node whose activity or place in the scene changed.
+    void HierarchyChanged(bool wasActiveInHierarchy, bool wasInScene);
+    void SetInSceneDown(bool inScene);
+    void NotifyStateChanged(bool wasActiveInHierarchy, bool wasInScene);
+    // Deletes now, with no checks (the flush and scene clearing).
+    static void DeleteNow(Node* node);
     void RemoveChild(Node* child, std::unique_ptr<Node>* keep);
     // Tells every component of the subtree that it is going (once).
     void NotifyRemoved();
@@ -161,6 +200,7 @@ private:
     std::string name_;
     bool activeSelf_ = true;
     bool removalNotified_ = false;
+    bool inScene_ = false;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -10,6 +10,11 @@
 //
 // A routine runs synchronously up to its first wait when it is started. It resumes in the frame
 // phase its wait belongs to, and it is stopped when its host behaviour is destroyed or disabled.
+//
+// A routine that awaits another (`co_await Sub()` or `co_await handle`) learns of its failure:
+// the exception is rethrown at the co_await, so the awaiting routine can handle it or fail in
+// turn instead of carrying on with half-built state. A failure is logged once, by the routine it
+// ends in.
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -29,10 +34,17 @@ struct RoutineState {
     uint64_t id = 0;
     std::string name;
     RoutineStatus status = RoutineStatus::Running;
+    std::exception_ptr error;  // why it failed
+    // A failure handed to this routine by one it awaited, and where that failure began.
+    std::exception_ptr handedOn;
+    std::string handedOnFrom;
     bool Done() const { return status != RoutineStatus::Running; }
+    void RethrowFailure() const {
+        if (status == RoutineStatus::Failed && error) std::rethrow_exception(error);
+    }
 };
 
-class Routine {
+class [[nodiscard]] Routine {
 public:
     struct promise_type {
         RoutineWait wait = RoutineWait::None;
@@ -41,7 +53,6 @@ public:
         std::shared_ptr<RoutineState> waitingOn;
         std::exception_ptr error;
         RoutineScheduler* scheduler = nullptr;
-        Behaviour* host = nullptr;
         RoutineState* state = nullptr;  // owned by the scheduler's entry, which outlives the frame
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -75,10 +86,13 @@ public:
     }
     bool Valid() const { return static_cast<bool>(handle_); }
 
-    // `co_await SubRoutine()` starts the sub-routine on the same host and waits for it.
+    // `co_await SubRoutine()` starts the sub-routine on the same host and waits for it; its
+    // failure is rethrown here.
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Handle waiter);
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (started_) started_->RethrowFailure();
+    }
 
 private:
     void Reset() {
@@ -86,10 +100,12 @@ private:
         handle_ = {};
     }
     Handle handle_{};
+    std::shared_ptr<RoutineState> started_;  // the sub-routine, once awaited
 };
 
-// A handle to a started routine: used to stop it or to wait for it.
-class RoutineHandle {
+// A handle to a started routine: used to stop it or to wait for it (a failure of the routine is
+// rethrown into the one that waits).
+class [[nodiscard]] RoutineHandle {
 public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::shared_ptr<RoutineState> s) : state_(std::move(s)) {}
@@ -104,7 +120,9 @@ public:
         waiter.promise().wait = RoutineWait::Routine;
         waiter.promise().waitingOn = state_;
     }
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (state_) state_->RethrowFailure();
+    }
 
 private:
     std::shared_ptr<RoutineState> state_;

@@ -1,6 +1,7 @@
 #include "engine/RoutineScheduler.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/Behaviour.h"
@@ -13,6 +14,8 @@ namespace {
 // Frame steps add up in floating point: fifteen steps of 1/60 s fall short of 0.25 s by a rounding
 // error. Due times within a microsecond count as reached, so that error does not cost a frame.
 constexpr double kTimeSlack = 1e-6;
+// Instance ids start at 1, so no entry matches a null host.
+uint64_t IdOf(const Behaviour* host) { return host ? host->InstanceId() : 0; }
 }  // namespace
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
@@ -32,16 +35,19 @@ void SecondsRealtime::await_suspend(Routine::Handle h) const noexcept {
 }
 
 bool Routine::await_suspend(Handle waiter) {
+    if (!handle_) return false;  // nothing to wait for
     auto& wp = waiter.promise();
-    if (!handle_ || !wp.scheduler || !wp.host) return false;
-    RoutineHandle sub = wp.scheduler->Start(wp.host, std::move(*this), "");
-    // The sub-routine's first step may have stopped the waiter (by disabling their host): then it
-    // must not go on; suspending lets the scheduler destroy it.
-    if (wp.state && wp.state->Done()) return true;
-    if (sub.Done()) return false;  // finished without waiting: carry on at once
-    wp.wait = RoutineWait::Routine;
-    wp.waitingOn = sub.State();
-    return true;
+    if (!wp.scheduler) throw std::logic_error("a routine awaited outside the routine scheduler");
+    started_ = wp.scheduler->StartAwaited(waiter, std::move(*this));
+    // Not started because the waiter cannot go on (it was stopped, or its host is gone):
+    // suspending lets the scheduler destroy it. The same if the sub-routine's first step stopped
+    // the waiter (by disabling their host).
+    if (!started_ || (wp.state && wp.state->Done())) return true;
+    if (!started_->Done()) return true;
+    // Finished (or failed) without waiting: carry on at once; await_resume rethrows a failure.
+    wp.wait = RoutineWait::None;
+    wp.waitingOn.reset();
+    return false;
 }
 
 RoutineScheduler::~RoutineScheduler() {
@@ -49,21 +55,60 @@ RoutineScheduler::~RoutineScheduler() {
         if (e.handle) e.handle.destroy();
 }
 
-RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine, std::string name) {
-    if (!routine.Valid()) return {};
+size_t RoutineScheduler::Add(Weak<Behaviour> host, uint64_t hostId, Routine routine, std::string name) {
     auto state = std::make_shared<RoutineState>();
     state->id = nextId_++;
     state->name = std::move(name);
     Routine::Handle h = routine.Release();
     h.promise().scheduler = this;
-    h.promise().host = host;
     h.promise().state = state.get();
-    entries_.push_back(Entry{h, Weak<Behaviour>(host), host, state});
+    entries_.push_back(Entry{h, std::move(host), hostId, std::move(state)});
+    return entries_.size() - 1;
+}
+
+RoutineHandle RoutineScheduler::Start(Behaviour* host, Routine routine, std::string name) {
+    if (!routine.Valid() || !host) return {};
+    const size_t index = Add(Weak<Behaviour>(host), host->InstanceId(), std::move(routine), std::move(name));
+    std::shared_ptr<RoutineState> state = entries_[index].state;
     ++depth_;
-    Step(entries_.size() - 1);
+    Step(index);
     --depth_;
     Compact();
     return RoutineHandle(state);
+}
+
+std::shared_ptr<RoutineState> RoutineScheduler::StartAwaited(Routine::Handle waiter, Routine sub) {
+    RoutineState* waiterState = waiter.promise().state;
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.handle && e.state.get() == waiterState; });
+    if (it == entries_.end() || waiterState->Done() || !it->host.Live()) return nullptr;
+    Weak<Behaviour> host = it->host;
+    const uint64_t hostId = it->hostId;
+    const size_t index = Add(host, hostId, std::move(sub), "");
+    std::shared_ptr<RoutineState> state = entries_[index].state;
+    // The waiter waits from the sub-routine's very first step, so a failure there is its own.
+    waiter.promise().wait = RoutineWait::Routine;
+    waiter.promise().waitingOn = state;
+    ++depth_;
+    Step(index);
+    --depth_;
+    return state;
+}
+
+std::string RoutineScheduler::Describe(const Entry& e) const {
+    const std::string& n = e.state->name;
+    Behaviour* host = e.host.Get();
+    return "routine " + (n.empty() ? std::string("(unnamed)") : "\"" + n + "\"") +
+           (host && host->node() ? " on " + host->node()->Path() : std::string());
+}
+
+RoutineScheduler::Entry* RoutineScheduler::WaiterOf(const RoutineState* state) {
+    for (auto& e : entries_) {
+        if (!e.handle || e.state->Done() || !e.host.Live()) continue;
+        const auto& p = e.handle.promise();
+        if (p.wait == RoutineWait::Routine && p.waitingOn.get() == state) return &e;
+    }
+    return nullptr;
 }
 
 void RoutineScheduler::Step(size_t index) {
@@ -71,22 +116,17 @@ void RoutineScheduler::Step(size_t index) {
     entries_[index].running = true;
     h.promise().wait = RoutineWait::None;
     h.promise().waitingOn.reset();
-    GuardedCall(
-        [&] {
-            const std::string& n = entries_[index].state->name;
-            Behaviour* host = entries_[index].host.Get();
-            return "routine " + (n.empty() ? std::string("(unnamed)") : "\"" + n + "\"") +
-                   (host && host->node() ? " on " + host->node()->Path() : std::string());
-        },
-        [&] {
-            h.resume();
-            if (h.promise().error) std::rethrow_exception(std::exchange(h.promise().error, nullptr));
-        },
-        [&] {
-            h.promise().wait = RoutineWait::None;
-            if (entries_[index].state->status == RoutineStatus::Running)
-                entries_[index].state->status = RoutineStatus::Failed;
-        });
+    std::exception_ptr failure;
+    try {
+        h.resume();
+        failure = std::exchange(h.promise().error, nullptr);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        h.promise().wait = RoutineWait::None;
+        Failed(index, failure);
+    }
     entries_[index].running = false;
     // A routine stopped while it ran (by itself, or by a sub-routine it started) could not be
     // destroyed then; do it now.
@@ -96,6 +136,25 @@ void RoutineScheduler::Step(size_t index) {
         return;
     }
     if (entries_[index].handle == h && h.done()) Finish(index, RoutineStatus::Succeeded);
+}
+
+void RoutineScheduler::Failed(size_t index, std::exception_ptr failure) {
+    RoutineState& state = *entries_[index].state;
+    const bool wasRunning = state.status == RoutineStatus::Running;
+    if (wasRunning) {
+        state.status = RoutineStatus::Failed;
+        state.error = failure;
+    }
+    // Where the failure began: here, or in a routine this one awaited and did not handle.
+    const std::string where = Describe(entries_[index]);
+    const std::string from = state.handedOn == failure ? state.handedOnFrom : std::string();
+    if (Entry* waiter = wasRunning ? WaiterOf(&state) : nullptr) {
+        waiter->state->handedOn = failure;
+        waiter->state->handedOnFrom = from.empty() ? where : from;
+        return;
+    }
+    GuardedCall([&] { return where + (from.empty() ? std::string() : " (failed in " + from + ")"); },
+                [&] { std::rethrow_exception(failure); });
 }
 
 void RoutineScheduler::Finish(size_t index, RoutineStatus status) {
@@ -169,42 +228,43 @@ void RoutineScheduler::Stop(const RoutineHandle& handle) {
 
 void RoutineScheduler::Stop(Behaviour* host, const std::string& name) {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].handle && entries_[i].hostKey == host && entries_[i].state->name == name)
+        if (entries_[i].handle && entries_[i].hostId == IdOf(host) && entries_[i].state->name == name)
             Finish(i, RoutineStatus::Aborted);
     Compact();
 }
 
 void RoutineScheduler::StopAll(Behaviour* host) {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].handle && entries_[i].hostKey == host) Finish(i, RoutineStatus::Aborted);
+        if (entries_[i].handle && entries_[i].hostId == IdOf(host)) Finish(i, RoutineStatus::Aborted);
     Compact();
 }
 
 int RoutineScheduler::RunningCount(Behaviour* host) const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [&](const Entry& e) { return e.handle && e.hostKey == host; }));
+                                          [&](const Entry& e) { return e.handle && e.hostId == IdOf(host); }));
 }
 
 void RoutineScheduler::Invoke(Behaviour* host, std::string name, float seconds, std::function<void()> call) {
-    delayed_.push_back(Delayed{Weak<Behaviour>(host), host, std::move(name), clock_.time() + seconds, nextOrder_++,
+    if (!host) return;
+    delayed_.push_back(Delayed{Weak<Behaviour>(host), host->InstanceId(), std::move(name), clock_.time() + seconds, nextOrder_++,
                                std::move(call), false});
 }
 
 void RoutineScheduler::CancelInvoke(Behaviour* host, const std::string& name) {
     for (auto& d : delayed_)
-        if (d.hostKey == host && d.name == name) d.cancelled = true;
+        if (d.hostId == IdOf(host) && d.name == name) d.cancelled = true;
     Compact();
 }
 
 void RoutineScheduler::CancelAllInvokes(Behaviour* host) {
     for (auto& d : delayed_)
-        if (d.hostKey == host) d.cancelled = true;
+        if (d.hostId == IdOf(host)) d.cancelled = true;
     Compact();
 }
 
 bool RoutineScheduler::IsInvoking(Behaviour* host, const std::string& name) const {
     return std::any_of(delayed_.begin(), delayed_.end(),
-                       [&](const Delayed& d) { return !d.cancelled && d.hostKey == host && d.name == name; });
+                       [&](const Delayed& d) { return !d.cancelled && d.hostId == IdOf(host) && d.name == name; });
 }
 
 void RoutineScheduler::FireDelayedCalls() {

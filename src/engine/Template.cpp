@@ -101,7 +101,8 @@ std::shared_ptr<const Template> Template::Parse(const std::string& resourcePath,
     t->path_ = resourcePath;
     try {
         t->json_ = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax errors: a number out of range ("1e999") is an out_of_range error.
         throw TemplateError("template " + resourcePath + ": " + e.what());
     }
     if (!t->json_.is_object()) throw TemplateError("template " + resourcePath + ": the root must be an object");

@@ -48,12 +48,12 @@ public:
 class Template {
 public:
     // Parses a template; throws TemplateError naming the resource and the problem.
-    static std::shared_ptr<const Template> Parse(const std::string& resourcePath, const std::string& text);
+    [[nodiscard]] static std::shared_ptr<const Template> Parse(const std::string& resourcePath, const std::string& text);
     // Reads the template at a resource path without caching; nullptr (logged) when it is missing
     // or malformed.
-    static std::shared_ptr<const Template> Load(const std::string& resourcePath);
+    [[nodiscard]] static std::shared_ptr<const Template> Load(const std::string& resourcePath);
     // Cached load: each path is read once; a missing template is cached as missing.
-    static std::shared_ptr<const Template> Get(const std::string& resourcePath);
+    [[nodiscard]] static std::shared_ptr<const Template> Get(const std::string& resourcePath);
     static void ClearCache();
 
     // Builds a copy of the tree, attaches it as the last child of `parent` and returns its root.
@@ -61,7 +61,7 @@ public:
     // unknown component types or bad settings.
     Node* Instantiate(Node* parent) const;
     // Builds a detached copy (the caller owns it).
-    std::unique_ptr<Node> Build() const;
+    [[nodiscard]] std::unique_ptr<Node> Build() const;
 
     const std::string& Path() const { return path_; }
     const nlohmann::json& Json() const { return json_; }

@@ -30,12 +30,23 @@ float Evaluate(Ease ease, float t) {
 
 Tween& Tween::SetTarget(const Object* target) {
     target_ = const_cast<Object*>(target);
-    targetKey_ = target;
+    targetId_ = target ? target->InstanceId() : 0;
     hasTarget_ = target != nullptr;
     return *this;
 }
 
-bool Tween::TargetAlive() const { return !hasTarget_ || target_.Get() != nullptr; }
+Tween& Tween::SetLink(const Object* owner) {
+    // A link to something already gone ends the tween at its next step, like a dead target.
+    if (owner) links_.emplace_back(const_cast<Object*>(owner));
+    return *this;
+}
+
+bool Tween::TargetAlive() const {
+    if (hasTarget_ && !target_.Live()) return false;
+    for (const auto& l : links_)
+        if (!l.Live()) return false;
+    return true;
+}
 
 void Tween::Kill(bool complete) {
     if (killed_ || finished_) return;
@@ -45,6 +56,7 @@ void Tween::Kill(bool complete) {
         // Jump to the end of the last loop.
         loops_ = loops_ < 0 ? loopsDone_ + 1 : loops_;
         Advance(big);
+        if (killed_) return;  // a step's callback destroyed what the sequence is bound to
         finished_ = true;
         if (onComplete_) GuardedCall([] { return std::string("tween completion"); }, [&] { onComplete_(); });
     }
@@ -100,6 +112,7 @@ bool Tween::Step(float& dt) {
         Begin();
     }
     if (!Advance(dt)) return false;
+    if (killed_) return true;  // a sequence whose step lost its target
     finished_ = true;
     if (onComplete_) GuardedCall([] { return std::string("tween completion"); }, [&] { onComplete_(); });
     return true;
@@ -113,6 +126,9 @@ Sequence& Sequence::Append(const TweenPtr& t) {
     // put it there): it waits its turn.
     t->inSequence_ = true;
     t->killed_ = false;
+    // What a step moves, the sequence is bound to: its later steps and callbacks belong to it.
+    if (t->hasTarget_) links_.push_back(t->target_);
+    links_.insert(links_.end(), t->links_.begin(), t->links_.end());
     steps_.push_back(t);
     duration_ += t->delay_ + t->duration_ * static_cast<float>(std::max(1, t->loops_));
     return *this;
@@ -157,7 +173,18 @@ void Sequence::Rewind() {
 bool Sequence::Advance(float& dt) {
     while (true) {
         while (current_ < steps_.size()) {
-            if (!steps_[current_]->Step(dt)) return false;
+            // Checked before every step: an earlier step's callback may have destroyed what the
+            // sequence is bound to, and the steps after it must not run.
+            if (!TargetAlive()) {
+                killed_ = true;
+                return true;
+            }
+            Tween& step = *steps_[current_];
+            if (!step.Step(dt)) return false;
+            if (step.killed_ && !step.finished_ && !step.TargetAlive()) {
+                killed_ = true;
+                return true;
+            }
             ++current_;
         }
         ++loopsDone_;
@@ -202,7 +229,7 @@ int TweenManager::Kill(const Object* target, bool complete) {
     for (auto* list : {&tweens_, &incoming_})
         for (size_t i = 0; i < list->size(); ++i) {
             TweenPtr t = (*list)[i];
-            if (t->TargetKey() == target && t->IsActive() && !t->inSequence_) {
+            if (t->HasTarget(target) && t->IsActive() && !t->inSequence_) {
                 t->Kill(complete);
                 ++n;
             }

@@ -1,7 +1,12 @@
 #pragma once
 // Tweens: values that move over time — scale, position, rotation, opacity — with easing, delays,
 // loops (restart or yoyo, endless with -1) and sequences. Steps hand their unused time to the next
-// step, so a sequence never drifts. Targets are weak: a tween whose target is gone ends quietly.
+// step, so a sequence never drifts.
+//
+// A tween is bound to its target and to whatever it is linked to (SetLink); a sequence is bound
+// to the targets of its steps as well. Once one of them is destroyed (from the moment Destroy is
+// called on it or on a node above it) the tween ends quietly: no further step, no callback, no
+// completion. Callbacks that reach into a panel or a cell link the sequence to it.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,13 +36,19 @@ public:
     // Advance with real (unscaled) time instead of game time.
     Tween& SetUnscaled(bool unscaled) { unscaled_ = unscaled; return *this; }
     Tween& SetTarget(const Object* target);
+    // Binds the tween to `owner` as well: it ends without calling back once the owner is gone.
+    Tween& SetLink(const Object* owner);
 
     void Kill(bool complete = false);
     bool IsActive() const { return !killed_ && !finished_; }
     bool IsComplete() const { return finished_; }
     bool unscaled() const { return unscaled_; }
     float Duration() const { return duration_; }
-    const Object* TargetKey() const { return targetKey_; }
+    // The object it moves, compared by identity: a new object at the same address is another one.
+    bool HasTarget(const Object* target) const {
+        return hasTarget_ && target && target->InstanceId() == targetId_;
+    }
+    // Its target and everything it is linked to are still there and not on their way out.
     bool TargetAlive() const;
 
     // Advances by up to `dt` seconds; subtracts the time used and returns true once finished.
@@ -64,8 +75,9 @@ protected:
     bool inSequence_ = false;  // run by its sequence, no longer by the manager
     std::function<void()> onComplete_;
     Weak<Object> target_;
-    const Object* targetKey_ = nullptr;
+    uint64_t targetId_ = 0;
     bool hasTarget_ = false;
+    std::vector<Weak<Object>> links_;
 
     friend class Sequence;
     friend class TweenManager;
@@ -119,7 +131,7 @@ TweenPtr Fade(CanvasGroup* group, float alphaTo, float duration);
 TweenPtr ColorTo(Graphic* graphic, Color to, float duration);
 // A tween of a plain value through a setter; `target` ends it when gone.
 TweenPtr Value(const Object* target, float from, float to, float duration, std::function<void(float)> set);
-SequencePtr MakeSequence();
+[[nodiscard]] SequencePtr MakeSequence();
 // Without an engine running the tween is only built; Add puts it on a manager.
 int Kill(const Object* target, bool complete = false);
 }  // namespace Tweens

@@ -16,14 +16,15 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "shell/Helper.h"
 #include "shell/PanelController.h"
 
-bool GameLanuch::DetectPad(int w, int h, float dpi) {
-    // The sum of squares is formed in 32-bit integers and the root taken in single precision;
-    // the divisor is three times the dpi.
-    const int32_t squares = w * w + h * h;
-    const float d = std::sqrt(static_cast<float>(squares));
-    return static_cast<double>(d) / (static_cast<double>(dpi) * 3.0) >= 7.0;
+bool GameLanuch::DetectPad(int w, int h) {
+    // By shape, not by size: a screen wider than the 9:16 of the 1080 x 1920 layout fits its
+    // canvases to the height, so every screen keeps its authored column and the extra width goes
+    // to the sides. A 3:4 tablet at its real dpi (264) gets it as much as one at 96. At exactly
+    // 9:16 both fits give the same scale, so there is no jump at the switch.
+    return static_cast<int64_t>(w) * 16 > static_cast<int64_t>(h) * 9;
 }
 
 void GameLanuch::Awake() {
@@ -32,8 +33,10 @@ void GameLanuch::Awake() {
     const int lang = engine::Device::LanguageNumber();
     const bool chinese = lang == engine::Device::Chinese || lang == engine::Device::ChineseSimplified ||
                          lang == engine::Device::ChineseTraditional;
-    if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en"))
+    if (engine::Node* art = node()->Find(chinese ? "Canvas/StartLoading/cn" : "Canvas/StartLoading/en")) {
+        Helper::UseTitleArtFor(lang, art);
         art->SetActive(true);
+    }
     // Han characters take the glyph forms of the player's language.
     switch (lang) {
         case engine::Device::ChineseTraditional: engine::FontSystem::Instance().SetLanguage("zh-tw"); break;
@@ -44,7 +47,7 @@ void GameLanuch::Awake() {
             break;
     }
     engine::Device::SetMultiTouchEnabled(false);
-    if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight(), engine::Device::Dpi())) IsPad = true;
+    if (DetectPad(engine::Device::ScreenWidth(), engine::Device::ScreenHeight())) IsPad = true;
     if (IsPad) {
         std::vector<engine::CanvasScaler*> scalers;
         node()->GetComponentsInChildren(scalers, true);
@@ -52,7 +55,8 @@ void GameLanuch::Awake() {
     }
 }
 
-void GameLanuch::Start() { StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
+// The launch runs for the whole life of this component, which is its only owner.
+void GameLanuch::Start() { (void)StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
 
 void GameLanuch::OnDestroy() {
     if (_instance == this) _instance = nullptr;
@@ -78,6 +82,7 @@ engine::Routine GameLanuch::LaunchRoutine() {
             LanguageManager::Instance().Init();
         }))
         co_return;
+    timerRunning_ = true;
     co_await engine::NextFrame();
     if (!step("sdks", startSdks)) co_return;
     co_await engine::NextFrame();
@@ -99,10 +104,23 @@ void GameLanuch::ShowFailure(const std::string& message) {
 }
 
 void GameLanuch::Update() {
+    // The loading art covers the screen whatever its shape, as the start screen's room does.
+    if (!launched()) Helper::Envelope(node()->Find("Canvas/StartLoading/Background"), {1440, 1920});
+    // The timer needs the global table; until it is in (or after a failed launch) there is
+    // nothing to count, and a failure is reported once, not every frame.
+    if (!timerRunning_) return;
     CommonData& common = CommonData::Instance();
     if (common.canPlayInsert) return;
     insertTimer += engine::Engine::Current()->Clock().deltaTime();
-    if (insertTimer >= static_cast<float>(common.GetGlobalInt("InsertTime"))) {
+    int insertTime = 0;
+    try {
+        insertTime = common.GetGlobalInt("InsertTime");
+    } catch (const std::exception& e) {
+        timerRunning_ = false;
+        engine::Log::Error(std::string("Interstitial timer stopped: ") + e.what());
+        return;
+    }
+    if (insertTimer >= static_cast<float>(insertTime)) {
         common.canPlayInsert = true;
         insertTimer = 0;
     }
@@ -125,6 +143,7 @@ void GameLanuch::OnApplicationFocus(bool hasFocus) {
 void GameLanuch::LoadSene(const std::string& sceneName) {
     CommonData::ResetInstance();
     PanelController::ResetInstance();
-    // The two screen registries are reset here too once they exist.
+    for (const auto& [name, reset] : sceneResets)
+        if (reset) reset();
     engine::Engine::Current()->Post([sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/Canvas.h"
+#include "engine/Device.h"
+#include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/SpriteAtlas.h"
 
 void Helper::SetActive(engine::CanvasGroup* group, bool isShow) {
     if (!group) return;
@@ -27,4 +30,11 @@ bool Helper::Envelope(engine::Node* node, engine::Vec2 contentSize) {
     node->SetAnchoredPosition({});
     node->SetSizeDelta(size);
     return true;
+}
+
+void Helper::UseTitleArtFor(int language, engine::Node* cnTitle) {
+    if (language != engine::Device::ChineseTraditional || !cnTitle) return;
+    auto* image = cnTitle->GetComponent<engine::Image>();
+    if (!image) return;
+    if (auto art = engine::SpriteAtlas::FindSprite("Atlas/Static/launch#title_tw")) image->SetSprite(std::move(art));
 }

@@ -16,4 +16,8 @@ public:
     // centred; what sticks out on the long side is cut off by the screen edge. Returns whether the
     // size changed.
     static bool Envelope(engine::Node* node, engine::Vec2 contentSize);
+
+    // Traditional Chinese writes the title 衣櫥, not the Simplified 衣橱: the Chinese title node
+    // `cnTitle` gets its own art for it. Other languages keep the node as authored.
+    static void UseTitleArtFor(int language, engine::Node* cnTitle);
 };

@@ -38,11 +38,15 @@ void PanelBase::Destroy(PanelBase* panel, const std::string& name) {
 void PanelBase::OnClickEventForButton(engine::Button* button, std::function<void()> tweenCallback) {
     if (!button) return;
     engine::Weak<engine::Node> target = button->node();
+    engine::Weak<PanelBase> panel = this;
     const float s = button->node()->localScale().x;
-    button->onClick.AddListener([target, s, tweenCallback] {
+    // The handler and its press sequence belong to this panel: callbacks reach into it, so once
+    // it is closed and gone (or going) neither the handler nor the sequence may call back.
+    button->onClick.AddListener(this, [target, panel, s, tweenCallback] {
         engine::Node* n = target.Get();
-        if (!n) return;
+        if (!n || !panel.Live()) return;
         auto seq = engine::Tweens::MakeSequence();
+        seq->SetLink(panel.Get());
         seq->Append(engine::Tweens::Scale(n, 0.9f * s, 0.1f));
         seq->Append(engine::Tweens::Scale(n, s, 0.1f));
         if (tweenCallback) seq->AppendCallback(tweenCallback);

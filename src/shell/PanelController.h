@@ -79,7 +79,8 @@ T* PanelController::Open(std::vector<std::any> para) {
         engine::Behaviour* host = GameLanuch::_instance
                                       ? static_cast<engine::Behaviour*>(GameLanuch::_instance)
                                       : static_cast<engine::Behaviour*>(panel);
-        host->StartRoutine(OpenLoading<T>(panel, std::move(para)), "OpenLoading." + name);
+        // No one waits for it: on failure it takes the loading screen down and the failure is logged.
+        (void)host->StartRoutine(OpenLoading<T>(panel, std::move(para)), "OpenLoading." + name);
         return static_cast<T*>(panel);
     }
     Attach(panel, name, para);

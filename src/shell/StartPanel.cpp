@@ -7,7 +7,9 @@
 #include "shell/Helper.h"
 
 namespace {
-constexpr engine::Vec2 kRoomSize{1080, 1920};
+// The room art is 1440 wide around the 1080 of the phone layout: tablets, whose canvases fit the
+// height, see the strips beyond it instead of a cropped wardrobe.
+constexpr engine::Vec2 kRoomSize{1440, 1920};
 
 bool ChineseDevice() {
     const int lang = engine::Device::LanguageNumber();
@@ -31,6 +33,7 @@ void StartPanel::Inited() {
 
     const bool chinese = ChineseDevice();
     engine::Node& title = bg.Get(chinese ? "cn" : "en");
+    Helper::UseTitleArtFor(engine::Device::LanguageNumber(), &title);
     title.SetActive(true);
     bg.Get(chinese ? "en" : "cn").SetActive(false);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GameTestSupport.h"
 
 namespace {
@@ -25,8 +27,9 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         int number;
         const char* shown;
         const char* hidden;
+        const char* art;
     };
-    const Lang langs[] = {{40, "cn", "en"}, {10, "en", "cn"}};
+    const Lang langs[] = {{40, "cn", "en", "title_cn"}, {10, "en", "cn", "title_en"}, {41, "cn", "en", "title_tw"}};
     std::vector<std::filesystem::path> shots;
     for (const auto& lang : langs) {
         const auto dir = TempDir("launch" + std::to_string(lang.number));
@@ -44,17 +47,40 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         ASSERT_TRUE(shown && hidden);
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
-        EXPECT_EQ((*shown)["sprite"], std::string("title_") + lang.shown);
+        EXPECT_EQ((*shown)["sprite"], lang.art);
         shots.push_back(dir / "shot.png");
     }
-    Png cn(shots[0]), en(shots[1]);
-    ASSERT_TRUE(cn.ok() && en.ok());
+    Png cn(shots[0]), en(shots[1]), tw(shots[2]);
+    ASSERT_TRUE(cn.ok() && en.ok() && tw.ok());
     ASSERT_EQ(cn.w(), 1080);
     ASSERT_EQ(cn.h(), 1920);
     EXPECT_GT(cn.Variety(), 40) << "the loading artwork is drawn";
     // The title band differs between the two variants; the room below it is the same picture.
     EXPECT_GT(cn.Diff(en, 100, 260, 980, 700), 8.0);
     EXPECT_LT(cn.Diff(en, 0, 1000, 1080, 1900), 0.5);
+    // The two Chinese titles differ only in their second big character.
+    EXPECT_GT(tw.Diff(cn, 100, 260, 980, 700), 0.5);
+    EXPECT_LT(tw.Diff(cn, 0, 1000, 1080, 1900), 0.5);
+}
+
+TEST(LaunchScreenTest, TheLoadingArtCoversScreensOfEveryShape) {
+    const std::pair<const char*, const char*> screens[] = {
+        {"1080x2340", "420"}, {"1536x2048", "264"}, {"1080x1920", "420"}};
+    for (const auto& [screen, dpi] : screens) {
+        const auto dir = TempDir(std::string("loading-") + screen);
+        const GameRun run = RunGame(dir, ScriptFor(dir), std::string("--lang 10 --screen ") + screen + " --dpi " + dpi);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto loading = ReadJson(dir / "loading.json");
+        const auto* area = FindInTree(loading, "CanvasRoot/Canvas/StartLoading");
+        const auto* art = FindInTree(loading, "CanvasRoot/Canvas/StartLoading/Background");
+        ASSERT_TRUE(area && art);
+        for (int axis : {0, 1})
+            EXPECT_GE((*art)["size"][axis].get<float>() + 0.5f, (*area)["size"][axis].get<float>()) << screen << " axis " << axis;
+        // Not more than it must: one side fits exactly.
+        const bool fits = std::abs((*art)["size"][0].get<float>() - (*area)["size"][0].get<float>()) < 0.5f ||
+                          std::abs((*art)["size"][1].get<float>() - (*area)["size"][1].get<float>()) < 0.5f;
+        EXPECT_TRUE(fits) << screen;
+    }
 }
 
 TEST(LaunchScreenTest, AFailingCommandStopsTheRunNamingTheLine) {

@@ -38,8 +38,11 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
         int number;
         const char* shown;
         const char* hidden;
+        const char* art;
     };
-    const Lang langs[] = {{40, "cn", "en"}, {6, "cn", "en"}, {10, "en", "cn"}};
+    // Traditional Chinese shows the Chinese title node with its own art (衣櫥).
+    const Lang langs[] = {
+        {40, "cn", "en", "title_cn"}, {6, "cn", "en", "title_cn"}, {41, "cn", "en", "title_tw"}, {10, "en", "cn", "title_en"}};
     for (const Lang& lang : langs) {
         const auto dir = TempDir("start" + std::to_string(lang.number));
         const GameRun run =
@@ -53,7 +56,7 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
         ASSERT_TRUE(shown && hidden) << "the start screen is up";
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
-        EXPECT_EQ((*shown)["sprite"], std::string("title_") + lang.shown);
+        EXPECT_EQ((*shown)["sprite"], lang.art);
         EXPECT_TRUE(FindInTree(tree, "CanvasRoot/Canvas/StartPanel/BG/Start"));
         EXPECT_TRUE(FindInTree(tree, "CanvasRoot/CanvasTips/clickPtc")) << "the touch particle is ready";
 
@@ -68,8 +71,10 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
 }
 
 TEST(StartScreenTest, NothingIsClippedOnTallPhonesAndTablets) {
-    const Screen screens[] = {
-        {1080, 1920, 420, "phone"}, {1080, 2340, 420, "tall"}, {1536, 2048, 96, "tablet"}};
+    // A 3:4 tablet at a real tablet's dpi, at a phone's, and at a monitor's.
+    const Screen screens[] = {{1080, 1920, 420, "phone"},     {1080, 2340, 420, "tall"},
+                              {1536, 2048, 264, "tablet"},    {1536, 2048, 420, "tablet-420"},
+                              {1536, 2048, 96, "tablet-96"}, {1200, 1920, 240, "tablet-10:16"}};
     for (const Screen& s : screens) {
         const auto dir = TempDir(std::string("screen-") + s.tag);
         const GameRun run = RunGame(dir, StartScript(dir, s.w, s.h),
@@ -93,6 +98,20 @@ TEST(StartScreenTest, NothingIsClippedOnTallPhonesAndTablets) {
         ASSERT_TRUE(button && title);
         EXPECT_TRUE((*title)["active"].get<bool>());
         EXPECT_GT((*button)["position"][1].get<float>(), (*button)["size"][1].get<float>() / 2) << s.tag;
+
+        // Where they land on the room art, as fractions of its height: the button on the rug in
+        // front of the wardrobe (the rug spans 0.05 to 0.14 from the bottom), the title clear of
+        // the wardrobe's top (0.41 from the top). The room is centred on the screen.
+        const auto* bg = FindInTree(tree, "CanvasRoot/Canvas/StartPanel/BG");
+        const auto* room = FindInTree(tree, "CanvasRoot/Canvas/StartPanel/BG/Room");
+        ASSERT_TRUE(bg && room);
+        const float screenH = (*bg)["size"][1].get<float>(), roomH = (*room)["size"][1].get<float>();
+        const float hidden = (roomH - screenH) / 2;  // art below (and above) the screen
+        const float onRug = ((*button)["position"][1].get<float>() + hidden) / roomH;
+        EXPECT_GT(onRug, 0.05f) << s.tag;
+        EXPECT_LT(onRug, 0.14f) << s.tag << ": the start button covers the wardrobe";
+        const float titleBottom = (-(*title)["position"][1].get<float>() + (*title)["size"][1].get<float>() + hidden) / roomH;
+        EXPECT_LT(titleBottom, 0.41f) << s.tag << ": the title covers the wardrobe";
     }
 }
 

@@ -1,6 +1,7 @@
 // Options for the sanitizers when this program runs in a sanitized build (the runtime asks for
 // them before main). The Java machine handles SIGSEGV itself, on purpose, so the sanitizers must
-// leave that signal to it; and its own heap is not ours to leak-check.
+// leave that signal to it; and its own heap is not ours to leak-check. A TSAN_OPTIONS in the
+// environment (CI's) replaces the suppressions named here, with the same file.
 extern "C" const char* __asan_default_options();
 extern "C" const char* __tsan_default_options();
 

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Behaviour.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "core/EventCenter.h"
 
 namespace {
@@ -122,6 +125,28 @@ TEST_F(EventCenterTest, AListenerThatThrowsEndsTheBroadcast) {
     EXPECT_THROW(EventCenter::Broadcast(EventType::Music, true), std::runtime_error);
     EXPECT_TRUE(a.got.empty());
     EventCenter::RemoveListener(EventType::Music, &t, &Thrower::On);
+}
+
+// A behaviour that listens to the bus and is destroyed without removing itself.
+class MusicListener : public engine::Behaviour {
+public:
+    static inline int heard = 0;
+    void Awake() override { EventCenter::AddListener(EventType::Music, this, &MusicListener::OnMusic); }
+    void OnMusic(bool) { ++heard; }
+};
+
+TEST_F(EventCenterTest, AListenerThatIsABehaviourEndsWithIt) {
+    engine::Engine eng(engine::EngineConfig::Headless(64, 64));
+    engine::Node* node = eng.SceneRoot().CreateChild("Music");
+    node->AddComponent<MusicListener>();
+    MusicListener::heard = 0;
+    EventCenter::Broadcast(EventType::Music, true);
+    EXPECT_EQ(MusicListener::heard, 1);
+
+    engine::Node::DestroyImmediate(node);
+    EventCenter::Broadcast(EventType::Music, false);
+    EXPECT_EQ(MusicListener::heard, 1) << "the destroyed behaviour was called";
+    EXPECT_EQ(EventCenter::ListenerCount(EventType::Music), -1) << "its entry is gone";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -151,8 +154,8 @@ TEST_F(LifecycleTest, PhasesOfOneFrame) {
         trace.push_back("update " + std::to_string(++frame));
         if (frame != 1) return;
         Node::Destroy(victim);
-        driver->StartRoutine(AwaitNextFrame(&trace, engine_.get()));
-        driver->StartRoutine(AwaitEndOfFrame(&trace, list));
+        (void)driver->StartRoutine(AwaitNextFrame(&trace, engine_.get()));
+        (void)driver->StartRoutine(AwaitEndOfFrame(&trace, list));
         driver->Invoke("check", 0,
                        [&] { trace.push_back("delayed call sees " + std::to_string(list->ChildCount())); });
     };
@@ -178,8 +181,8 @@ TEST_F(LifecycleTest, SecondsCountGameTimeOrRealTime) {
     auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
     engine_->Clock().SetTimeScale(0.5f);
     uint64_t game = 0, real = 0;
-    host->StartRoutine(WaitSeconds(0.25f, false, &game, engine_.get()));
-    host->StartRoutine(WaitSeconds(0.25f, true, &real, engine_.get()));
+    (void)host->StartRoutine(WaitSeconds(0.25f, false, &game, engine_.get()));
+    (void)host->StartRoutine(WaitSeconds(0.25f, true, &real, engine_.get()));
     Frames(40);
     // 1/60 s per frame: a quarter of a second is 15 frames, 30 at half speed.
     EXPECT_EQ(real, 15u);
@@ -206,7 +209,7 @@ TEST_F(LifecycleTest, RoutineWaitsForAnother) {
     auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
     RoutineHandle parent = host->StartRoutine(Parent(&trace, engine_.get()));
     RoutineHandle other = host->StartRoutine(Child(&trace, 3, engine_.get()));
-    host->StartRoutine(AwaitHandle(&trace, other, engine_.get()));
+    (void)host->StartRoutine(AwaitHandle(&trace, other, engine_.get()));
     EXPECT_EQ(trace, (Trace{"child done @0", "after an instant child @0"}));
     Frames(5);
     EXPECT_EQ(trace, (Trace{"child done @0", "after an instant child @0", "child done @2",
@@ -235,11 +238,11 @@ TEST_F(LifecycleTest, RoutinesStopByHandleNameOrHost) {
     auto* sleepy = canvas_->CreateChild("Sleepy")->AddComponent<Hooks>();
     int byHandle = 0, byName = 0, untouched = 0, withHost = 0, withInactiveHost = 0;
     RoutineHandle h = host->StartRoutine(Count(&byHandle));
-    host->StartRoutine(Count(&byName), "named");
-    host->StartRoutine(Count(&untouched), "other");
+    (void)host->StartRoutine(Count(&byName), "named");
+    (void)host->StartRoutine(Count(&untouched), "other");
     RoutineHandle dies = doomed->StartRoutine(Count(&withHost));
-    sleepy->StartRoutine(Count(&withInactiveHost));
-    host->StartRoutine(StopsItself(host, &trace), "self");
+    (void)sleepy->StartRoutine(Count(&withInactiveHost));
+    (void)host->StartRoutine(StopsItself(host, &trace), "self");
     Frames(2);
     EXPECT_EQ(byHandle, 3);
 
@@ -256,6 +259,230 @@ TEST_F(LifecycleTest, RoutinesStopByHandleNameOrHost) {
     EXPECT_EQ(h.Status(), RoutineStatus::Aborted);
     EXPECT_EQ(dies.Status(), RoutineStatus::Aborted);
     EXPECT_EQ(trace, Trace{"runs on to its next wait"});
+}
+
+TEST_F(LifecycleTest, EnteringAndLeavingTheSceneFollowsTheTree) {
+    Trace moved, inner;
+    // A detached tree with a branch to move into the scene; one node of the branch is inactive.
+    auto loose = std::make_unique<Node>("Loose");
+    Node* branch = loose->CreateChild("Branch");
+    auto* probe = branch->AddComponent<Probe>(&moved);
+    Node* off = branch->CreateChild("Off");
+    off->SetActive(false);
+    off->AddComponent<Probe>(&inner);
+    EXPECT_FALSE(branch->InScene());
+
+    branch->SetParent(canvas_);
+    EXPECT_TRUE(branch->InScene());
+    EXPECT_TRUE(off->InScene()) << "inactive nodes are in the scene too";
+    EXPECT_EQ(moved, (Trace{"Awake", "OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(moved, (Trace{"Awake", "OnEnable", "Start", "Update"}));
+
+    // Out of the scene: disabled, no more updates, its routines stopped.
+    int counted = 0;
+    RoutineHandle counting = probe->StartRoutine(Count(&counted));
+    branch->SetParent(loose.get());
+    EXPECT_FALSE(branch->InScene());
+    EXPECT_FALSE(off->InScene());
+    Frames(2);
+    EXPECT_EQ(moved, (Trace{"Awake", "OnEnable", "Start", "Update", "OnDisable"}));
+    EXPECT_EQ(counting.Status(), RoutineStatus::Aborted);
+    EXPECT_EQ(counted, 1);
+
+    // Back in: enabled again but not woken twice; the inactive node wakes once shown.
+    branch->SetParent(canvas_);
+    off->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(moved, (Trace{"Awake", "OnEnable", "Start", "Update", "OnDisable", "OnEnable", "Update"}));
+    EXPECT_EQ(inner, (Trace{"Awake", "OnEnable", "Start", "Update"}));
+    Node::DestroyImmediate(branch);
+}
+
+// Destroys its own node at once from OnDestroy.
+struct DestroysItsNode : Behaviour {
+    void OnDestroy() override { Node::DestroyImmediate(node()); }
+};
+
+TEST_F(LifecycleTest, DestroyImmediateWhileObjectsAreBeingDestroyedIsRefused) {
+    for (const bool wholeTree : {false, true}) {
+        SCOPED_TRACE(wholeTree ? "the tree it is in goes" : "the behaviour alone goes");
+        log_.lines.clear();
+        Node* parent = canvas_->CreateChild("Parent");
+        Node* child = parent->CreateChild("Child");
+        auto* doomed = child->AddComponent<DestroysItsNode>();
+        engine::Weak<Node> ref(child);
+        if (wholeTree)
+            Node::Destroy(parent);
+        else
+            Node::Destroy(doomed);
+        Frames(1);
+        EXPECT_FALSE(ref) << "the node still goes, once what was being destroyed is gone";
+        const auto errors = log_.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("DestroyImmediate"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("Parent/Child"), std::string::npos) << errors[0];
+        if (!wholeTree) Node::Destroy(parent);
+        Frames(1);
+    }
+    // The same from a tree cleared with the scene.
+    log_.lines.clear();
+    canvas_->CreateChild("A")->CreateChild("B")->AddComponent<DestroysItsNode>();
+    engine_->ClearScene();
+    canvas_ = nullptr;
+    EXPECT_EQ(log_.Errors().size(), 1u);
+    EXPECT_EQ(engine_->SceneRoot().ChildCount(), 0u);
+}
+
+// Destroys its node from Awake, at once or deferred.
+struct GoesWhenWoken : Behaviour {
+    explicit GoesWhenWoken(bool immediate) : immediate(immediate) {}
+    bool immediate;
+    void Awake() override {
+        if (immediate)
+            Node::DestroyImmediate(node());
+        else
+            Node::Destroy(node());
+    }
+};
+// From OnDestroy, destroys another node of the tree going with it, the deferred way.
+struct TidiesUp : Behaviour {
+    Node* other = nullptr;
+    void OnDestroy() override { Node::Destroy(other); }
+};
+
+TEST_F(LifecycleTest, DestroyFromLifecycleCallbacks) {
+    for (const bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "DestroyImmediate from Awake" : "Destroy from Awake");
+        log_.lines.clear();
+        Node* n = canvas_->CreateChild("Waking");
+        engine::Weak<Node> ref(n);
+        n->AddComponent<GoesWhenWoken>(immediate);
+        EXPECT_TRUE(ref) << "not pulled from under the callback that woke it";
+        Frames(1);
+        EXPECT_FALSE(ref);
+        ASSERT_EQ(log_.Errors().size(), immediate ? 1u : 0u);
+        if (immediate) {
+            EXPECT_NE(log_.Errors()[0].find("Waking"), std::string::npos) << log_.Errors()[0];
+        }
+    }
+    // A deferred Destroy from OnDestroy is what it should be: quiet.
+    log_.lines.clear();
+    Node* root = canvas_->CreateChild("Root");
+    Node* other = root->CreateChild("Other");
+    root->CreateChild("Tidy")->AddComponent<TidiesUp>()->other = other;
+    Node::Destroy(root);
+    Frames(1);
+    EXPECT_TRUE(log_.Errors().empty());
+    EXPECT_EQ(canvas_->ChildCount(), 0u);
+}
+
+Routine FailsAfterAFrame(const char* what) {
+    co_await NextFrame();
+    throw std::runtime_error(what);
+}
+Routine FailsAtOnce() {
+    throw std::out_of_range("no such key");
+    co_return;
+}
+Routine CatchesSubFailure(Trace* trace, bool atOnce) {
+    try {
+        if (atOnce)
+            co_await FailsAtOnce();
+        else
+            co_await FailsAfterAFrame("sub failed");
+        trace->push_back("carried on");
+    } catch (const std::exception& e) {
+        trace->push_back(std::string("caught ") + e.what());
+    }
+}
+Routine BuildsInTwoSteps(Trace* trace) {
+    co_await FailsAfterAFrame("first half failed");
+    trace->push_back("second half built on a failed first");
+}
+Routine AwaitsAFailingRoutine(RoutineHandle other, Trace* trace) {
+    co_await other;
+    trace->push_back("went on after the routine it awaited failed");
+}
+
+TEST_F(LifecycleTest, FailureOfAnAwaitedRoutineIsRethrownIntoTheAwaitingOne) {
+    Trace trace;
+    auto* host = canvas_->CreateChild("Host")->AddComponent<Hooks>();
+    RoutineHandle later = host->StartRoutine(CatchesSubFailure(&trace, false));
+    RoutineHandle atOnce = host->StartRoutine(CatchesSubFailure(&trace, true));
+    RoutineHandle builder = host->StartRoutine(BuildsInTwoSteps(&trace), "builder");
+    RoutineHandle other = host->StartRoutine(FailsAfterAFrame("other failed"), "other");
+    RoutineHandle awaiting = host->StartRoutine(AwaitsAFailingRoutine(other, &trace), "awaiting");
+    Frames(3);
+    EXPECT_EQ(trace, (Trace{"caught no such key", "caught sub failed"}));
+    EXPECT_EQ(later.Status(), RoutineStatus::Succeeded) << "it handled the failure";
+    EXPECT_EQ(atOnce.Status(), RoutineStatus::Succeeded);
+    EXPECT_EQ(builder.Status(), RoutineStatus::Failed);
+    EXPECT_EQ(other.Status(), RoutineStatus::Failed);
+    EXPECT_EQ(awaiting.Status(), RoutineStatus::Failed);
+    // Each failure is logged once, by the routine it ended in, naming where it came from.
+    auto errors = log_.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    std::sort(errors.begin(), errors.end());  // "awaiting" before "builder"
+    EXPECT_NE(errors[0].find("\"awaiting\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("\"other\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("other failed"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("\"builder\""), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("first half failed"), std::string::npos) << errors[1];
+
+    // Awaiting a routine that has already failed fails too.
+    log_.lines.clear();
+    RoutineHandle late = host->StartRoutine(AwaitsAFailingRoutine(other, &trace), "late");
+    EXPECT_EQ(late.Status(), RoutineStatus::Failed);
+    EXPECT_EQ(log_.Errors().size(), 1u);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+// Lives at the same address every time, as a new object often does where an old one died.
+struct SameAddress : Behaviour {
+    static void* operator new(std::size_t size) {
+        if (size > sizeof(slot)) throw std::bad_alloc();
+        return slot;
+    }
+    static void operator delete(void*) noexcept {}
+    alignas(std::max_align_t) static inline unsigned char slot[1024];
+};
+// Asks another behaviour of its node for a delayed call while both go.
+struct AsksLate : Behaviour {
+    Behaviour* other = nullptr;
+    void OnDestroy() override { other->Invoke("late", 0.1f, [] {}); }
+};
+Routine DestroysItsHostThenAwaits(Behaviour* host, Node* scene, Behaviour** next, Trace* trace, engine::Engine* e) {
+    co_await NextFrame();
+    Node::DestroyImmediate(host->node());
+    *next = scene->CreateChild("Next")->AddComponent<SameAddress>();
+    co_await Child(trace, 1, e);
+    trace->push_back("went on without its host");
+}
+
+TEST_F(LifecycleTest, RoutinesAndDelayedCallsBelongToTheObjectNotToItsAddress) {
+    Trace trace;
+    Node* first = canvas_->CreateChild("First");
+    Behaviour* old = first->AddComponent<SameAddress>();
+    first->AddComponent<AsksLate>()->other = old;
+    const void* address = old;
+    Node::DestroyImmediate(first);
+    Behaviour* second = canvas_->CreateChild("Second")->AddComponent<SameAddress>();
+    ASSERT_EQ(static_cast<const void*>(second), address);
+    EXPECT_FALSE(second->IsInvoking("late")) << "a call asked of the old object is not the new one's";
+    Node::DestroyImmediate(second->node());
+
+    Behaviour* third = canvas_->CreateChild("Third")->AddComponent<SameAddress>();
+    Behaviour* next = nullptr;
+    int runningOnNext = -1;
+    auto* bystander = canvas_->CreateChild("Bystander")->AddComponent<Hooks>();
+    RoutineHandle h = third->StartRoutine(DestroysItsHostThenAwaits(third, canvas_, &next, &trace, engine_.get()));
+    bystander->Invoke("check", 0.01f, [&] { runningOnNext = engine_->Routines().RunningCount(next); });
+    Frames(3);
+    ASSERT_EQ(static_cast<const void*>(next), address);
+    EXPECT_EQ(runningOnNext, 0) << "no routine of the dead host is counted as the new one's";
+    EXPECT_TRUE(trace.empty()) << "the sub-routine of a routine whose host is gone never starts";
+    EXPECT_EQ(h.Status(), RoutineStatus::Aborted);
 }
 
 Routine HidesItsHost(Behaviour* host) {
@@ -331,7 +558,7 @@ TEST_F(LifecycleTest, ExceptionInGameCodeIsLoggedOnceAndTheLoopGoesOn) {
         {"start",
          [](Hooks* host, Node*) { host->onStart = [] { throw std::out_of_range("boom\nsecond line"); }; },
          "Start of"},
-        {"routine step", [](Hooks* host, Node*) { host->StartRoutine(ThrowsAfterAFrame(), "thrower"); },
+        {"routine step", [](Hooks* host, Node*) { (void)host->StartRoutine(ThrowsAfterAFrame(), "thrower"); },
          "\"thrower\""},
         {"delayed call",
          [](Hooks* host, Node*) {

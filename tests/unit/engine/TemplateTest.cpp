@@ -159,6 +159,8 @@ TEST_F(TemplateTest, BadTemplatesGiveAClearError) {
         {"components not a list", R"({"components": {"type": "Image"}})", "Prefabs/Bad"},
         {"name not a string", R"({"name": 5})", "Prefabs/Bad"},
         {"syntax", R"({"name": )", "Prefabs/Bad"},
+        {"number too large", R"({"rect": {"pos": [1e999, 0]}})", "number overflow"},
+        {"number too small", R"({"rect": {"rot": -1e999}})", "number overflow"},
         {"root not an object", "[1, 2]", "the root must be an object"},
     };
     for (const auto& c : cases) {

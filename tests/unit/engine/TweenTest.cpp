@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HeadlessScene.h"
+#include "engine/Behaviour.h"
 #include "engine/Canvas.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
@@ -172,6 +173,58 @@ TEST_F(TweenTest, TweenOnADestroyedNodeEndsQuietly) {
     EXPECT_FALSE(fade->IsActive());
     EXPECT_FALSE(move->IsComplete());
     EXPECT_TRUE(log_.Errors().empty());
+}
+
+// A sequence ends without calling back once something it is bound to is gone: the node one of its
+// steps moves (even a step still waiting its turn), or an object it was linked to.
+TEST_F(TweenTest, SequenceBoundToADestroyedObjectEndsWithoutCallingBack) {
+    struct Case {
+        const char* what;
+        bool destroyLinked;  // destroy the linked behaviour's node rather than the moved node
+        bool laterStep;      // the moved node is the target of the second step, not the first
+    };
+    const Case cases[] = {
+        {"node of the running step", false, false},
+        {"node of a step still waiting", false, true},
+        {"linked owner", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* moved = canvas_->CreateChild("Moved");
+        Node* other = canvas_->CreateChild("Other");
+        Node* owner = canvas_->CreateChild("Owner");
+        auto* behaviour = owner->AddComponent<engine::Behaviour>();
+        int callbacks = 0, completions = 0;
+        auto seq = Tweens::MakeSequence();
+        seq->SetLink(behaviour);
+        seq->Append(Tweens::Scale(c.laterStep ? other : moved, 0.9f, 0.25f));
+        seq->Append(Tweens::Scale(c.laterStep ? moved : other, 1.f, 0.25f));
+        seq->AppendCallback([&] { ++callbacks; });
+        seq->OnComplete([&] { ++completions; });
+        Advance(0.125);
+        Node::Destroy(c.destroyLinked ? owner : moved);
+        Advance(1);
+        EXPECT_EQ(callbacks, 0);
+        EXPECT_EQ(completions, 0);
+        EXPECT_FALSE(seq->IsActive());
+        EXPECT_FALSE(seq->IsComplete());
+        EXPECT_TRUE(log_.Errors().empty());
+        for (Node* n : {moved, other, owner})
+            if (n != (c.destroyLinked ? owner : moved)) Node::Destroy(n);
+        Frames(1);
+    }
+}
+
+TEST_F(TweenTest, ObjectMarkedForDestroyStopsItsTweensAtOnce) {
+    // Destroy is deferred to the end of the phase, but nothing bound to the object may call back
+    // in between (a tween callback closing a panel while the panel's other tweens still run).
+    Node* panel = canvas_->CreateChild("Panel");
+    Node* closer = canvas_->CreateChild("Closer");
+    int calls = 0;
+    Tweens::Scale(closer, 2.f, 0.125f)->OnComplete([&] { Node::Destroy(panel); });
+    Tweens::Scale(panel, 2.f, 0.125f)->OnComplete([&] { ++calls; });
+    Advance(0.25);
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

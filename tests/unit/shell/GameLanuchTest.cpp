@@ -10,16 +10,20 @@
 
 namespace {
 
-TEST(GameLanuchTest, TabletRuleUsesThreeTimesTheDpi) {
+TEST(GameLanuchTest, TabletIsAScreenWiderThanNineBySixteen) {
     struct Case {
         int w, h;
-        float dpi;
         bool pad;
     };
-    const Case cases[] = {{1200, 1920, 96, true}, {800, 1280, 72, false}, {1080, 2340, 420, false},
-                          {1536, 2048, 96, true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h, c.dpi), c.pad) << c.w << "x" << c.h << " @" << c.dpi;
+    const Case cases[] = {
+        {1536, 2048, true},  {768, 1024, true},  // 3:4
+        {1200, 1920, true},  {800, 1280, true},  // 10:16
+        {1080, 1920, false},                     // the 9:16 the screens are laid out for
+        {1080, 2340, false}, {1440, 3200, false}, {720, 1280, false},
+        {1081, 1920, true},                      // a hair wider fits the height: the same scale
+        {46340, 46341, true},                    // no overflow
+    };
+    for (const auto& c : cases) EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h), c.pad) << c.w << "x" << c.h;
 }
 
 // A launch component on a small tree like the scene's, over the shipped tables.
@@ -66,11 +70,13 @@ TEST_F(LaunchFixture, ChoosesTheLoadingArtworkByLanguage) {
     }
 }
 
-TEST_F(LaunchFixture, TabletMatchesScreenHeight) {
-    Make(10, 1536, 2048, 96);
-    EXPECT_TRUE(launch->IsPad);
-    EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 1.0f);
-    eng.reset();
+TEST_F(LaunchFixture, TabletMatchesScreenHeightWhateverItsDpi) {
+    for (float dpi : {96.f, 264.f, 420.f}) {
+        Make(10, 1536, 2048, dpi);
+        EXPECT_TRUE(launch->IsPad) << dpi;
+        EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 1.0f) << dpi;
+        eng.reset();
+    }
     Make(10, 1080, 2340, 420);
     EXPECT_FALSE(launch->IsPad);
     EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 0.0f);
@@ -137,13 +143,18 @@ TEST_F(LaunchFixture, AFailedTableStepLeavesTheLoadingScreenWithAMessage) {
         if (level == engine::LogLevel::Error) errors.emplace_back(line);
     });
     engine::Resources::SetRoot(WARDROBE_TEST_DATA "/broken_tables");
-    for (int i = 0; i < 6; ++i) eng->RunFrame();
+    // Two seconds of frames after the failure: it is reported once, not once a frame.
+    for (int i = 0; i < 120; ++i) eng->RunFrame();
     engine::Log::SetSink({});
     EXPECT_FALSE(launch->launched());
     EXPECT_TRUE(root->Get("Canvas/StartLoading/Error").ActiveSelf());
-    ASSERT_FALSE(errors.empty());
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
     EXPECT_NE(errors[0].find("Table/global"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("line 3"), std::string::npos) << errors[0];
+    // The global table failed on its third line: neither its first rows nor the tables read before
+    // it were kept.
+    EXPECT_TRUE(CommonData::Instance().GlobalTable.empty());
+    EXPECT_TRUE(CommonData::Instance().DressTableData().empty());
 }
 
 }  // namespace
