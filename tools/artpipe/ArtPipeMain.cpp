@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
     char summary[256];
     std::snprintf(
         summary, sizeof summary,
-        "art: %d atlases, %d sprites, %d rendered, %d atlases rebuilt, %d files written, %d removed "
-        "(%.2f s)",
-        r.atlases, r.sprites, r.rendered, r.atlasesBuilt, r.filesWritten, r.filesRemoved, seconds);
+        "art: %d atlases, %d sprites, %d rendered, %d atlases rebuilt, %d files encoded, %d written, "
+        "%d removed (%.2f s)",
+        r.atlases, r.sprites, r.rendered, r.atlasesBuilt, r.filesEncoded, r.filesWritten, r.filesRemoved,
+        seconds);
     engine::Log::Info(summary);
     return r.Ok() ? 0 : 1;
 }

@@ -71,6 +71,9 @@ struct AtlasSource {
 struct PreviousAtlas {
     std::string key;
     std::vector<std::string> outputs;
+    // What each output was made from (output → digest and size): an output whose inputs are the
+    // same as last time and whose file is still there is not encoded again.
+    std::map<std::string, std::pair<std::string, uintmax_t>> digests;
 };
 
 std::optional<std::string> ReadAll(const fs::path& p) {
@@ -515,11 +518,22 @@ std::string PageFileName(const std::string& atlasPath, size_t page) {
 
 struct AtlasBuild {
     std::vector<std::string> outputs;
+    std::map<std::string, std::pair<std::string, uintmax_t>> digests;
     int written = 0;
+    int encoded = 0;
 };
 
+// The digest of a page's pixels: pages are compared before they are compressed, which is most of
+// the cost of rebuilding an atlas after one of its sprites changed.
+std::string PageDigest(const Image& page) {
+    ContentHash h;
+    h.Add(kLayoutVersion).Add(static_cast<uint64_t>(page.width)).Add(static_cast<uint64_t>(page.height));
+    h.Add(std::string_view(reinterpret_cast<const char*>(page.rgba.data()), page.rgba.size()));
+    return h.Hex();
+}
+
 AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const RenderedSprite*>& sprites,
-                      const fs::path& out, int jobs) {
+                      const fs::path& out, int jobs, const PreviousAtlas* previous) {
     AtlasBuild build;
     for (size_t i = 0; i < sprites.size(); ++i) {
         const Rect t = sprites[i]->trim;
@@ -570,11 +584,26 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
         build.outputs.push_back((atlasDir / index.pages[p]).generic_string());
     for (size_t i = 0; i < sprites.size(); ++i)
         build.outputs.push_back("sprites/" + atlas.path + "/" + atlas.sprites[i].name + ".png");
-    std::atomic<int> written{0};
+    std::vector<std::pair<std::string, uintmax_t>> digests(files);
+    std::atomic<int> written{0}, encoded{0};
     std::mutex failMutex;
     std::exception_ptr failure;
     ParallelFor(files, jobs, [&](size_t f) {
         try {
+            const std::string& rel = build.outputs[f];
+            // A sprite's own picture follows from its render key alone.
+            const std::string digest = f < pages.size()
+                                           ? PageDigest(pages[f])
+                                           : ContentHash().Add(kLayoutVersion).Add(atlas.sprites[f - pages.size()].key).Hex();
+            if (previous) {
+                auto it = previous->digests.find(rel);
+                std::error_code ec;
+                if (it != previous->digests.end() && it->second.first == digest &&
+                    fs::is_regular_file(out / rel, ec) && fs::file_size(out / rel, ec) == it->second.second) {
+                    digests[f] = it->second;
+                    return;
+                }
+            }
             std::string png;
             if (f < pages.size()) {
                 png = engine::PixelPage::EncodeRGBA(pages[f].rgba.data(), pages[f].width, pages[f].height);
@@ -582,14 +611,18 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
                 const RenderedSprite& r = *sprites[f - pages.size()];
                 png = EncodePng(Expand(r.pixels, r.ow, r.oh, r.trim.x, r.trim.y));
             }
-            if (WriteIfChanged(out / build.outputs[f], png)) ++written;
+            ++encoded;
+            if (WriteIfChanged(out / rel, png)) ++written;
+            digests[f] = {digest, png.size()};
         } catch (...) {
             std::lock_guard lock(failMutex);
             if (!failure) failure = std::current_exception();
         }
     });
     if (failure) std::rethrow_exception(failure);
+    for (size_t f = 0; f < files; ++f) build.digests[build.outputs[f]] = digests[f];
     build.written = written;
+    build.encoded = encoded;
     // The index goes last: a reader that sees it also finds the pages it names.
     build.outputs.push_back(atlas.path + ".atlas.json");
     if (WriteIfChanged(out / build.outputs.back(), index.ToJson())) ++build.written;
@@ -624,6 +657,10 @@ std::map<std::string, PreviousAtlas> LoadState(const fs::path& file, const std::
         prev.key = a["key"].get<std::string>();
         for (const json& o : a["outputs"])
             if (o.is_string()) prev.outputs.push_back(o.get<std::string>());
+        if (auto d = a.find("digests"); d != a.end() && d->is_object())
+            for (auto o = d->begin(); o != d->end(); ++o)
+                if (o->is_array() && o->size() == 2 && (*o)[0].is_string() && (*o)[1].is_number_unsigned())
+                    prev.digests[o.key()] = {(*o)[0].get<std::string>(), (*o)[1].get<uintmax_t>()};
         state[it.key()] = std::move(prev);
     }
     return state;
@@ -742,7 +779,7 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     std::map<std::string, PreviousAtlas> next = previous;
     for (auto it = next.begin(); it != next.end();)
         it = atlases.count(it->first) ? std::next(it) : next.erase(it);
-    int built = 0, written = 0, removed = 0;
+    int built = 0, written = 0, removed = 0, encoded = 0;
     auto buildOne = [&](const AtlasSource& atlas) {
         std::vector<const RenderedSprite*> sprites;
         for (const SpriteSource& s : atlas.sprites) {
@@ -755,15 +792,18 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
             sprites.push_back(r);
         }
         try {
-            AtlasBuild build = BuildAtlas(atlas, sprites, options.out, jobs);
+            auto prev = previous.find(atlas.path);
+            AtlasBuild build = BuildAtlas(atlas, sprites, options.out, jobs,
+                                          prev == previous.end() ? nullptr : &prev->second);
             ++built;
             written += build.written;
-            if (auto prev = previous.find(atlas.path); prev != previous.end())
+            encoded += build.encoded;
+            if (prev != previous.end())
                 for (const std::string& rel : prev->second.outputs)
                     if (!std::binary_search(build.outputs.begin(), build.outputs.end(), rel) &&
                         RemoveOutput(options.out, rel))
                         ++removed;
-            next[atlas.path] = PreviousAtlas{atlas.key, std::move(build.outputs)};
+            next[atlas.path] = PreviousAtlas{atlas.key, std::move(build.outputs), std::move(build.digests)};
         } catch (const std::exception& e) {
             fail(atlas.path + ": " + e.what());
         }
@@ -776,7 +816,11 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
                 if (RemoveOutput(options.out, rel)) ++removed;
 
     json state = {{"tool", kToolVersion}, {"out", outId}, {"atlases", json::object()}};
-    for (const auto& [path, a] : next) state["atlases"][path] = {{"key", a.key}, {"outputs", a.outputs}};
+    for (const auto& [path, a] : next) {
+        json digests = json::object();
+        for (const auto& [rel, d] : a.digests) digests[rel] = {d.first, d.second};
+        state["atlases"][path] = {{"key", a.key}, {"outputs", a.outputs}, {"digests", digests}};
+    }
     try {
         WriteIfChanged(stateFile, state.dump(1, ' ', false, json::error_handler_t::replace) + "\n");
     } catch (const std::exception& e) {
@@ -795,6 +839,7 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     result.rendered = rendered;
     result.atlasesBuilt = built;
     result.filesWritten = written;
+    result.filesEncoded = encoded;
     result.filesRemoved = removed;
     std::sort(result.errors.begin(), result.errors.end());
     return result;

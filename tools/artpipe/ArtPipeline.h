@@ -28,7 +28,8 @@
 //
 // Rendered sprites are kept in the cache folder under a key made of the SVG, its scale and the
 // tool and renderer versions; an atlas is rebuilt only when one of its sprites or its layout
-// data changed, and every output file is compared before it is written.
+// data changed; within a rebuilt atlas only the pages whose pixels changed and the sprites that were
+// drawn again are encoded, and every output file is compared before it is written.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ struct ArtPipelineResult {
     int rendered = 0;      // sprites drawn by the renderer in this run (cache misses)
     int atlasesBuilt = 0;  // atlases whose outputs were produced again
     int filesWritten = 0;  // output files whose bytes changed
+    int filesEncoded = 0;  // pages and sprite pictures encoded (the rest were as last time)
     int filesRemoved = 0;  // outputs of sprites or atlases that are gone
     std::vector<std::string> warnings;
     std::vector<std::string> errors;

@@ -311,6 +311,10 @@ TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(changed.rendered, 2);
     EXPECT_EQ(changed.atlasesBuilt, 2);
     EXPECT_EQ(fs::last_write_time(kitIndex), kitTime);
+    // Within the two atlases only the two redrawn pictures and the one page of each are encoded
+    // again; the other sprites' pictures are as they were.
+    EXPECT_EQ(changed.filesEncoded, 4);
+    EXPECT_LT(changed.filesEncoded, first.filesEncoded);
 
     // A pivot edit re-packs the atlas but draws nothing.
     Write(tmp / "art/Atlas/Static/kit/star.meta.json", R"({"pivot":[0.25,0.75]})");
