@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "book/BookComponents.h"
 #include "dress/DressComponents.h"
 #include "shell/ShellComponents.h"
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     if (options->seed) engine::Random::SetSeed(*options->seed);
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
+    RegisterBookComponents();
     RegisterDressComponents();
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
