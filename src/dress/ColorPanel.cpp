@@ -23,6 +23,7 @@ void ColorPanel::Start() {
     for (const auto& [id, row] : CommonData::Instance().BodyColor) {
         if (row.type != 0) continue;
         engine::Node* item = swatch->Instantiate(Grid.Get());
+        item->SetName("ColorItem" + std::to_string(id));
         if (!engine::TryParseHtmlColor(("#" + row.colorLabel).c_str(), outColor)) {
             engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel + "\" is not a colour");
             outColor = engine::Color::White();

@@ -141,9 +141,12 @@ void DressPanel::BuildPages() {
     const int categories = static_cast<int>(common.DressPath.size());
     for (int key = 1; key <= categories; ++key) {
         const auto category = static_cast<BigEquipType>(common.DressPath.at(key).ID);
+        // Named by category and id, so tests and tools can tell the copies apart.
         engine::Node* page = VerticalTemplate->Instantiate(VerticalParent.Get());
+        page->SetName("Page" + std::to_string(static_cast<int>(category)));
         data.DressVerticalGroup()[category] = std::make_shared<DressVerticalItem>(page, category);
         engine::Node* tab = HorizontalTemplate->Instantiate(HorizontalParent.Get());
+        tab->SetName("Tab" + std::to_string(static_cast<int>(category)));
         data.DressHorizontal()[category] = std::make_shared<DressHorizontalItem>(tab, category);
     }
     auto& pages = data.DressVerticalGroup();
@@ -152,6 +155,7 @@ void DressPanel::BuildPages() {
         if (page == pages.end() || !page->second)
             throw std::out_of_range("dress row " + std::to_string(id) + " has a category without a page");
         engine::Node* cell = DressTemplate->Instantiate(page->second->CreateTransform);
+        cell->SetName("Cell" + std::to_string(id));
         data.DressAllGridItem()[id] = DressItem::Create(cell, row);
     }
 }
