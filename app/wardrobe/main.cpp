@@ -18,6 +18,8 @@
 #include "platform/DataFolder.h"
 #include "book/BookComponents.h"
 #include "dress/DressComponents.h"
+#include "dress/DressPanel.h"
+#include "shell/PanelController.h"
 #include "shell/ShellComponents.h"
 
 namespace {
@@ -154,6 +156,13 @@ int main(int argc, char** argv) {
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
+    // Opens the dress screen as another screen would (MODE 0 new, 1 edit character ARG, 2 suit ARG).
+    ScriptRunner::AddCommand("dress-open", [](const std::vector<std::string>& args, const std::function<void()>&) {
+        if (args.empty()) throw std::runtime_error("dress-open needs MODE [ARG]");
+        std::vector<std::any> para{static_cast<DressOpenType>(std::stoi(args[0]))};
+        if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
+        PanelController::Instance().Open<DressPanel>(std::move(para));
+    });
     engine::Engine eng(config);
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";
