@@ -163,6 +163,15 @@ int main(int argc, char** argv) {
         if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
         PanelController::Instance().Open<DressPanel>(std::move(para));
     });
+    // Runs frames until the panel NAME is up (at most 600): the frame that returns has drawn it.
+    ScriptRunner::AddCommand("wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
+        if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
+        for (int i = 0; i < 600; ++i) {
+            frame();
+            if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
+        }
+        throw std::runtime_error("no panel " + args[0] + " after 600 frames");
+    });
     engine::Engine eng(config);
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";
