@@ -55,7 +55,7 @@ void ADS_Tovik::InitAds() {
     };
     TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) { AdClicked(t, id); };
     TovikSDKAndroid::registCallBack();
-    if (engine::Behaviour* host = RoutineHost::Get()) host->StartRoutine(Inited(), "ADS_Tovik.Inited");
+    if (engine::Behaviour* host = RoutineHost::Get()) initedRoutine = host->StartRoutine(Inited(), "ADS_Tovik.Inited");
 }
 
 engine::Routine ADS_Tovik::Inited() {

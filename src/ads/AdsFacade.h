@@ -55,6 +55,8 @@ public:
     std::vector<std::string> tovikSplashIds;
     static inline TovikRewardedCallback rewardedCallback;
     static inline TovikAdClosedCallback closedCallback;
+    // The loading routine started by InitAds.
+    engine::RoutineHandle initedRoutine;
 
     void InitAds() override;
     bool PlayStimulateAds(Callback callBack, const std::string& stimulateID) override;

@@ -240,13 +240,13 @@ void AFSDK::Init() {
         backend->SetAppId(appId);
         backend->Start(devKey);
     }
-    if (engine::Behaviour* host = RoutineHost::Get()) host->StartRoutine(StartUp(), "AFSDK.StartUp");
+    if (engine::Behaviour* host = RoutineHost::Get()) startUpRoutine = host->StartRoutine(StartUp(), "AFSDK.StartUp");
 }
 
 engine::Routine AFSDK::StartUp() {
     co_await engine::Seconds(5.0f);
     Remain();
-    if (engine::Behaviour* host = RoutineHost::Get()) host->StartRoutine(Timer(), "AFSDK.Timer");
+    if (engine::Behaviour* host = RoutineHost::Get()) timerRoutine = host->StartRoutine(Timer(), "AFSDK.Timer");
 }
 
 engine::Routine AFSDK::Timer() {

@@ -85,6 +85,8 @@ public:
     static const char* AdsTypeName(AdsType type);
 
     int totalMins = 0;
+    // The start-up wait and the play-time timer, on the launch component.
+    engine::RoutineHandle startUpRoutine, timerRoutine;
 
     // The back end every AFSDK uses; installed by the ads components (tests put a recorder).
     static inline std::shared_ptr<IAttributionBackend> backend;

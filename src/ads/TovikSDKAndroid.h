@@ -40,7 +40,8 @@ public:
     // The Java classes the bridge reaches, by their JNI names.
     static constexpr const char* kSdkClass = "com/tovik/ads/api/TovikAdSdk";
 #ifdef __ANDROID__
-    static constexpr const char* kPlayerClass = "com/unity3d/player/UnityPlayer";
+    // Our Android port's player class, which keeps the activity in its static "currentActivity".
+    static constexpr const char* kPlayerClass = "studio/wardrobe/android/GamePlayer";
     static constexpr const char* kActivityType = "Landroid/app/Activity;";
 #else
     static constexpr const char* kPlayerClass = "studio/wardrobe/desktop/GamePlayer";
