@@ -386,7 +386,9 @@ quit
             EXPECT_EQ(Selected(redone, category), picked) << category << " seed " << seed;
             changed = changed || picked != Selected(before, category);
             // Two undos from the randomized outfit: back to the opening, before the eyes went on.
-            if (category != 4) EXPECT_EQ(Selected(start, category), Selected(before, category)) << category;
+            if (category != 4) {
+                EXPECT_EQ(Selected(start, category), Selected(before, category)) << category;
+            }
         }
         EXPECT_EQ(Selected(start, 4), std::set<int>{4000});
         EXPECT_TRUE(changed) << "randomize changed something, seed " << seed;
