@@ -6,7 +6,6 @@
 
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
-#include "data/LanguageManager.h"
 #include "dress/DressData.h"
 #include "dress/DressItem.h"
 #include "dress/DressPanel.h"
@@ -69,13 +68,17 @@ void CustomColor::Awake() {
     if (auto* s = ColorR.Get()) s->onValueChanged.AddListener(this, [this](float v) { ColorRChange(v); });
     if (auto* s = ColorG.Get()) s->onValueChanged.AddListener(this, [this](float v) { ColorGChange(v); });
     if (auto* s = ColorB.Get()) s->onValueChanged.AddListener(this, [this](float v) { ColorBChange(v); });
-    // The pills carry the game's own yes and no.
-    if (engine::Node* t = root.Find("BG/Yes/Text"))
-        if (auto* label = t->GetComponent<engine::Text>()) label->SetText(LanguageManager::Text(10018));
-    if (engine::Node* t = root.Find("BG/No/Text"))
-        if (auto* label = t->GetComponent<engine::Text>()) label->SetText(LanguageManager::Text(10019));
     if (auto* b = At<engine::Button>(root, "BG/Yes")) b->onClick.AddListener(this, [this] { Save(); });
     if (auto* b = At<engine::Button>(root, "BG/No")) b->onClick.AddListener(this, [this] { Close(); });
+    // The pills carry the game's own yes and no; a text table without them leaves them blank.
+    auto& texts = CommonData::Instance().LanguageData;
+    auto label = [&](std::string_view path, int id) {
+        auto it = texts.find(id);
+        if (engine::Node* t = root.Find(path); t && it != texts.end())
+            if (auto* text = t->GetComponent<engine::Text>()) text->SetText(it->second.text);
+    };
+    label("BG/Yes/Text", 10018);
+    label("BG/No/Text", 10019);
 }
 
 void CustomColor::OnDestroy() {
