@@ -145,13 +145,14 @@ TEST_F(RewardWindows, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOn
     EXPECT_EQ(Panels().Get<AdsCongratulaPanel>(), nullptr) << "made anew each time, gone when closed";
 }
 
-TEST_F(RewardWindows, ACongratulationWithoutStarsStartsNoFades) {
+TEST_F(RewardWindows, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsStartNoFades) {
     auto* c = Panels().Open<AdsCongratulaPanel>({RoomMoveType::Bg, 20003, 1});
     EXPECT_EQ(SpriteOf(c, "BG/item"), "20003");
-    c->panelTransform->Get("BG/star").SetActive(false);
-    // Set-up already ran with the stars; a window whose star node is inactive is the template's case.
-    auto* fresh = Panels().Open<AdsCongratulaPanel>({RoomMoveType::Bg, 20003, 1});
-    EXPECT_EQ(fresh, c) << "an open window is shown again, not rebuilt";
+    Advance(1.0);
+    const int twinkling = c->twinkling();
+    (void)c->StartRoutine(c->Flash({}), "NoStars");
+    Advance(0.5);
+    EXPECT_EQ(c->twinkling(), twinkling);
 }
 
 TEST_F(RewardWindows, TheRateAwardOpensFromTheLaunchHookAndItsButtonClosesIt) {
