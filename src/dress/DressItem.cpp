@@ -50,6 +50,8 @@ void DressItem::SetAdsItem(bool isLock) {
 }
 
 void DressItem::OnClickItem() {
+    // While undo, redo or randomize plays its clicks, the player's would interleave with them.
+    if (DressPanel::_instance && DressPanel::_instance->Busy()) return;
     if (!isAdsItem) {
         DressItemMgr::Instance().OnClickDressItem(*this);
         if (DressPanel* panel = DressPanel::_instance) panel->NoteChange();

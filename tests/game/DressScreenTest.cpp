@@ -333,6 +333,34 @@ quit
     EXPECT_NE(FindInTree(ReadJson(dir / "left.json"), "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
+
+    // A book suit on a new character: the suit's items and the default body; saved as number 2;
+    // the stand-in room leads back to a fresh new character.
+    const GameRun suit = RunGame(dir, In(dir, R"(wait-frames 10
+dress-open 2 1
+wait-frames 30
+dump-tree @/suit.json
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+tap NewCharacter
+wait-frames 30
+dump-tree @/new.json
+quit
+)"), "");
+    ASSERT_EQ(suit.exitCode, 0) << suit.output;
+    const auto suitTree = ReadJson(dir / "suit.json");
+    EXPECT_EQ(Selected(suitTree, 1), std::set<int>{1002});
+    EXPECT_EQ(Selected(suitTree, 2), std::set<int>{2006});
+    EXPECT_EQ(Selected(suitTree, 13), std::set<int>{13001});
+    const auto second = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_2.data").string());
+    EXPECT_EQ(second["SaveNameID"], 2);
+    EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 2);
+    const auto fresh = ReadJson(dir / "new.json");
+    EXPECT_EQ(FindInTree(fresh, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_EQ(Selected(fresh, 2), std::set<int>{2000}) << "a new character starts empty";
+    EXPECT_EQ(Selected(fresh, 1), std::set<int>{1002});
 }
 
 TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheChanges) {
