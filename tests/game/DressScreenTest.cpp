@@ -3,6 +3,7 @@
 // randomize, undo and redo.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <set>
 
@@ -427,20 +428,78 @@ TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
     struct Size {
         int w, h;
     };
+    using Box = std::array<float, 4>;  // left, top, right, bottom on screen
+    auto box = [](const nlohmann::json& tree, const std::string& path) {
+        return Node(tree, path)["screenRect"].get<Box>();
+    };
+    auto inside = [](const Box& b, const Size& s) {
+        return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1;
+    };
+    auto apart = [](const Box& a, const Box& b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; };
     for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
-        const auto dir = TempDir("dress-size-" + std::to_string(s.w) + "x" + std::to_string(s.h));
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        const auto dir = TempDir("dress-size-" + size);
         DemoNetwork(dir, "");
-        const GameRun run = RunGame(
-            dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\nscreenshot @/dress.png\ndump-tree @/tree.json\nquit\n"),
-            "--screen " + std::to_string(s.w) + "x" + std::to_string(s.h));
+        const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab2
+wait-frames 5
+screenshot @/dress.png
+dump-tree @/tree.json
+tap ColorPanel/Draw
+wait-frames 10
+dump-tree @/editor.json
+tap CustomColor/BG/No
+wait-frames 10
+tap Tab4
+wait-frames 5
+tap Cell4007
+wait-frames 20
+dump-tree @/unlock.json
+quit
+)"),
+                                    "--screen " + size);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         Png png(dir / "dress.png");
         ASSERT_TRUE(png.ok());
         EXPECT_EQ(png.w(), s.w);
         EXPECT_GT(png.Variety(), 40) << "a drawn screen, not a blank one";
-        // The tab row, the swatch grid and the buttons stay on screen and apart from each other.
+
+        // Every control on screen, none over another, the character above the tabs and pages.
         const auto tree = ReadJson(dir / "tree.json");
-        EXPECT_TRUE(Node(tree, kPanel + "UI/Save")["active"]);
         EXPECT_EQ(Node(tree, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0);
+        const std::vector<std::string> controls = {"UI/BookButton", "UI/Save",        "UI/Delete",    "UI/Extras/Random",
+                                                   "UI/Extras/Lock", "UI/Extras/Undo", "UI/Extras/Redo", "UI/ColorPanel",
+                                                   "UI/Scroll"};
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Box a = box(tree, kPanel + controls[i]);
+            EXPECT_TRUE(inside(a, s)) << size << " " << controls[i];
+            for (size_t k = i + 1; k < controls.size(); ++k)
+                EXPECT_TRUE(apart(a, box(tree, kPanel + controls[k]))) << size << " " << controls[i] << " / " << controls[k];
+        }
+        EXPECT_LE(box(tree, kPanel + "Player")[3], box(tree, kPanel + "UI/Scroll")[1] + 1) << size;
+
+        // Cells large enough to tell items apart, their columns in the middle of the page.
+        const std::string content = kPages + "Page2/Viewport/Content";
+        const Box view = box(tree, kPages + "Page2/Viewport");
+        float left = 1e9f, right = -1e9f;
+        for (const auto& cell : Node(tree, content)["children"]) {
+            const Box c = cell["screenRect"].get<Box>();
+            EXPECT_GE(c[2] - c[0], 200) << size << " " << cell["name"];
+            left = std::min(left, c[0]);
+            right = std::max(right, c[2]);
+        }
+        EXPECT_NEAR(left - view[0], view[2] - right, 2) << size;
+        EXPECT_TRUE(inside(view, s)) << size;
+
+        // The editor and the unlock window stand whole on the screen.
+        EXPECT_TRUE(inside(box(ReadJson(dir / "editor.json"), kPanel + "UI/CustomColor/BG"), s)) << size;
+        const auto unlock = ReadJson(dir / "unlock.json");
+        EXPECT_EQ(Node(unlock, "CanvasRoot/CanvasWindows/ItemAdsWindow")["groupAlpha"], 1.0) << size;
+        const std::string window = "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/";
+        EXPECT_TRUE(inside(box(unlock, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg"), s)) << size;
+        EXPECT_TRUE(apart(box(unlock, window + "Text"), box(unlock, window + "grid"))) << size;
+        EXPECT_TRUE(apart(box(unlock, window + "grid"), box(unlock, window + "Yes"))) << size;
     }
 }
