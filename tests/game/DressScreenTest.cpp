@@ -424,6 +424,54 @@ quit
     }
 }
 
+TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeepsWhereTheyLand) {
+    struct Case {
+        const char* name;
+        const char* steps;  // after eyes, a front hair, a swatch and delete-all
+        std::set<int> saved;
+        const char* hair;
+    };
+    const Case cases[] = {
+        {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", {1002, 2001, 4002}, "F49AB8"},
+        // Before any swatch a new character's colour is empty, and undo brings the empty one back.
+        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n", {1002, 2001, 4002}, ""},
+        {"undo twice, redo twice",
+         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap UI/Extras/Redo\nwait-frames 60\n"
+         "tap UI/Extras/Redo\nwait-frames 150\n",
+         {1002}, "F49AB8"},
+    };
+    for (const Case& c : cases) {
+        const auto dir = TempDir("dress-undo");
+        DemoNetwork(dir, "");
+        std::string script = R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 10
+tap Tab2
+wait-frames 3
+tap Cell2001
+wait-frames 10
+tap ColorItem108
+wait-frames 10
+tap UI/Delete
+wait-frames 15
+tap UI/DeleteTip/bg/Yes
+wait-frames 15
+)";
+        script += c.steps;
+        script += "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\nquit\n";
+        const GameRun run = RunGame(dir, In(dir, script), "");
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
+        const auto role = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+        const auto ids = role["roleData"].get<std::vector<int>>();
+        EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), c.saved) << c.name;
+        EXPECT_EQ(role["HairColor"], c.hair) << c.name;
+    }
+}
+
 TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
     struct Size {
         int w, h;
