@@ -92,9 +92,7 @@ TEST(DressScreenTest, ANewPlayerDressesUnlocksAnItemAndSavesAndEverythingIsThere
     DemoNetwork(dir, "");
     const std::string play = R"(wait-frames 10
 tap BG/Start
-wait-frames 2
-dump-tree @/first.json
-wait-frames 30
+wait-frames 32
 dump-tree @/opened.json
 screenshot @/body.png
 tap Tab4
@@ -170,7 +168,6 @@ quit
 
     // Opening: the body page, every other category empty with its take-off lit, the default body on
     // from the end of the first frame; the start screen is gone.
-    const auto first = ReadJson(dir / "first.json");
     const auto opened = ReadJson(dir / "opened.json");
     EXPECT_EQ(FindInTree(opened, "CanvasRoot/Canvas/StartPanel"), nullptr);
     EXPECT_TRUE(Node(opened, kPages + "Page1")["active"]);
@@ -180,7 +177,6 @@ quit
         EXPECT_EQ(Selected(opened, category), std::set<int>{category * 1000}) << category;
     EXPECT_EQ(Node(opened, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Node(opened, kPanel + "UI/ColorPanel")["groupAlpha"], 0.0) << "no swatches on the body tab";
-    (void)first;
 
     // The editor: one slider moved, its value text follows; the unlock: congratulation window.
     const auto editor = ReadJson(dir / "editor.json");
