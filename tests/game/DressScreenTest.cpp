@@ -468,6 +468,59 @@ wait-frames 15
     }
 }
 
+TEST(DressScreenTest, ATabSwitchShowsAnInterstitialOnceOneIsDue) {
+    // The built resources, linked file by file, with an interstitial due after 3 s instead of minutes.
+    const auto dir = TempDir("dress-interstitial");
+    DemoNetwork(dir, "");
+    const std::filesystem::path built(WARDROBE_BUILT_RES), res = dir / "res";
+    std::filesystem::create_directories(res / "Table");
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        if (entry.path().filename() != "Table") std::filesystem::create_directory_symlink(entry.path(), res / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(built / "Table"))
+        if (entry.path().filename() != "global.json") std::filesystem::create_symlink(entry.path(), res / "Table" / entry.path().filename());
+    // Tables hold one record a line.
+    std::ofstream table(res / "Table" / "global.json");
+    table << "[\n";
+    bool firstRow = true;
+    for (auto row : ReadJson(built / "Table" / "global.json")) {
+        if (row["stringID"] == "InsertTime") row["param1"] = "3";
+        table << (firstRow ? "" : ",\n") << row.dump();
+        firstRow = false;
+    }
+    table << "\n]";
+    table.close();
+
+    const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab3
+wait-frames 10
+dump-tree @/early.json
+wait-seconds 4
+tap Tab2
+wait-frames 30
+dump-tree @/due.json
+wait-seconds 2.5
+tap DemoAdvert/Close
+wait-frames 30
+tap Tab4
+wait-frames 30
+dump-tree @/after.json
+quit
+)"), "--res " + res.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto advertUp = [](const nlohmann::json& tree) {
+        const std::string dump = tree.dump();
+        return dump.find("\"DemoAdvert\"") != std::string::npos;
+    };
+    EXPECT_FALSE(advertUp(ReadJson(dir / "early.json"))) << "none is due in the first seconds";
+    const auto due = ReadJson(dir / "due.json");
+    EXPECT_TRUE(advertUp(due));
+    EXPECT_TRUE(Node(due, kPages + "Page2")["active"]) << "the tab switched as well";
+    EXPECT_FALSE(advertUp(ReadJson(dir / "after.json"))) << "the next one waits for its own time";
+    EXPECT_EQ(Events(dir / "data", "IntersdAdsPersonalValue"), 1) << "one interstitial watched, counted for attribution";
+}
+
 TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
     struct Size {
         int w, h;
