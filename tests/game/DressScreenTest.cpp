@@ -208,6 +208,15 @@ quit
     EXPECT_EQ(Pref(data, "BodySaveSum"), 1);
     EXPECT_EQ(Pref(data, "DressItem"), "2009");
     EXPECT_EQ(Events(data, "RewardItem"), 1);
+    {
+        std::ifstream in(data / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event["event"] == "RewardItem") {
+                EXPECT_EQ(event["properties"], (nlohmann::json{{"Dress", 2009}}));
+            }
+        }
+    }
 
     // The next start, same data: the unlock is kept, nothing else was written.
     const GameRun again = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\ndump-tree @/again.json\nquit\n"), "");
