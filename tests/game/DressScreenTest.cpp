@@ -72,15 +72,29 @@ std::set<int> AdvertItems() {
     return ids;
 }
 
-// Start, then the unlock window of the locked front hair 2009 (third row of its page).
+// The items of book entry `id`, from the built table.
+std::set<int> SuitItems(int id) {
+    for (const auto& row : ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "deploy_book.json"))
+        if (row["ID"] == id) return row["group"]["suitId"].get<std::set<int>>();
+    return {};
+}
+
+// Start, then the unlock window of the locked front hair 2009 (third row of its page): the page is
+// pulled up by 400 px and held still before the release, so it does not fling on past that row.
 const char* kToLockedHair = R"(wait-frames 10
 tap BG/Start
 wait-frames 30
 tap Tab2
 wait-frames 3
 ads-wait-ready 10
-drag Cell2005 540 1250
-wait-frames 60
+press 540 1700
+move 540 1600
+move 540 1500
+move 540 1400
+move 540 1300
+wait-frames 20
+release 540 1300
+wait-frames 10
 tap Cell2009
 wait-frames 5
 )";
@@ -127,8 +141,14 @@ dump-tree @/editor.json
 tap CustomColor/BG/Yes
 wait-frames 5
 ads-wait-ready 10
-drag Cell2005 540 1250
-wait-frames 60
+press 540 1700
+move 540 1600
+move 540 1500
+move 540 1400
+move 540 1300
+wait-frames 20
+release 540 1300
+wait-frames 10
 tap Cell2009
 wait-frames 5
 screenshot @/unlock.png
@@ -358,8 +378,10 @@ quit
     ASSERT_EQ(suit.exitCode, 0) << suit.output;
     const auto suitTree = ReadJson(dir / "suit.json");
     EXPECT_EQ(Selected(suitTree, 1), std::set<int>{1002});
-    EXPECT_EQ(Selected(suitTree, 2), std::set<int>{2006});
-    EXPECT_EQ(Selected(suitTree, 13), std::set<int>{13001});
+    // Every item of the suit is worn (item ids are their category times 1000 plus a number).
+    const std::set<int> suitItems = SuitItems(1);
+    ASSERT_FALSE(suitItems.empty());
+    for (int id : suitItems) EXPECT_EQ(Selected(suitTree, id / 1000).count(id), 1u) << id;
     const auto second = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_2.data").string());
     EXPECT_EQ(second["SaveNameID"], 2);
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 2);
