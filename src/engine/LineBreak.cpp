@@ -35,7 +35,7 @@ bool IsHangulLetter(char32_t c) {
 }
 
 // The line breaking classes the built-in rules tell apart (a subset of UAX #14's).
-enum class Lb { Letter, Space, Glue, ZeroWidth, Hyphen, After, Ideograph, Open, Close, NonStarter, Quote, Mark };
+enum class Lb { Letter, Space, Glue, ZeroWidth, Hyphen, After, Slash, Dash, Ideograph, Open, Close, NonStarter, Quote, Mark };
 
 bool IsIdeographic(char32_t c) {
     return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3100 && c <= 0x31FF) ||
@@ -57,7 +57,9 @@ Lb Classify(char32_t c) {
     if (IsCombiningMark(c)) return Lb::Mark;
     if (c == U'"' || c == U'\'' || c == 0x00AB) return Lb::Quote;
     if (c == U'-' || c == 0x2010 || c == 0x2012 || c == 0x2013 || c == 0x00AD) return Lb::Hyphen;
-    if (c == 0x2014 || c == U'|') return Lb::After;
+    if (c == U'|') return Lb::After;
+    if (c == 0x2014) return Lb::Dash;
+    if (c == U'/') return Lb::Slash;
     if (kOpen.find(c) != std::u32string_view::npos) return Lb::Open;
     if (kClose.find(c) != std::u32string_view::npos) return Lb::Close;
     if (kNonStarter.find(c) != std::u32string_view::npos || IsConditionalStarter(c)) return Lb::NonStarter;
@@ -87,7 +89,8 @@ std::vector<bool> LibraryOpportunities(std::u32string_view text, std::string_vie
 
 }  // namespace
 
-std::vector<bool> BuiltinLineBreaks(std::u32string_view text) {
+namespace {
+std::vector<bool> BuiltinRules(std::u32string_view text) {
     std::vector<bool> out(text.size(), false);
     if (text.empty()) return out;
     std::vector<Lb> cls(text.size());
@@ -128,6 +131,16 @@ std::vector<bool> BuiltinLineBreaks(std::u32string_view text) {
                      cls[i - 1] != Lb::Space;
             continue;
         }
+        // An em dash may end a line or start one, but a run of them stays together.
+        if (here == Lb::Dash || next == Lb::Dash) {
+            out[i] = here != next;
+            continue;
+        }
+        // "and/or" and "1/2" stay whole; a slash may end a line before a bracket or an ideograph.
+        if (here == Lb::Slash) {
+            out[i] = next == Lb::Open;
+            continue;
+        }
         if (here == Lb::After) {
             out[i] = next != Lb::After;
             continue;
@@ -147,6 +160,7 @@ std::vector<bool> BuiltinLineBreaks(std::u32string_view text) {
     out.back() = true;
     return out;
 }
+}  // namespace
 
 bool IsLineSpace(char32_t c) {
     return c == U' ' || c == 0x3000 || (c >= 0x2000 && c <= 0x200A && c != 0x2007);
@@ -160,15 +174,11 @@ bool IsCombiningMark(char32_t c) {
            (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0x200C || c == 0x200D;
 }
 
-std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_view language) {
+namespace {
+// The game's tailorings on top of the rules' breaks.
+std::vector<bool> Tailor(std::u32string_view text, const std::vector<bool>& raw) {
     std::vector<bool> out(text.size(), false);
     if (text.empty()) return out;
-#ifdef WARDROBE_LIBUNIBREAK
-    const std::vector<bool> raw = LibraryOpportunities(text, language);
-#else
-    (void)language;
-    const std::vector<bool> raw = BuiltinLineBreaks(text);
-#endif
     for (size_t i = 0; i < text.size(); ++i) {
         bool allowed = raw[i];
         // UAX #14 lets a line end between any two kana. A katakana word is a loan word read as one
@@ -187,6 +197,18 @@ std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_v
     }
     out.back() = true;
     return out;
+}
+}  // namespace
+
+std::vector<bool> BuiltinLineBreakOpportunities(std::u32string_view text) { return Tailor(text, BuiltinRules(text)); }
+
+std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_view language) {
+#ifdef WARDROBE_LIBUNIBREAK
+    return Tailor(text, LibraryOpportunities(text, language));
+#else
+    (void)language;
+    return BuiltinLineBreakOpportunities(text);
+#endif
 }
 
 std::vector<LineSpan> WrapText(std::u32string_view text, std::span<const int> advance, int maxWidth,

@@ -27,8 +27,9 @@ std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_v
 // The engine's own, smaller rule set, for platforms without libunibreak (the browser): breaks
 // after spaces, zero-width spaces, hyphens and slashes inside words, and around ideographs, kana
 // and Hangul syllables, never before closing punctuation, small kana or marks, nor after opening
-// brackets. Per code point, as LineBreakOpportunities before its tailorings.
-std::vector<bool> BuiltinLineBreaks(std::u32string_view text);
+// brackets; with the same two tailorings. LineBreakOpportunities uses it where there is no
+// libunibreak.
+std::vector<bool> BuiltinLineBreakOpportunities(std::u32string_view text);
 
 bool IsLineSpace(char32_t c);
 bool IsCombiningMark(char32_t c);
