@@ -37,4 +37,7 @@ wardrobe_web_target(Threads::Threads)  # one thread: background work runs inline
 # machine in a browser, and the bridge reports it unavailable.
 set(WARDROBE_JNI_INCLUDE ${_deps}/include/jni)
 add_compile_options(-fexceptions)
+# libc++ 13 has coroutines only under std::experimental (src/engine/Compat.h brings the names into
+# std); clang reads them from there and says that it will stop doing so in a later version.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

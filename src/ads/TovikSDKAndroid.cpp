@@ -1,7 +1,9 @@
 #include "ads/TovikSDKAndroid.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <mutex>
@@ -480,4 +482,10 @@ void TovikSDKAndroid::stopRecorder(TovikRecordCallbackFn callback) {
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("stopRecorder", "()V"); });
 }
 
-std::string TovikSDKAndroid::CurrentThread() { return std::to_string(static_cast<long>(::syscall(SYS_gettid))); }
+std::string TovikSDKAndroid::CurrentThread() {
+#ifdef __EMSCRIPTEN__
+    return "main";  // the browser build has the one thread
+#else
+    return std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+#endif
+}

@@ -35,9 +35,11 @@ constexpr int kMaxPixelSize = 1000;
 // allocating gigabytes.
 constexpr int kMaxBoxSide = 16384;
 constexpr int64_t kMaxBoxPixels = int64_t{32} << 20;
+#ifdef WARDROBE_SYSTEM_FONTS
 // Opening a font is the slow part of a fallback search; past this many candidates that claim the
 // code point but fail to open, the search gives up.
 constexpr int kMaxOpenAttempts = 8;
+#endif
 // Chat in many scripts at many sizes could grow the glyph table without end; past this many
 // glyphs it starts again (the atlas pages are reused as they age).
 constexpr size_t kMaxGlyphs = 40000;
@@ -119,9 +121,9 @@ void AddFontFiles(FcConfig* config, const std::string& dir, int depth) {
     }
     closedir(folder);
 }
+#endif
 
 }  // namespace
-#endif
 
 struct FontSystem::Shaped {
     std::u32string text;

@@ -27,7 +27,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_durable_ready(int ok, const char* 
 // caught by one more flush when it ends. `Module.wardrobeFlushes` counts finished flushes (the
 // browser test waits on it); pagehide flushes what a closing tab still holds.
 EM_JS(void, wardrobe_mount_js, (const char* folder), {
-    var path = UTF8ToString(folder).replace(/\/+$/, "");
+    var path = UTF8ToString(folder);
+    while (path.length > 1 && path.charAt(path.length - 1) == "/") path = path.substring(0, path.length - 1);
     var sync = { busy: false, again: false };
     Module.wardrobeFlushes = 0;
     Module.wardrobeFlush = function() {
