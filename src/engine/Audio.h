@@ -5,7 +5,8 @@
 // SDL_mixer is loaded at run time on a thread of its own while the game starts: with its decoders
 // (FluidSynth and the libraries it pulls in) it is a third of the shared libraries the game
 // loads, and loading them would hold up the first frame for nothing. Music asked for before the
-// device is open starts as soon as it is.
+// device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
+// opens on the player's first tap or key (pages may not start sound before that).
 #include <atomic>
 #include <memory>
 #include <string>

@@ -407,9 +407,12 @@ int Engine::Run() {
                 return;
             }
             engine->RunFrame();
-            // The page counts frames; after the first one it fetches what was left for later.
+            // The page counts frames and keeps the times of the first few (for measuring the
+            // start); after the first one it fetches what was left for later.
             EM_ASM({
                 Module.wardrobeFrames = (Module.wardrobeFrames || 0) + 1;
+                Module.wardrobeFrameTimes = Module.wardrobeFrameTimes || [];
+                if (Module.wardrobeFrames <= 10) Module.wardrobeFrameTimes.push(performance.now());
                 if (Module.wardrobeFrames == 1 && Module.onFirstFrame) Module.onFirstFrame();
             });
         },

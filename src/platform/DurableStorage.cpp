@@ -25,7 +25,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_durable_ready(int ok, const char* 
 
 // The flush keeps one IndexedDB transaction in flight at a time; writes made meanwhile are
 // caught by one more flush when it ends. `Module.wardrobeFlushes` counts finished flushes (the
-// browser test waits on it); pagehide flushes what a closing tab still holds.
+// browser test waits on it); a tab that is hidden or closed flushes what it still holds.
 EM_JS(void, wardrobe_mount_js, (const char* folder), {
     var path = UTF8ToString(folder);
     while (path.length > 1 && path.charAt(path.length - 1) == "/") path = path.substring(0, path.length - 1);
@@ -52,6 +52,9 @@ EM_JS(void, wardrobe_mount_js, (const char* folder), {
         _free(text);
     });
     addEventListener("pagehide", function() { Module.wardrobeFlush(); });
+    document.addEventListener("visibilitychange", function() {
+        if (document.visibilityState === "hidden") Module.wardrobeFlush();
+    });
 });
 
 EM_JS(void, wardrobe_flush_js, (), {

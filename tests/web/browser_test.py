@@ -11,7 +11,9 @@
 3. What the game stores survives a reload: the preference store and every other file in the data
    folder come back from IndexedDB byte for byte, and the game reads them (the once-only first-day
    report is not sent again).
-It also prints the sizes of what the page downloads and the time to the first frame.
+It also checks the start against its goals, from this local server: the start screen drawn within
+3 s of asking for the page, at most 15 MB on the wire (gzipped) before it; and prints the sizes of
+what the page downloads.
 
 Tolerance: a pixel differs when one of its channels is off by more than 48 (of 255); at most 6 % of
 the pixels may differ. The two builds draw the same scene with different renderers (WebGL through
@@ -175,11 +177,14 @@ def main():
                      {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
         browser.call("Network.enable")
         browser.call("Page.navigate", {"url": url})
-        first_ms = browser.wait_for("window.Module && Module.firstFrameMs", 60, "the first frame")
+        browser.wait_for("window.Module && Module.wardrobeFrames >= 3", 60, "the first frames")
+        # The launch reads its tables in frame 1, starts the SDKs in frame 2 and opens the start
+        # screen in frame 3, which draws it: its time is the first paint of the start screen.
+        first_ms = browser.evaluate("Module.wardrobeFrameTimes[2]")
         # The bytes on the wire before the first frame (gzip from the server).
         on_wire = browser.evaluate(
             "performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
-            ".filter(e => e.responseEnd <= Module.firstFrameMs).reduce((n, e) => n + e.transferSize, 0)")
+            f".filter(e => e.responseEnd <= {first_ms}).reduce((n, e) => n + e.transferSize, 0)")
         browser.wait_for("Module.laterReady", 120, "the rest of the resources")
         browser.wait_for("Module.wardrobeFrames > 150", 60, "150 frames")
         browser.screenshot(f"{out}/web-start.png", WIDTH, HEIGHT)
@@ -187,9 +192,10 @@ def main():
         check(share <= MAX_DIFFERING,
               f"start screen matches the desktop's: {share * 100:.2f} % of pixels differ (mean {mean:.1f}), "
               f"at most {MAX_DIFFERING * 100:.0f} %")
-        check(first_ms / 1000 <= FIRST_PAINT_GOAL_S, f"first frame after {first_ms / 1000:.2f} s (goal {FIRST_PAINT_GOAL_S} s)")
+        check(first_ms / 1000 <= FIRST_PAINT_GOAL_S,
+              f"start screen first drawn {first_ms / 1000:.2f} s after the page was asked for (goal {FIRST_PAINT_GOAL_S} s)")
         check(on_wire / 1e6 <= TRANSFER_GOAL_MB,
-              f"{on_wire / 1e6:.2f} MB on the wire before the first frame (goal {TRANSFER_GOAL_MB} MB)")
+              f"{on_wire / 1e6:.2f} MB on the wire before the start screen (goal {TRANSFER_GOAL_MB} MB)")
 
         frames = browser.evaluate("Module.wardrobeFrames")
         browser.tap(tap_x, tap_y)
@@ -239,7 +245,7 @@ def main():
         log(f"  {name:24} {raw:>11,} {packed:>11,}")
         if "later" not in name:
             total += packed
-    log(f"  before the first frame   {total:>23,} gzipped")
+    log(f"  before the start screen  {total:>23,} gzipped")
     if not args.out:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
