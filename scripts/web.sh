@@ -7,14 +7,15 @@
 #   PORT=9000 scripts/web.sh  another port
 #
 # The libraries (SDL2, SDL2_image, SDL2_mixer, FreeType, HarfBuzz, SQLite, zstd) are
-# built from Debian's own source packages into build/web-deps/ the first time and reused after;
-# delete that folder to build them again. The game itself is built in build/web/ from the same
+# built from Debian's own source packages into build/web-deps/ (or $WARDROBE_WEB_DEPS) the first
+# time and reused after; delete that folder to build them again. The game itself is built in build/web/ from the same
 # CMake targets as the desktop, with the browser's platform switch on. The packed art, tables and
 # templates come from the desktop build (build/release/res), which is brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-DEPS=$ROOT/build/web-deps
+# WARDROBE_WEB_DEPS puts the built libraries elsewhere (a cache kept between fresh clones).
+DEPS=${WARDROBE_WEB_DEPS:-$ROOT/build/web-deps}
 PREFIX=$DEPS/prefix
 OUT=$ROOT/build/web
 PORT=${PORT:-8080}

@@ -16,9 +16,10 @@ It also checks the start against its goals, from this local server: the start sc
 what the page downloads.
 
 Tolerance: a pixel differs when one of its channels is off by more than 48 (of 255); at most 6 % of
-the pixels may differ. The two builds draw the same scene with different renderers (WebGL through
-SwiftShader, SDL's software renderer) and the start screen animates (the title floats, sparkles
-twinkle), so some pixels always differ; another screen, or a screen missing its art or text,
+the pixels may differ, in the best of six screenshots taken across the start screen's longest
+animation (the desktop's picture is one moment of it). The two builds draw the same scene with
+different renderers (WebGL through SwiftShader, SDL's software renderer) and sparkles twinkle, so
+some pixels always differ; another screen, or a screen missing its art or text,
 differs in far more (the start and dress screens differ in most of them).
 """
 import argparse
@@ -107,6 +108,22 @@ def compare(a_path, b_path):
     return differing / pixels, total_abs / pixels
 
 
+def closest_shot(browser, reference, path, shots=6, spacing=0.3):
+    """The best match to `reference` among a few screenshots spread over the start screen's longest
+    animation (the title floats up and down every 1.6 s): the desktop's picture is one moment of it."""
+    best = None
+    for k in range(shots):
+        shot = f"{path}.{k}.png"
+        browser.screenshot(shot, WIDTH, HEIGHT)
+        share, mean = compare(reference, shot)
+        if best is None or share < best[0]:
+            best = (share, mean)
+            shutil.copyfile(shot, path)
+        os.remove(shot)
+        browser.pump(spacing)
+    return best
+
+
 def desktop_run(desktop, script_lines, data_dir):
     script = os.path.join(data_dir, "script.txt")
     with open(script, "w") as f:
@@ -187,8 +204,7 @@ def main():
             f".filter(e => e.responseEnd <= {first_ms}).reduce((n, e) => n + e.transferSize, 0)")
         browser.wait_for("Module.laterReady", 120, "the rest of the resources")
         browser.wait_for("Module.wardrobeFrames > 150", 60, "150 frames")
-        browser.screenshot(f"{out}/web-start.png", WIDTH, HEIGHT)
-        share, mean = compare(f"{out}/desktop-start.png", f"{out}/web-start.png")
+        share, mean = closest_shot(browser, f"{out}/desktop-start.png", f"{out}/web-start.png")
         check(share <= MAX_DIFFERING,
               f"start screen matches the desktop's: {share * 100:.2f} % of pixels differ (mean {mean:.1f}), "
               f"at most {MAX_DIFFERING * 100:.0f} %")
@@ -200,8 +216,7 @@ def main():
         frames = browser.evaluate("Module.wardrobeFrames")
         browser.tap(tap_x, tap_y)
         browser.wait_for(f"Module.wardrobeFrames > {frames + 240}", 60, "240 frames after the tap")
-        browser.screenshot(f"{out}/web-after-tap.png", WIDTH, HEIGHT)
-        share, mean = compare(f"{out}/desktop-after-tap.png", f"{out}/web-after-tap.png")
+        share, mean = closest_shot(browser, f"{out}/desktop-after-tap.png", f"{out}/web-after-tap.png")
         check(share <= MAX_DIFFERING,
               f"after the tap on start the page shows what the desktop shows: {share * 100:.2f} % of pixels "
               f"differ (mean {mean:.1f})")
