@@ -2,8 +2,8 @@
 # data packages. wardrobe.data holds what the start screen needs and is fetched before the game
 # starts; wardrobe-later.data holds the rest (most of the bytes) and is fetched once the first
 # frame is on screen, so the start screen does not wait for it; the page holds taps back until it
-# has arrived. (A page in a CJK language fetches both before starting: its first frame needs the
-# CJK fonts.) Left out altogether: the Java advert network (a browser has no Java) and the
+# has arrived. The start screen draws no text (its title is art in every language), so a page in
+# Chinese, Japanese or Korean starts as early as any other. Left out altogether: the Java advert network (a browser has no Java) and the
 # per-sprite trees only the development loaders read (Assets/, UI/, sprites/).
 set(WEB_PACKAGER /usr/share/emscripten/tools/file_packager)
 # Late: the CJK fonts and the art of the dress, room and book screens (Atlas/Sources). The start screen needs only Atlas/Static and the Latin fonts.
