@@ -67,22 +67,22 @@ export EM_FROZEN_CACHE=1
 
 # apt-get source PACKAGE[=VERSION] into build/web-deps/src/NAME, once.
 fetch() {
-  local name=$1 spec=$2
+  local name=$1 package=$2
   local dir=$DEPS/src/$name
   [ -f "$dir/.fetched" ] && { echo "$dir"; return 0; }
   rm -rf "$dir" && mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq --download-only "$spec" >/dev/null 2>&1 && dpkg-source -x --no-check ./*.dsc tree >/dev/null) ||
-    { echo "web.sh: apt-get source $spec failed" >&2; exit 1; }
+  (cd "$dir" && apt-get source -qq --download-only "$package" >/dev/null 2>&1 && dpkg-source -x --no-check ./*.dsc tree >/dev/null) ||
+    { echo "web.sh: apt-get source $package failed" >&2; exit 1; }
   touch "$dir/.fetched"
   echo "$dir"
 }
 
 # emcmake cmake configure + build + install of one fetched library, once.
 cmake_lib() {
-  local name=$1 spec=$2; shift 2
+  local name=$1 package=$2; shift 2
   [ -f "$PREFIX/.built-$name" ] && return 0
   local src
-  src=$(fetch "$name" "$spec")
+  src=$(fetch "$name" "$package")
   local t0=$SECONDS
   echo "web.sh: building $name from $(basename "$(ls "$src"/*.dsc)")"
   local tree=$src/tree
