@@ -197,29 +197,36 @@ int Launch(const Options& options, char** argv) {
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options.noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
     // In a browser the engine outlives this call: the page runs its frames after Run returns.
+    // Elsewhere it is gone before the call returns, as everything it uses is still there.
     static std::unique_ptr<engine::Engine> running;
     running = std::make_unique<engine::Engine>(config);
     engine::Engine& eng = *running;
+    auto finish = [](int code) {
+#ifdef __EMSCRIPTEN__
+        if (code != 0) running.reset();
+#else
+        running.reset();
+#endif
+        return code;
+    };
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";
-        return 1;
+        return finish(1);
     }
     if (options.dpi) engine::Device::SetScreen(eng.ScreenWidth(), eng.ScreenHeight(), *options.dpi);
     if (!eng.LoadScene("Scene/Main")) {
         std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot << "\n";
-        return 1;
+        return finish(1);
     }
     if (options.headless) {
-        ScriptRunner runner(eng);
-        const int code = runner.Run(options.script);
-        running.reset();
-        return code;
+        int code = 0;
+        {
+            ScriptRunner runner(eng);
+            code = runner.Run(options.script);
+        }
+        return finish(code);
     }
-    const int code = eng.Run();
-#ifndef __EMSCRIPTEN__
-    running.reset();
-#endif
-    return code;
+    return finish(eng.Run());
 }
 
 }  // namespace
