@@ -307,6 +307,7 @@ void Engine::PhasePlatform() {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
         } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+            audio_->UserGesture();
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
             if (!field) continue;

@@ -8,12 +8,13 @@
 2. A tap on the start button (at the point the desktop's `tap Start` presses) does in the browser
    what it does on the desktop: both screenshots, taken a while after the tap, match too. When
    the start button opens the dress screen, this compares the dress screens.
+   The sound device opens with that tap, not before.
 3. What the game stores survives a reload: the preference store and every other file in the data
    folder come back from IndexedDB byte for byte, and the game reads them (the once-only first-day
    report is not sent again).
-It also checks the start against its goals, from this local server: the start screen drawn within
-3 s of asking for the page, at most 15 MB on the wire (gzipped) before it; and prints the sizes of
-what the page downloads.
+It also checks that at most 15 MB go over the wire (gzipped) before the start screen, and prints
+the time it took and the sizes of what the page downloads (bench/web_start.py measures the time
+properly, beside a bare page's).
 
 Tolerance: a pixel differs when one of its channels is off by more than 48 (of 255); at most 6 % of
 the pixels may differ, in the best of six screenshots taken across the start screen's longest
@@ -41,7 +42,6 @@ import cdp  # noqa: E402
 WIDTH, HEIGHT = 540, 960
 CHANNEL_TOLERANCE = 48
 MAX_DIFFERING = 0.06
-FIRST_PAINT_GOAL_S = 3.0
 TRANSFER_GOAL_MB = 15.0
 
 
@@ -208,11 +208,14 @@ def main():
         check(share <= MAX_DIFFERING,
               f"start screen matches the desktop's: {share * 100:.2f} % of pixels differ (mean {mean:.1f}), "
               f"at most {MAX_DIFFERING * 100:.0f} %")
-        check(first_ms / 1000 <= FIRST_PAINT_GOAL_S,
-              f"start screen first drawn {first_ms / 1000:.2f} s after the page was asked for (goal {FIRST_PAINT_GOAL_S} s)")
+        # Reported, not checked: time goals are for bench/web_start.py, which sets the figure
+        # beside a bare page's.
+        log(f"start screen first drawn {first_ms / 1000:.2f} s after the page was asked for")
         check(on_wire / 1e6 <= TRANSFER_GOAL_MB,
               f"{on_wire / 1e6:.2f} MB on the wire before the start screen (goal {TRANSFER_GOAL_MB} MB)")
 
+        audio = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
+        check(browser.evaluate(audio) == "none", f"no sound device before the first tap ({browser.evaluate(audio)})")
         frames = browser.evaluate("Module.wardrobeFrames")
         browser.tap(tap_x, tap_y)
         browser.wait_for(f"Module.wardrobeFrames > {frames + 240}", 60, "240 frames after the tap")
@@ -220,6 +223,7 @@ def main():
         check(share <= MAX_DIFFERING,
               f"after the tap on start the page shows what the desktop shows: {share * 100:.2f} % of pixels "
               f"differ (mean {mean:.1f})")
+        check(browser.evaluate(audio) == "running", f"the sound device runs after the first tap ({browser.evaluate(audio)})")
         moved, _ = compare(f"{out}/web-start.png", f"{out}/web-after-tap.png")
         log(f"the tap changed {moved * 100:.2f} % of the pixels")
 
