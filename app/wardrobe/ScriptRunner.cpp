@@ -203,6 +203,15 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         std::ofstream out(args[0]);
         out << roots.dump(2) << "\n";
         if (!out) throw std::runtime_error("cannot write " + args[0]);
+    } else if (cmd == "print-centre") {
+        // Where `tap PATH` would press, for driving another build of the game (the browser's)
+        // at the same spot.
+        if (args.empty()) throw std::runtime_error("print-centre takes a node path");
+        const std::string path = rest();
+        engine::Node* n = FindNode(path);
+        if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+        const engine::Vec2 c = ScreenCentre(engine_, *n);
+        std::cout << "centre " << path << " " << c.x << " " << c.y << std::endl;
     } else if (cmd == "print-time") {
         // Wall-clock microseconds, for timing the game from outside (start-up benchmarks).
         need(0);

@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "ScriptRunner.h"
 #include "ads/AdsComponents.h"
@@ -17,6 +23,7 @@
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
 #include "book/BookComponents.h"
+#include "platform/DurableStorage.h"
 #include "dress/DressComponents.h"
 #include "dress/DressPanel.h"
 #include "shell/PanelController.h"
@@ -115,8 +122,45 @@ std::optional<Options> Parse(int argc, char** argv) {
     return o;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's query string as options: ?lang=40&screen=540x960 reads as --lang 40 --screen 540x960.
+EM_JS(char*, wardrobe_page_options, (), {
+    var words = [];
+    new URLSearchParams(location.search).forEach(function(value, key) {
+        words.push("--" + key);
+        if (value !== "") words.push(value);
+    });
+    var text = words.join("\n");
+    var bytes = lengthBytesUTF8(text) + 1;
+    var out = _malloc(bytes);
+    stringToUTF8(text, out, bytes);
+    return out;
+});
+
+// A phone-shaped screen that fits the browser window, in CSS pixels.
+EM_JS(void, wardrobe_page_fit, (int* width, int* height), {
+    var h = Math.max(16, Math.floor(window.innerHeight));
+    var w = Math.floor(h * 9 / 16);
+    if (w > window.innerWidth) {
+        w = Math.max(16, Math.floor(window.innerWidth));
+        h = Math.floor(w * 16 / 9);
+    }
+    HEAP32[width >> 2] = w;
+    HEAP32[height >> 2] = h;
+});
+
+// Where the browser build keeps its files: the packaged resources, and the data folder that
+// lives in IndexedDB.
+constexpr const char* kWebResources = "/res";
+constexpr const char* kWebDataFolder = "/data/";
+#endif
+
 std::string FindResources(const std::string& given, const char* argv0) {
     if (!given.empty()) return given;
+#ifdef __EMSCRIPTEN__
+    (void)argv0;
+    return kWebResources;
+#endif
     // Next to the binary first (an installed game), then the build's own folder.
     std::error_code ec;
     auto exe = std::filesystem::canonical("/proc/self/exe", ec);
@@ -127,34 +171,34 @@ std::string FindResources(const std::string& given, const char* argv0) {
     (void)argv0;
     return WARDROBE_DEFAULT_RES;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    auto options = Parse(argc, argv);
-    if (!options) return 2;
-    engine::Log::SetLevel(options->logLevel);
-
+// Builds the engine and the first scene; the engine then runs until the game ends.
+int Launch(const Options& options, char** argv) {
     engine::EngineConfig config;
-    config.headless = options->headless;
-    config.fixedStep = options->headless;
-    config.resourceRoot = FindResources(options->resDir, argv[0]);
-    if (options->headless) {
-        config.width = options->width.value_or(1080);
-        config.height = options->height.value_or(1920);
+    config.headless = options.headless;
+    config.fixedStep = options.headless;
+    config.resourceRoot = FindResources(options.resDir, argv[0]);
+    if (options.headless) {
+        config.width = options.width.value_or(1080);
+        config.height = options.height.value_or(1920);
     } else {
-        // A phone-shaped window that fits a desktop screen.
-        config.width = options->width.value_or(540);
-        config.height = options->height.value_or(960);
+        // A phone-shaped window that fits a desktop screen (in a browser, the page).
+        int w = 540, h = 960;
+#ifdef __EMSCRIPTEN__
+        wardrobe_page_fit(&w, &h);
+#endif
+        config.width = options.width.value_or(w);
+        config.height = options.height.value_or(h);
     }
-    config.dpi = options->dpi.value_or(options->headless ? 420.f : 160.f);
-    if (options->lang) engine::Device::SetLanguageOverride(*options->lang);
-    if (options->seed) engine::Random::SetSeed(*options->seed);
-    if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
+    config.dpi = options.dpi.value_or(options.headless ? 420.f : 160.f);
+    if (options.lang) engine::Device::SetLanguageOverride(*options.lang);
+    if (options.seed) engine::Random::SetSeed(*options.seed);
+    if (!options.dataDir.empty()) platform::SetPersistentDataPath(options.dataDir);
 
     RegisterBookComponents();
     RegisterDressComponents();
     RegisterShellComponents();
-    RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
+    RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options.noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
     // Opens the dress screen as another screen would (MODE 0 new, 1 edit character ARG, 2 suit ARG).
     ScriptRunner::AddCommand("dress-open", [](const std::vector<std::string>& args, const std::function<void()>&) {
@@ -172,19 +216,77 @@ int main(int argc, char** argv) {
         }
         throw std::runtime_error("no panel " + args[0] + " after 600 frames");
     });
-    engine::Engine eng(config);
+    // In a browser the engine outlives this call: the page runs its frames after Run returns.
+    // Elsewhere it is gone before the call returns, as everything it uses is still there.
+    static std::unique_ptr<engine::Engine> running;
+    running = std::make_unique<engine::Engine>(config);
+    engine::Engine& eng = *running;
+    auto finish = [](int code) {
+#ifdef __EMSCRIPTEN__
+        if (code != 0) running.reset();
+#else
+        running.reset();
+#endif
+        return code;
+    };
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";
-        return 1;
+        return finish(1);
     }
-    if (options->dpi) engine::Device::SetScreen(eng.ScreenWidth(), eng.ScreenHeight(), *options->dpi);
+    if (options.dpi) engine::Device::SetScreen(eng.ScreenWidth(), eng.ScreenHeight(), *options.dpi);
     if (!eng.LoadScene("Scene/Main")) {
         std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot << "\n";
-        return 1;
+        return finish(1);
     }
+    if (options.headless) {
+        int code = 0;
+        {
+            ScriptRunner runner(eng);
+            code = runner.Run(options.script);
+        }
+        return finish(code);
+    }
+    return finish(eng.Run());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    // Options come from the page's address; the data folder is the browser's IndexedDB, read in
+    // before the game starts.
+    std::vector<std::string> words{argv[0]};
+    if (char* text = wardrobe_page_options()) {
+        std::string all = text;
+        free(text);
+        size_t at = 0;
+        while (!all.empty() && at <= all.size()) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            words.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    static std::vector<std::string> keep = std::move(words);
+    static std::vector<char*> pageArgv;
+    for (auto& w : keep) pageArgv.push_back(w.data());
+    argc = static_cast<int>(pageArgv.size());
+    argv = pageArgv.data();
+#endif
+    static auto options = Parse(argc, argv);
+    if (!options) return 2;
+    engine::Log::SetLevel(options->logLevel);
+#ifdef __EMSCRIPTEN__
     if (options->headless) {
-        ScriptRunner runner(eng);
-        return runner.Run(options->script);
+        std::cerr << "wardrobe: --headless runs on the desktop build only\n";
+        return 2;
     }
-    return eng.Run();
+    if (options->dataDir.empty()) options->dataDir = kWebDataFolder;
+    static char** args = argv;
+    platform::MountDurableFolder(options->dataDir, [] {
+        if (const int code = Launch(*options, args); code != 0) std::cerr << "wardrobe: the game stopped (" << code << ")\n";
+    });
+    return 0;
+#else
+    return Launch(*options, argv);
+#endif
 }

@@ -7,6 +7,7 @@
 #include "ads/AdsFacade.h"
 #include "ads/Analytics.h"
 #include "ads/DemoAdvertPanel.h"
+#include "ads/NativeDemoNetwork.h"
 #include "ads/TovikSDKAndroid.h"
 #include "ads/TovikSDKIOSProxy.h"
 #include "data/CommonData.h"
@@ -22,7 +23,10 @@ AdsEventCounts& AdsEvents() {
     return counts;
 }
 
-void JavaCallbackPump::Update() { platform::java::MainThreadQueue::Java().Drain(); }
+void JavaCallbackPump::Update() {
+    platform::java::MainThreadQueue::Java().Drain();
+    if constexpr (kNativeDemoNetwork) TovikSDKNativeDemo::Pump();
+}
 
 namespace {
 std::string GlobalText(const std::string& key) {
@@ -52,6 +56,10 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
 
     auto& runtime = platform::java::JavaRuntime::Instance();
     runtime.OnUnavailable([](const std::string& reason) {
+        if constexpr (kNativeDemoNetwork) {
+            engine::Log::Info("Adverts come from the built-in demo network (" + reason + ")");
+            return;
+        }
         engine::Log::Warning("No Java runtime for the advert network (" + reason +
                              "): adverts and analytics run without an SDK, and no advert can be shown");
     });
@@ -62,6 +70,7 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
     for (const auto& jar : options.extraClassPath) java.classPath.push_back(jar);
     java.dataFolder = options.dataFolder;
     if (options.noJava) java.disabledReason = "switched off with --no-java";
+    if constexpr (kNativeDemoNetwork) java.disabledReason = "there is no Java machine on this platform";
     runtime.Start(std::move(java));
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsFacade.h"
+#include "ads/NativeDemoNetwork.h"
 #include "ads/TovikSDKAndroid.h"
 #include "core/RoutineHost.h"
 #include "data/PrefsData.h"
@@ -31,6 +32,7 @@ nlohmann::json ToJson(const std::any& v) {
 // Hands one record to the desktop demo's analytics file, or logs it when there is no Java side.
 void Record(const std::string& service, const std::string& event, const nlohmann::json& properties) {
     const std::string json = properties.is_null() ? std::string() : properties.dump();
+    if constexpr (kNativeDemoNetwork) return TovikSDKNativeDemo::Record(service, event, json);
     if (TovikSDKAndroid::UsingEditor()) {
         engine::Log::Debug(service + " event " + event + (json.empty() ? "" : " " + json));
         return;
@@ -43,6 +45,8 @@ void Record(const std::string& service, const std::string& event, const nlohmann
 }
 
 void Identifier(const std::string& which) {
+    if constexpr (kNativeDemoNetwork)
+        return TovikSDKNativeDemo::Record("attribution", "identifier_requested", nlohmann::json{{"identifier", which}}.dump());
     if (TovikSDKAndroid::UsingEditor()) {
         engine::Log::Debug("attribution: collection of the " + which + " asked for; the desktop reads none");
         return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ads/NativeDemoNetwork.h"
 #include "ads/TovikSDKBase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -15,6 +16,13 @@
 namespace {
 // Tells the demo network what the player did with its advert.
 void Report(const char* method, const std::string& id) {
+    if constexpr (kNativeDemoNetwork) {
+        const std::string m = method;
+        if (m == "demoAdvertWatched") TovikSDKNativeDemo::DemoAdvertWatched(id);
+        else if (m == "demoAdvertClicked") TovikSDKNativeDemo::DemoAdvertClicked(id);
+        else TovikSDKNativeDemo::DemoAdvertClosed(id);
+        return;
+    }
     platform::java::JavaRuntime::Instance().WhenReady([method, id](JNIEnv*) {
         static platform::java::JavaClass sdk("com/tovik/ads/api/TovikAdSdk");
         sdk.CallStatic<void>(method, "(Ljava/lang/String;)V", id);

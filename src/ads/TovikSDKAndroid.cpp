@@ -1,12 +1,15 @@
 #include "ads/TovikSDKAndroid.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "ads/NativeDemoNetwork.h"
 #include "engine/Log.h"
 #include "platform/java/JavaRuntime.h"
 #include "platform/java/MainThreadQueue.h"
@@ -217,7 +220,7 @@ void TovikSDKAndroid::RunOnUIThread(std::function<void(JNIEnv*)> r) {
 }
 
 void TovikSDKAndroid::enableAnalyticsPlatform(const std::string& platform, bool isEnable) {
-    if (UsingEditor()) return TovikSDKEditor::enableAnalyticsPlatform(platform, isEnable);
+    if (UsingEditor()) return NoJavaSdk::enableAnalyticsPlatform(platform, isEnable);
     engine::Log::Debug("tovik enableAnalyticsPlatform. platform: " + platform + " isEnable: " + (isEnable ? "True" : "False"));
     Java([platform, isEnable](JNIEnv*) {
         State().tovikSDK.CallStatic<void>("enableAnalyticsPlatform", Sig({kString, "Z"}).c_str(), platform, isEnable);
@@ -225,14 +228,14 @@ void TovikSDKAndroid::enableAnalyticsPlatform(const std::string& platform, bool 
 }
 
 void TovikSDKAndroid::init() {
-    if (UsingEditor()) return TovikSDKEditor::init();
+    if (UsingEditor()) return NoJavaSdk::init();
     engine::Log::Debug("tovik ad TovikSDKAndroid init with no callback");
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("setJsonConfigFromLocal", "()V"); });
     init(TovikInitListenerFn{});
 }
 
 void TovikSDKAndroid::init(TovikInitListenerFn listener) {
-    if (UsingEditor()) return TovikSDKEditor::init(listener);
+    if (UsingEditor()) return NoJavaSdk::init(listener);
     printSDKVersion();
     engine::Log::Debug("tovik ad TovikSDKAndroid init with callback");
     TovikInitListener = std::move(listener);
@@ -245,7 +248,7 @@ void TovikSDKAndroid::init(TovikInitListenerFn listener) {
 }
 
 void TovikSDKAndroid::checkSDKInited(TovikInitListenerFn listener) {
-    if (UsingEditor()) return TovikSDKEditor::checkSDKInited(listener);
+    if (UsingEditor()) return NoJavaSdk::checkSDKInited(listener);
     TovikInitListener = std::move(listener);
     Java([](JNIEnv*) {
         JavaObject proxy = NewInitProxy();
@@ -254,19 +257,19 @@ void TovikSDKAndroid::checkSDKInited(TovikInitListenerFn listener) {
 }
 
 void TovikSDKAndroid::setUserId(const std::string& userId) {
-    if (UsingEditor()) return TovikSDKEditor::setUserId(userId);
+    if (UsingEditor()) return NoJavaSdk::setUserId(userId);
     engine::Log::Debug("tovik ad TovikSDKAndroid setUserId :" + userId + ". Must be called before initialization if necessary！");
     Java([userId](JNIEnv*) { State().tovikSDK.CallStatic<void>("setUserId", Sig({kString}).c_str(), userId); });
 }
 
 void TovikSDKAndroid::setShouldVerifyRewarded() {
-    if (UsingEditor()) return TovikSDKEditor::setShouldVerifyRewarded();
+    if (UsingEditor()) return NoJavaSdk::setShouldVerifyRewarded();
     engine::Log::Debug("tovik ad TovikSDKAndroid setShouldVerifyRewarded . Must be called before initialization if necessary！");
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("setShouldVerifyRewarded", "()V"); });
 }
 
 void TovikSDKAndroid::registCallBack() {
-    if (UsingEditor()) return TovikSDKEditor::registCallBack();
+    if (UsingEditor()) return NoJavaSdk::registCallBack();
     engine::Log::Debug("toviks ad TovikSDKAndroid registCallBack");
     // The proxy keeps the handlers as they are now; later changes to the slots do not reach it.
     auto proxy = std::make_shared<TovikSDKListenerProxy>();
@@ -284,7 +287,7 @@ void TovikSDKAndroid::registCallBack() {
 }
 
 void TovikSDKAndroid::logMode() {
-    if (UsingEditor()) return TovikSDKEditor::logMode();
+    if (UsingEditor()) return NoJavaSdk::logMode();
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("openDebugLog", "()V"); });
 }
 
@@ -298,28 +301,28 @@ void LoadEach(const std::vector<std::string>& ids, const std::string& logPrefix,
 }  // namespace
 
 void TovikSDKAndroid::initBannerAd(const std::vector<std::string>& ids) {
-    if (UsingEditor()) return TovikSDKEditor::initBannerAd(ids);
+    if (UsingEditor()) return NoJavaSdk::initBannerAd(ids);
     LoadEach(ids, "tovik ad TovikSDKAndroid initBannerAd ids", "loadBannerAds");
 }
 
 void TovikSDKAndroid::initInterstitialAd(const std::vector<std::string>& ids) {
-    if (UsingEditor()) return TovikSDKEditor::initInterstitialAd(ids);
+    if (UsingEditor()) return NoJavaSdk::initInterstitialAd(ids);
     LoadEach(ids, "tovik ad TovikSDKAndroid initInterstitialAd ids", "loadInterstitialAds");
 }
 
 void TovikSDKAndroid::initRewardedVideoAd(const std::vector<std::string>& ids) {
-    if (UsingEditor()) return TovikSDKEditor::initRewardedVideoAd(ids);
+    if (UsingEditor()) return NoJavaSdk::initRewardedVideoAd(ids);
     LoadEach(ids, "tovik ad TovikSDKAndroid initRewardedVideoAd ids", "loadRewardVideoAds");
 }
 
 void TovikSDKAndroid::initFullScreenVideoAd(const std::vector<std::string>& ids) {
-    if (UsingEditor()) return TovikSDKEditor::initFullScreenVideoAd(ids);
+    if (UsingEditor()) return NoJavaSdk::initFullScreenVideoAd(ids);
     LoadEach(ids, "tovik ad TovikSDKAndroid initRewardedVideoAd ids:", "loadFullScreenVideoAds");
 }
 
 void TovikSDKAndroid::initNativeExpressAd(const std::vector<std::string>& ids, int width, int height,
                                           TovikNativeExpressStyle style) {
-    if (UsingEditor()) return TovikSDKEditor::initNativeExpressAd(ids, width, height, style);
+    if (UsingEditor()) return NoJavaSdk::initNativeExpressAd(ids, width, height, style);
     for (const std::string& id : ids) {
         engine::Log::Debug("tovik ad TovikSDKAndroid initNativeExpressAd ids" + id);
         Java([id, width, height, radius = style.radius](JNIEnv*) {
@@ -333,7 +336,7 @@ void TovikSDKAndroid::initNativeExpressAd(const std::vector<std::string>& ids, i
 }
 
 void TovikSDKAndroid::initAndShowSplashAd(const std::string& ids) {
-    if (UsingEditor()) return TovikSDKEditor::initAndShowSplashAd(ids);
+    if (UsingEditor()) return NoJavaSdk::initAndShowSplashAd(ids);
     engine::Log::Debug("tovik ad TovikSDKAndroid initSplashAd ids " + ids);
     OnUi("loadAndShowSplashAd", Sig({kString}), [ids](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
         platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str(), ids);
@@ -341,7 +344,7 @@ void TovikSDKAndroid::initAndShowSplashAd(const std::string& ids) {
 }
 
 void TovikSDKAndroid::showBannerAd(const std::string& id, BannerPosition position) {
-    if (UsingEditor()) return TovikSDKEditor::showBannerAd(id, position);
+    if (UsingEditor()) return NoJavaSdk::showBannerAd(id, position);
     engine::Log::Debug("tovik ad TovikSDKAndroid showBannerAd ids" + id);
     Java([id, position](JNIEnv*) {
         JavaObject pos = JavaClass("com/tovik/ads/bean/BannerPosition")
@@ -355,7 +358,7 @@ void TovikSDKAndroid::showBannerAd(const std::string& id, BannerPosition positio
 }
 
 void TovikSDKAndroid::hideBannerAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::hideBannerAd(id);
+    if (UsingEditor()) return NoJavaSdk::hideBannerAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid hideBannerAd ids" + id);
     OnUi("hideBanner", "()V", [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
         platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
@@ -372,25 +375,25 @@ void ShowWithActivity(const std::string& id, const char* method) {
 }  // namespace
 
 void TovikSDKAndroid::showInterstitialAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::showInterstitialAd(id);
+    if (UsingEditor()) return NoJavaSdk::showInterstitialAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid showInterstitialAd ids" + id);
     ShowWithActivity(id, "showInterstitialAds");
 }
 
 void TovikSDKAndroid::showVideoAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::showVideoAd(id);
+    if (UsingEditor()) return NoJavaSdk::showVideoAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid showVideoAd ids" + id);
     ShowWithActivity(id, "showRewardVideoAds");
 }
 
 void TovikSDKAndroid::showFullScreenVideoAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::showFullScreenVideoAd(id);
+    if (UsingEditor()) return NoJavaSdk::showFullScreenVideoAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid showFullScreenVideoAd ids" + id);
     ShowWithActivity(id, "showFullScreenVideoAds");
 }
 
 void TovikSDKAndroid::setNativeExpressPosition(const std::string& id, int x, int y) {
-    if (UsingEditor()) return TovikSDKEditor::setNativeExpressPosition(id, x, y);
+    if (UsingEditor()) return NoJavaSdk::setNativeExpressPosition(id, x, y);
     engine::Log::Debug("tovik ad TovikSDKAndroid setNativeExpressPosition ids" + id);
     Java([id, x, y](JNIEnv*) {
         State().tovikSDK.CallStatic<void>("setNativeExpressPosition", Sig({kString, "I", "I"}).c_str(), id, x, y);
@@ -398,13 +401,13 @@ void TovikSDKAndroid::setNativeExpressPosition(const std::string& id, int x, int
 }
 
 void TovikSDKAndroid::showNativeExpressAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::showNativeExpressAd(id);
+    if (UsingEditor()) return NoJavaSdk::showNativeExpressAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid showNativeExpressAd ids" + id);
     ShowWithActivity(id, "showNativeExpressAd");
 }
 
 void TovikSDKAndroid::hideNativeExpressAd(const std::string& id) {
-    if (UsingEditor()) return TovikSDKEditor::hideNativeExpressAd(id);
+    if (UsingEditor()) return NoJavaSdk::hideNativeExpressAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid hideNativeExpressAd ids" + id);
     OnUi("hideNativeExpressAd", "()V", [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
         platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
@@ -412,14 +415,14 @@ void TovikSDKAndroid::hideNativeExpressAd(const std::string& id) {
 }
 
 void TovikSDKAndroid::onAppResume() {
-    if (UsingEditor()) return TovikSDKEditor::onAppResume();
+    if (UsingEditor()) return NoJavaSdk::onAppResume();
     Java([](JNIEnv*) {
         State().tovikSDK.CallStatic<void>("onAppResume", Sig({kActivityType}).c_str(), State().currentActivity);
     });
 }
 
 void TovikSDKAndroid::onAppPause() {
-    if (UsingEditor()) return TovikSDKEditor::onAppPause();
+    if (UsingEditor()) return NoJavaSdk::onAppPause();
     Java([](JNIEnv*) {
         State().tovikSDK.CallStatic<void>("onAppPause", Sig({kActivityType}).c_str(), State().currentActivity);
     });
@@ -427,18 +430,18 @@ void TovikSDKAndroid::onAppPause() {
 
 bool TovikSDKAndroid::IsLoadedAd(const std::string& id) {
     // Before Java is up nothing can have loaded.
-    if (UsingEditor() || !JavaRuntime::Instance().ReadyOnMain()) return TovikSDKEditor::IsLoadedAd(id);
+    if (UsingEditor() || !JavaRuntime::Instance().ReadyOnMain()) return NoJavaSdk::IsLoadedAd(id);
     return State().tovikSDK.CallStatic<bool>("isLoaded", Sig({kString}, "Z").c_str(), id);
 }
 
 void TovikSDKAndroid::sendEvent(const std::string& customEvent) {
-    if (UsingEditor()) return TovikSDKEditor::sendEvent(customEvent);
+    if (UsingEditor()) return NoJavaSdk::sendEvent(customEvent);
     engine::Log::Debug("tovik_sdk customEvent:" + customEvent);
     Java([customEvent](JNIEnv*) { State().tovikSDK.CallStatic<void>("sendCustomEvent", Sig({kString}).c_str(), customEvent); });
 }
 
 void TovikSDKAndroid::sendEvent(const std::string& customEvent, const std::map<std::string, std::string>& dic) {
-    if (UsingEditor()) return TovikSDKEditor::sendEvent(customEvent, dic);
+    if (UsingEditor()) return NoJavaSdk::sendEvent(customEvent, dic);
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [k, v] : dic) object[k] = v;
     const std::string json = object.dump();
@@ -450,7 +453,7 @@ void TovikSDKAndroid::sendEvent(const std::string& customEvent, const std::map<s
 }
 
 void TovikSDKAndroid::initRecorder(TovikRecorderInitListenerFn listener) {
-    if (UsingEditor()) return TovikSDKEditor::initRecorder(listener);
+    if (UsingEditor()) return NoJavaSdk::initRecorder(listener);
     TovikRecorderInitListener = std::move(listener);
     Java([](JNIEnv*) {
         AndroidState& s = State();
@@ -460,7 +463,7 @@ void TovikSDKAndroid::initRecorder(TovikRecorderInitListenerFn listener) {
 }
 
 void TovikSDKAndroid::registRecorderCallback() {
-    if (UsingEditor()) return TovikSDKEditor::registRecorderCallback();
+    if (UsingEditor()) return NoJavaSdk::registRecorderCallback();
     engine::Log::Debug("tovik_sdk toviks ad TovikSDKAndroid registRecorderCallback");
     Java([started = recordStarted, stopped = recordStoped](JNIEnv*) {
         State().listenerProxy->recordStarded = started;
@@ -469,14 +472,20 @@ void TovikSDKAndroid::registRecorderCallback() {
 }
 
 void TovikSDKAndroid::startRecorder() {
-    if (UsingEditor()) return TovikSDKEditor::startRecorder();
+    if (UsingEditor()) return NoJavaSdk::startRecorder();
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("startRecorder", "()V"); });
 }
 
 void TovikSDKAndroid::stopRecorder(TovikRecordCallbackFn callback) {
-    if (UsingEditor()) return TovikSDKEditor::stopRecorder(callback);
+    if (UsingEditor()) return NoJavaSdk::stopRecorder(callback);
     TovikRecordCallback = std::move(callback);
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("stopRecorder", "()V"); });
 }
 
-std::string TovikSDKAndroid::CurrentThread() { return std::to_string(static_cast<long>(::syscall(SYS_gettid))); }
+std::string TovikSDKAndroid::CurrentThread() {
+#ifdef __EMSCRIPTEN__
+    return "main";  // the browser build has the one thread
+#else
+    return std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+#endif
+}

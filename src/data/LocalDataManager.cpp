@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/Compat.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/NrbfReader.h"

@@ -41,12 +41,30 @@ struct Audio::Mixer {
         get(PlayingMusic, "Mix_PlayingMusic");
         return missing;
     }
+
+#ifdef __EMSCRIPTEN__
+    // A browser has no shared libraries: SDL_mixer is linked into the game.
+    void Link() {
+        Init = &Mix_Init;
+        Quit = &Mix_Quit;
+        OpenAudio = &Mix_OpenAudio;
+        CloseAudio = &Mix_CloseAudio;
+        LoadMUS = &Mix_LoadMUS;
+        FreeMusic = &Mix_FreeMusic;
+        PlayMusic = &Mix_PlayMusic;
+        HaltMusic = &Mix_HaltMusic;
+        VolumeMusic = &Mix_VolumeMusic;
+        PlayingMusic = &Mix_PlayingMusic;
+    }
+#endif
 };
 
 namespace {
+#ifndef __EMSCRIPTEN__
 // Where SDL_mixer 2 is found on the platforms the game builds for.
 const char* const kMixerLibraries[] = {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so", "libSDL2_mixer-2.0.0.dylib",
                                        "SDL2_mixer.dll"};
+#endif
 // Samples per mixing buffer: 23 ms at 44.1 kHz. Closing the device waits out up to three buffers.
 constexpr int kBufferSamples = 1024;
 }  // namespace
@@ -55,6 +73,12 @@ Audio::Audio(bool enabled) {
     if (!enabled) return;
     mixer_ = std::make_unique<Mixer>();
     settled_ = false;
+#ifdef __EMSCRIPTEN__
+    // A page may not start sound before the player has touched it: the device opens on the
+    // first tap or key (UserGesture), on the main thread, since the browser build has one.
+    awaitingGesture_ = true;
+    return;
+#endif
     loader_ = SDL_CreateThread(
         [](void* self) {
             static_cast<Audio*>(self)->Open();
@@ -81,8 +105,19 @@ Audio::~Audio() {
     // process's life, and unloading it would strand that (and cost a reload for the next engine).
 }
 
+void Audio::UserGesture() {
+    if (!awaitingGesture_) return;
+    awaitingGesture_ = false;
+    Open();
+    loaded_ = true;
+    Update();
+}
+
 void Audio::Open() {
     Mixer& m = *mixer_;
+#ifdef __EMSCRIPTEN__
+    m.Link();
+#else
     for (const char* name : kMixerLibraries)
         if ((m.library = SDL_LoadObject(name))) break;
     if (!m.library) {
@@ -93,6 +128,7 @@ void Audio::Open() {
         loadMessage_ = "No audio: SDL_mixer lacks " + missing;
         return;
     }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         loadMessage_ = std::string("No audio: ") + SDL_GetError();
         return;

@@ -5,7 +5,8 @@
 // SDL_mixer is loaded at run time on a thread of its own while the game starts: with its decoders
 // (FluidSynth and the libraries it pulls in) it is a third of the shared libraries the game
 // loads, and loading them would hold up the first frame for nothing. Music asked for before the
-// device is open starts as soon as it is.
+// device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
+// opens on the player's first tap or key (pages may not start sound before that).
 #include <atomic>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // Picks up the device once the loading thread is done and starts what was asked for meanwhile.
     // The engine calls it every frame; it costs nothing once the device is settled.
     void Update();
+    // The player tapped or pressed a key. Where sound may only start after that (a browser), the
+    // device opens now; elsewhere it has opened already and this does nothing.
+    void UserGesture();
 
 private:
     struct Mixer;
@@ -42,6 +46,7 @@ private:
     SDL_Thread* loader_ = nullptr;  // an SDL thread, so SDL frees what it kept for the thread
     std::atomic<bool> loaded_{false};
     bool settled_ = true;
+    bool awaitingGesture_ = false;
     std::string loadMessage_;  // written by the loading thread, logged by the main thread
     bool playing_ = false;
     bool loop_ = false;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/Audio.h"
 #include "engine/Behaviour.h"
 #include "engine/Canvas.h"
@@ -303,6 +307,7 @@ void Engine::PhasePlatform() {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
         } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+            audio_->UserGesture();
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
             if (!field) continue;
@@ -340,6 +345,7 @@ void Engine::PhasePointer() {
         if (e.action == PointerAction::Down) {
             pointerDownThisFrame_ = true;
             pointerHeld_ = true;
+            audio_->UserGesture();
         }
         if (e.action == PointerAction::Up) pointerHeld_ = false;
         entries.clear();
@@ -390,6 +396,30 @@ void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
 int Engine::Run() {
     if (!ok_) return 1;
     lastTicks_ = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: it calls a frame at every animation frame (in step with the
+    // display) once this call has returned, which it does at once; the engine must outlive it.
+    // Quit stops the calls.
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* engine = static_cast<Engine*>(self);
+            if (engine->quitRequested_) {
+                emscripten_cancel_main_loop();
+                return;
+            }
+            engine->RunFrame();
+            // The page counts frames and keeps the times of the first few (for measuring the
+            // start); after the first one it fetches what was left for later.
+            EM_ASM({
+                Module.wardrobeFrames = (Module.wardrobeFrames || 0) + 1;
+                Module.wardrobeFrameTimes = Module.wardrobeFrameTimes || [];
+                if (Module.wardrobeFrames <= 10) Module.wardrobeFrameTimes.push(performance.now());
+                if (Module.wardrobeFrames == 1 && Module.onFirstFrame) Module.onFirstFrame();
+            });
+        },
+        this, 0, false);
+    return 0;
+#endif
     // Without vsync (a software renderer, or a driver that ignores the request) the loop would
     // spin a core flat out; it waits out the rest of a 60 Hz frame instead.
     const bool vsync = renderer_->VSync();

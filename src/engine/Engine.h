@@ -81,7 +81,8 @@ public:
     // One frame of every phase. `realDelta` < 0 takes the time from the clock (or 1/60 s with a
     // fixed step).
     void RunFrame(double realDelta = -1);
-    // The windowed main loop; returns when the window closes or Quit is called.
+    // The windowed main loop; returns when the window closes or Quit is called. In a browser it
+    // hands the frames to the page's animation loop and returns at once.
     int Run();
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }

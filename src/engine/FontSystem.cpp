@@ -2,7 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+// The system's fonts are found through fontconfig. A browser has neither: there the game's own
+// fonts are all there is.
+#ifndef __EMSCRIPTEN__
+#define WARDROBE_SYSTEM_FONTS 1
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -30,9 +35,11 @@ constexpr int kMaxPixelSize = 1000;
 // allocating gigabytes.
 constexpr int kMaxBoxSide = 16384;
 constexpr int64_t kMaxBoxPixels = int64_t{32} << 20;
+#ifdef WARDROBE_SYSTEM_FONTS
 // Opening a font is the slow part of a fallback search; past this many candidates that claim the
 // code point but fail to open, the search gives up.
 constexpr int kMaxOpenAttempts = 8;
+#endif
 // Chat in many scripts at many sizes could grow the glyph table without end; past this many
 // glyphs it starts again (the atlas pages are reused as they age).
 constexpr size_t kMaxGlyphs = 40000;
@@ -91,6 +98,7 @@ bool PlainFileName(const std::string& name) {
            name != "." && name != "..";
 }
 
+#ifdef WARDROBE_SYSTEM_FONTS
 // Hands every font file under `dir` to fontconfig (folders given by the desktop or a test, never
 // resources: the game's own fonts are read through Resources).
 void AddFontFiles(FcConfig* config, const std::string& dir, int depth) {
@@ -113,6 +121,7 @@ void AddFontFiles(FcConfig* config, const std::string& dir, int depth) {
     }
     closedir(folder);
 }
+#endif
 
 }  // namespace
 
@@ -155,7 +164,9 @@ void FontSystem::Shutdown() {
     buffer_ = nullptr;
     if (library_) FT_Done_FreeType(library_);
     library_ = nullptr;
+#ifdef WARDROBE_SYSTEM_FONTS
     if (config_) FcConfigDestroy(config_);
+#endif
     config_ = nullptr;
     fontconfigTried_ = false;
 }
@@ -283,6 +294,9 @@ void FontSystem::LoadBundled() {
 bool FontSystem::EnsureFontconfig() {
     if (fontconfigTried_) return config_ != nullptr;
     fontconfigTried_ = true;
+#ifndef WARDROBE_SYSTEM_FONTS
+    return false;
+#else
     if (options_.fontDirs.empty()) {
         if (!options_.useSystemFonts) return false;
         config_ = FcInit() ? FcConfigReference(nullptr) : nullptr;
@@ -292,6 +306,7 @@ bool FontSystem::EnsureFontconfig() {
         for (const auto& dir : options_.fontDirs) AddFontFiles(config_, dir, 0);
     }
     return config_ != nullptr;
+#endif
 }
 
 int FontSystem::AddFace(const std::string& file, int index, bool syntheticBold, bool bundled) {
@@ -382,6 +397,7 @@ const FontSystem::Metrics* FontSystem::FaceMetrics(int face, int pixelSize) {
                               Ceil26(FT_MulFix(ft->height, scale))});
 }
 
+#ifdef WARDROBE_SYSTEM_FONTS
 namespace {
 // Runs FcFontSort on `pattern` and hands each scalable candidate to `take` until it accepts one.
 template <typename Take>
@@ -405,6 +421,7 @@ void ForEachCandidate(FcConfig* config, FcPattern* pattern, Take&& take) {
     FcFontSetDestroy(set);
 }
 }  // namespace
+#endif
 
 namespace {
 // The face of a collection that holds a language's glyph forms; regional variants without a face
@@ -442,6 +459,7 @@ int FontSystem::PrimaryFace(bool bold) {
         if (Font(face, kProbeSize)) return slot = face;
     }
     if (!EnsureFontconfig()) return slot;
+#ifdef WARDROBE_SYSTEM_FONTS
     FcPattern* pattern = FcPatternCreate();
     for (const auto& family : options_.primaryFamilies)
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -456,6 +474,9 @@ int FontSystem::PrimaryFace(bool bold) {
     });
     FcPatternDestroy(pattern);
     return slot = found;
+#else
+    return slot;
+#endif
 }
 
 int FontSystem::FindBundledFace(char32_t cp, bool bold, std::string_view language) {
@@ -471,6 +492,7 @@ int FontSystem::FindBundledFace(char32_t cp, bool bold, std::string_view languag
 int FontSystem::FindSystemFace(char32_t cp, bool bold, std::string_view language) {
     int found = -1;
     if (!EnsureFontconfig()) return found;
+#ifdef WARDROBE_SYSTEM_FONTS
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcCharSet* wanted = FcCharSetCreate();
@@ -496,6 +518,9 @@ int FontSystem::FindSystemFace(char32_t cp, bool bold, std::string_view language
         return ++attempts >= kMaxOpenAttempts;
     });
     FcPatternDestroy(pattern);
+#else
+    (void)cp, (void)bold, (void)language;
+#endif
     return found;
 }
 

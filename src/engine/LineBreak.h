@@ -24,6 +24,13 @@ std::vector<LineSpan> WrapText(std::u32string_view text, std::span<const int> ad
 // libunibreak applies, plus two tailorings: a run of katakana is one word, and so is a run of Hangul.
 std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_view language = {});
 
+// The engine's own, smaller rule set, for platforms without libunibreak (the browser): breaks
+// after spaces, zero-width spaces, hyphens and slashes inside words, and around ideographs, kana
+// and Hangul syllables, never before closing punctuation, small kana or marks, nor after opening
+// brackets; with the same two tailorings. LineBreakOpportunities uses it where there is no
+// libunibreak.
+std::vector<bool> BuiltinLineBreakOpportunities(std::u32string_view text);
+
 bool IsLineSpace(char32_t c);
 bool IsCombiningMark(char32_t c);
 

@@ -11,7 +11,9 @@
 
 namespace engine {
 namespace {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr size_t kHugePage = size_t{2} << 20;
+#endif
 constexpr size_t kLargeBlock = size_t{4} << 20;
 
 void* Allocate(size_t size) {

@@ -15,7 +15,7 @@
 // the exception is rethrown at the co_await, so the awaiting routine can handle it or fail in
 // turn instead of carrying on with half-built state. A failure is logged once, by the routine it
 // ends in.
-#include <coroutine>
+#include "engine/Compat.h"
 #include <exception>
 #include <memory>
 #include <string>

@@ -198,8 +198,13 @@ SDL_Texture* Texture::UploadPage() {
         page_.reset();  // reported once, then drawn as nothing
         return nullptr;
     }
-    // Bands decode in parallel; a page is a few milliseconds of work at most.
+    // Bands decode in parallel; a page is a few milliseconds of work at most. The browser build
+    // has one thread.
+#ifdef __EMSCRIPTEN__
+    const int threads = 1;
+#else
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+#endif
     std::string error;
     const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
     SDL_UnlockTexture(tex);

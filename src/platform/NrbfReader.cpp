@@ -1,8 +1,9 @@
 #include "platform/NrbfReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "engine/Compat.h"
 
 namespace platform::nrbf {
 

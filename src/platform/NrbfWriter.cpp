@@ -1,9 +1,10 @@
 #include "platform/NrbfWriter.h"
 
-#include <bit>
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "engine/Compat.h"
 
 namespace platform::nrbf {
 

@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/DurableStorage.h"
 
 namespace platform {
 namespace {
@@ -522,7 +523,10 @@ bool PrefsStore::Write(std::string_view key, PrefsKind kind, const void* value) 
             // damaged index can accept the write and still not find it.
             std::optional<Row> row;
             rc = Lookup(key, row);
-            if (rc == SQLITE_ROW && row->valid && SameValue(row->entry, kind, value)) return true;
+            if (rc == SQLITE_ROW && row->valid && SameValue(row->entry, kind, value)) {
+                if (persistent_) DurableWriteDone();
+                return true;
+            }
             if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_CORRUPT;
         }
         if (attempt == 0 && RecoverFrom(rc, what)) continue;
@@ -596,7 +600,10 @@ bool PrefsStore::Delete(std::string_view key) {
         const int rc = sqlite3_step(delete_);
         sqlite3_reset(delete_);
         sqlite3_clear_bindings(delete_);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            if (persistent_) DurableWriteDone();
+            return true;
+        }
         const std::string what = "deleting " + Quoted(key);
         if (attempt == 0 && RecoverFrom(rc, what)) continue;
         engine::Log::Error("Preference store: " + what + " failed: " + sqlite3_errmsg(db_));

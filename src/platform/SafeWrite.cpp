@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/DurableStorage.h"
+
 namespace platform {
 namespace {
 
@@ -76,6 +78,7 @@ WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t
     }
     if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
         return {false, "saved " + path + ", but " + synced.error};
+    DurableWriteDone();
     return {};
 }
 

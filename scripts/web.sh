@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with Debian's emscripten and serves it on 127.0.0.1.
+#
+#   scripts/web.sh            build (libraries on first use), then serve on http://127.0.0.1:8080/
+#   scripts/web.sh --build    build only
+#   scripts/web.sh --serve    serve what was built last
+#   PORT=9000 scripts/web.sh  another port
+#
+# The libraries (SDL2, SDL2_image, SDL2_mixer, FreeType, HarfBuzz, SQLite, zstd) are
+# built from Debian's own source packages into build/web-deps/ (or $WARDROBE_WEB_DEPS) the first
+# time and reused after; delete that folder to build them again. The game itself is built in build/web/ from the same
+# CMake targets as the desktop, with the browser's platform switch on. The packed art, tables and
+# templates come from the desktop build (build/release/res), which is brought up to date first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+# WARDROBE_WEB_DEPS puts the built libraries elsewhere (a cache kept between fresh clones).
+DEPS=${WARDROBE_WEB_DEPS:-$ROOT/build/web-deps}
+PREFIX=$DEPS/prefix
+OUT=$ROOT/build/web
+PORT=${PORT:-8080}
+JOBS=${JOBS:-4}
+mode=all
+case "${1:-}" in
+  --build) mode=build ;;
+  --serve) mode=serve ;;
+  "") ;;
+  *) echo "usage: scripts/web.sh [--build|--serve]" >&2; exit 2 ;;
+esac
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+install_tools() {
+  local packages=(emscripten node-acorn dpkg-dev tcl python3 gzip chromium)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "web.sh: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+}
+
+# Source entries that mirror the machine's binary entries, so apt-get source finds the same versions.
+enable_sources() {
+  local list=/etc/apt/sources.list.d/wardrobe-deb-src.sources
+  [ -f "$list" ] && return 0
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    awk '/^Types:/ { $0 = "Types: deb-src" } { print }' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/wardrobe-deb-src.list >/dev/null
+    list=/etc/apt/sources.list.d/wardrobe-deb-src.list
+  else
+    echo "web.sh: no apt source list found to mirror with deb-src entries" >&2
+    exit 1
+  fi
+  echo "web.sh: enabled source packages in $list"
+  $SUDO apt-get update -qq
+}
+
+# Debian's node may be shadowed by another one; emcc's optimiser needs Debian's acorn module.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# Debian's emscripten keeps its cache read-only under /usr/share; nothing here writes to it.
+export EM_FROZEN_CACHE=1
+
+# apt-get source PACKAGE[=VERSION] into build/web-deps/src/NAME, once.
+fetch() {
+  local name=$1 package=$2
+  local dir=$DEPS/src/$name
+  [ -f "$dir/.fetched" ] && { echo "$dir"; return 0; }
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && apt-get source -qq --download-only "$package" >/dev/null 2>&1 && dpkg-source -x --no-check ./*.dsc tree >/dev/null) ||
+    { echo "web.sh: apt-get source $package failed" >&2; exit 1; }
+  touch "$dir/.fetched"
+  echo "$dir"
+}
+
+# emcmake cmake configure + build + install of one fetched library, once.
+cmake_lib() {
+  local name=$1 package=$2; shift 2
+  [ -f "$PREFIX/.built-$name" ] && return 0
+  local src
+  src=$(fetch "$name" "$package")
+  local t0=$SECONDS
+  echo "web.sh: building $name from $(basename "$(ls "$src"/*.dsc)")"
+  local tree=$src/tree
+  local sub=""
+  if [ "$name" = zstd ]; then sub=/build/cmake; fi
+  rm -rf "$src/build"
+  emcmake cmake -S "$tree$sub" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$src/configure.log" 2>&1 || { tail -30 "$src/configure.log"; exit 1; }
+  cmake --build "$src/build" -j"$JOBS" >"$src/build.log" 2>&1 || { tail -30 "$src/build.log"; exit 1; }
+  cmake --install "$src/build" >/dev/null
+  touch "$PREFIX/.built-$name"
+  echo "web.sh: $name built in $((SECONDS - t0)) s"
+}
+
+build_sqlite() {
+  [ -f "$PREFIX/.built-sqlite3" ] && return 0
+  local src
+  src=$(fetch sqlite3 sqlite3)
+  echo "web.sh: building sqlite3 (amalgamation made by the host, compiled by emcc)"
+  mkdir -p "$src/host" "$PREFIX/lib" "$PREFIX/include"
+  (cd "$src/host" && "$src/tree/configure" --disable-tcl >/dev/null 2>&1 && make -j"$JOBS" sqlite3.c >/dev/null 2>&1) ||
+    { echo "web.sh: generating sqlite3.c failed (see $src/host)" >&2; exit 1; }
+  emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 -c "$src/host/sqlite3.c" -o "$src/host/sqlite3.o"
+  emar rcs "$PREFIX/lib/libsqlite3.a" "$src/host/sqlite3.o"
+  cp "$src/host/sqlite3.h" "$src/tree/src/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null || cp "$src/host/sqlite3.h" "$PREFIX/include/"
+  touch "$PREFIX/.built-sqlite3"
+}
+
+build_libraries() {
+  mkdir -p "$DEPS/src" "$PREFIX"
+  cmake_lib zstd libzstd=1.5.4+dfsg2-5 -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_BUILD_PROGRAMS=OFF \
+    -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF
+  cmake_lib freetype freetype -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
+    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+  cmake_lib harfbuzz harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+    -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+  build_sqlite
+  # SDL's configure step is its slowest part (some 320 checks): the prefix is what is cached.
+  cmake_lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  cmake_lib sdl2-image libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SVG=OFF \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_AVIF=OFF \
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+  cmake_lib sdl2-mixer libsdl2-mixer -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+  # Headers only: nlohmann's JSON, and the JNI interface the advert bridge's headers declare
+  # (there is no Java machine in a browser; the bridge reports it unavailable).
+  if [ ! -d "$PREFIX/include/nlohmann" ]; then cp -r /usr/include/nlohmann "$PREFIX/include/"; fi
+  if [ ! -f "$PREFIX/include/jni/jni.h" ]; then
+    local jdk
+    jdk=$(dirname "$(find /usr/lib/jvm -path '*/include/jni.h' | sort | tail -1)")
+    mkdir -p "$PREFIX/include/jni/linux"
+    cp "$jdk/jni.h" "$PREFIX/include/jni/" && cp "$jdk/linux/jni_md.h" "$PREFIX/include/jni/linux/"
+  fi
+}
+
+build_game() {
+  # The packed art and tables, laid out by the desktop tools.
+  bash scripts/deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$JOBS" --target wardrobe_trees
+  emcmake cmake -S . -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWARDROBE_WEB_DEPS="$PREFIX" \
+    -DWARDROBE_WEB_RES="$ROOT/build/release/res" -DWARDROBE_WERROR="${WARDROBE_WERROR:-OFF}" \
+    -DWARDROBE_TESTS=OFF -DWARDROBE_BENCH=OFF >/dev/null
+  cmake --build "$OUT" -j"$JOBS" --target wardrobe
+  echo "web.sh: built $OUT/wardrobe.html"
+}
+
+serve() {
+  echo "web.sh: serving $OUT on http://127.0.0.1:$PORT/wardrobe.html (Ctrl-C stops)"
+  exec python3 "$ROOT/scripts/web_serve.py" --root "$OUT" --port "$PORT"
+}
+
+if [ "$mode" != serve ]; then
+  install_tools
+  enable_sources
+  build_libraries
+  build_game
+fi
+if [ "$mode" != build ]; then serve; fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# CI's browser step: builds the browser version (scripts/web.sh --build; the libraries built from
+# Debian's sources are kept in build/web-deps/ and reused) and runs the headless Chromium test
+# against the desktop build in build/release. Screenshots go to build/web-test/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+start=$SECONDS
+bash scripts/web.sh --build
+built=$SECONDS
+rm -rf build/web-test
+python3 tests/web/browser_test.py --web build/web --desktop build/release --out build/web-test
+echo "web step: build $((built - start)) s, browser test $((SECONDS - built)) s"
