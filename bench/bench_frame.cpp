@@ -4,7 +4,10 @@
 //
 // The scene: 1,000 sprites cut from one 256 x 256 atlas (four regions; one in five rotated, one in
 // four scaled) spread over a 1080 x 1920 screen, then 100 short labels. A few sprites move every
-// frame so the scene is live; the labels never change, so they stay rasterised.
+// frame so the scene is live; the labels never change, so they stay laid out.
+//
+// Then the glyph atlas on its own: the same 100 labels still, against the same labels each under
+// a scale tween (the bounce every button gives when pressed), in one run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
+#include "engine/Resources.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
 
@@ -278,7 +282,64 @@ void BM_BareSdlFrame(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The 100 labels of the scene alone; `bounce` puts each under a scale tween, 1 to 1.15 and back
+// every 12 frames (a fifth of a second), the labels out of step with each other.
+// Measured (RelWithDebInfo, a shared 15-core machine): still 1.17 ms, under the tween 1.19 ms
+// (ratio 1.02); with a texture per label, as before the glyph atlas, 1.60 and 6.79 ms (4.25).
+void LabelsFrame(benchmark::State& state, bool bounce) {
+    const SceneLayout& scene = Scene();
+    engine::Engine eng(engine::EngineConfig::Headless(kScreenW, kScreenH));
+    if (!eng.Ok()) {
+        state.SkipWithError(("engine did not start: " + eng.InitError()).c_str());
+        return;
+    }
+    engine::Node* canvas = eng.SceneRoot().CreateChild("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::CanvasScaler>();
+    std::vector<engine::Node*> labels;
+    for (size_t i = 0; i < scene.texts.size(); ++i) {
+        const LabelLayout& t = scene.texts[i];
+        engine::Node* n = canvas->CreateChild("Label" + std::to_string(i));
+        auto* text = n->AddComponent<engine::Text>();
+        text->SetText(t.text);
+        text->style() = scene.style;
+        n->SetSizeDelta({static_cast<float>(t.w), static_cast<float>(t.h)});
+        n->SetAnchoredPosition({static_cast<float>(t.cx - kScreenW / 2), static_cast<float>(kScreenH / 2 - t.cy)});
+        labels.push_back(n);
+    }
+    eng.RunFrame();
+    int64_t frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        if (bounce)
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const float phase = static_cast<float>((frame + static_cast<int64_t>(i)) % 12) / 12.f;
+                const float scale = 1.f + 0.15f * std::sin(phase * 3.14159265f);
+                labels[i]->SetLocalScale({scale, scale});
+            }
+        eng.RunFrame();
+        benchmark::ClobberMemory();
+    }
+    const auto stats = eng.Render().FrameStats();
+    const auto fonts = engine::FontSystem::Instance().GetStats();
+    // In the label, not as counters: the CSV report wants the same counters in every benchmark.
+    state.SetLabel(std::to_string(stats.quads) + " quads in " + std::to_string(stats.drawCalls) + " draw calls, " +
+                   std::to_string(fonts.openFonts) + " open fonts, " + std::to_string(fonts.atlasPages) +
+                   " atlas pages");
+    if (SDL_getenv("BENCH_FRAME_DUMP")) DumpFrame(bounce ? "labels_bounce" : "labels_still", eng.Capture());
+}
+
+void BM_LabelsStill(benchmark::State& state) {
+    LabelsFrame(state, false);
+}
+
+void BM_LabelsTween(benchmark::State& state) {
+    LabelsFrame(state, true);
+}
+
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabelsStill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabelsTween)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSdlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -288,6 +349,8 @@ int main(int argc, char** argv) {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(0) != 0) return 1;
+    // The fonts that ship with the game, from the built resources folder.
+    engine::Resources::SetRoot(WARDROBE_RES_DIR);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libsqlite3-dev librsvg2-dev libcairo2-dev libfontconfig-dev libpng-dev zlib1g-dev libzstd-dev
+  nlohmann-json3-dev libsqlite3-dev librsvg2-dev libcairo2-dev libfontconfig-dev libunibreak-dev libfreetype-dev libharfbuzz-dev libpng-dev zlib1g-dev libzstd-dev
   fonts-noto-cjk fonts-dejavu-core fonts-comfortaa
 )
 if [ "${1:-}" = "--tests" ]; then

@@ -8,9 +8,7 @@ set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 
 # Files that may use std::filesystem, each for something that is never a resource.
-ALLOWED=(
-    engine/FontSystem.cpp  # desktop font folders handed to fontconfig, the desktop fallback
-)
+ALLOWED=()
 
 engine="$src/engine"
 count="$(find "$engine" -name '*.cpp' -o -name '*.h' | wc -l)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Review sheets of the built art: a contact sheet of every atlas, one composed character per skin
-# tone and one per suit of the book. Usage: tools/review_sheets.sh [BUILD_DIR] [OUT_DIR]
+# Review sheets of the built art: a contact sheet of every atlas, and characters drawn by the game's
+# composer: every skin tone in one outfit and every suit of the book.
+# Usage: tools/review_sheets.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-$build/review}
@@ -15,19 +16,9 @@ find "$res/Atlas" -name '*.atlas.json' | sort | while read -r index; do
   "$tool" sheet "$atlas" "$out/sheet_$(echo "$atlas" | tr '/' '_').png" --res "$res"
 done
 
-hair=(6B4431 3B2A26 F0D08A F49AB8 B79CFF)
-for i in 1 2 3 4 5; do
-  "$tool" compose "100$i,2001,3001,4001,5001,6001" "$out/skin_100$i.png" --hair "${hair[$((i - 1))]}" --res "$res"
-done
-
-# Every suit of the book on the default body, as the book shows it.
-python3 - "$res" <<'PY' | while read -r id members; do
-import json, sys
-rows = [json.loads(l.rstrip(',\r\n')) for l in open(sys.argv[1] + '/Table/deploy_book.json').read().split('\n')[1:-1]]
-for r in rows:
-    if r.get('isSuit', 0) == 0:
-        print(r['ID'], ','.join(str(m) for m in r.get('group', {}).get('suitId', [])))
-PY
-  "$tool" compose "1002,$members" "$out/suit_$id.png" --res "$res" || true
-done
+# Drawn by the game's own composer: every body in one outfit, every suit of the book as the book
+# puts it on a new character.
+"$tool" lineup "$out/bodies.png" "bodies:2001,3001,4001,5001,6001,9001,13004,16001" --res "$res"
+"$tool" lineup "$out/bodies_dark_hair.png" hair=3B2A26 "bodies:2010,3010,4004,5004,6004,11001,12002,13006,16004" --res "$res"
+"$tool" lineup "$out/suits.png" book --res "$res"
 echo "review sheets in $out"

@@ -4,24 +4,44 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <array>
 #include <map>
+#include <optional>
+#include <set>
+#include <sstream>
 
 #include "assets/AtlasLoader.h"
+#include "assets/LoaderManager.h"
+#include "core/RoutineHost.h"
 #include "data/CommonData.h"
+#include "dress/DressComponents.h"
+#include "dress/DressData.h"
+#include "dress/DressItem.h"
+#include "dress/DressItemMgr.h"
+#include "dress/DressRole.h"
 #include "engine/AtlasIndex.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Resources.h"
+#include "engine/Text.h"
 
 namespace fs = std::filesystem;
 
+// Stands in for the launch component: hosts the deferred steps of clicks and performs the clicks
+// queued for the next frame during its Update, where a pointer click arrives in the game.
+class ToolHost : public engine::Behaviour {
+public:
+    std::vector<std::function<void()>> queued;
+    void Update() override {
+        auto now = std::move(queued);
+        queued.clear();
+        for (auto& step : now) step();
+    }
+};
+
 namespace {
-engine::Color ParseColorText(const std::string& text, engine::Color fallback) {
-    engine::Color c;
-    return engine::TryParseHtmlColor(("#" + text).c_str(), c) ? c : fallback;
-}
 constexpr int kCanvasW = 720, kCanvasH = 1280;
 }  // namespace
 
@@ -33,67 +53,140 @@ CharacterComposer::CharacterComposer(const std::string& resDir) {
         error_ = e.what();
         return;
     }
+    RegisterDressComponents();
     engine_ = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(kCanvasW, kCanvasH, resDir));
     ok_ = engine_->Ok();
-    if (!ok_) error_ = engine_->InitError();
+    if (!ok_) {
+        error_ = engine_->InitError();
+        return;
+    }
+    LoaderManager::Instance().loader = std::make_unique<AtlasLoader>();
+    host_ = engine_->SceneRoot().CreateChild("Launch")->AddComponent<ToolHost>();
+    RoutineHost::Set(host_);
+    canvas_ = engine_->SceneRoot().CreateChild("Compose");
+    canvas_->AddComponent<engine::Canvas>();
+    canvas_->AddComponent<engine::CanvasScaler>()->SetReferenceResolution({kCanvasW, kCanvasH});
+    engine::Node* backdrop = canvas_->CreateChild("Backdrop");
+    backdrop->SetStretch();
+    backdrop->AddComponent<engine::Image>()->SetEnabled(false);
 }
 
-CharacterComposer::~CharacterComposer() = default;
+CharacterComposer::~CharacterComposer() {
+    engine_.reset();
+    RoutineHost::Set(nullptr);
+    DressData::ResetInstance();
+    DressItemMgr::ResetInstance();
+    LoaderManager::ResetInstance();
+}
+
+void CharacterComposer::NewCharacter() {
+    if (role_) {
+        engine::Node::Destroy(role_);
+        role_ = nullptr;
+        Frames(1);
+    }
+    DressData::ResetInstance();
+    auto& cells = DressData::Instance().DressAllGridItem();
+    for (const auto& [id, row] : CommonData::Instance().DressTableData()) cells[id] = std::make_shared<DressItem>(row);
+    TemplatePtr role = LoaderManager::Instance().loader->LoadTemplate(DressRole::kRoleTemplate);
+    if (!role) throw std::runtime_error(std::string("no template ") + DressRole::kRoleTemplate);
+    role_ = role->Instantiate(canvas_);
+}
+
+DressRole& CharacterComposer::Role() {
+    DressRole* role = role_ ? role_->GetComponent<DressRole>() : nullptr;
+    if (!role) throw std::runtime_error("no character: call NewCharacter first");
+    return *role;
+}
+
+void CharacterComposer::Frames(int count) {
+    for (int i = 0; i < count; ++i) engine_->RunFrame();
+}
+
+void CharacterComposer::OpenWithDefaultBody() {
+    host_->queued.push_back([] {
+        for (const auto& [category, path] : CommonData::Instance().DressPath)
+            if (category != static_cast<int>(BigEquipType::Body))
+                DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+        DressItemMgr::Instance().OnClickDressItem(
+            DressData::Instance().GridItem(CommonData::Instance().GetGlobalInt("DefaultBodyID")));
+    });
+    Frames(3);
+}
+
+void CharacterComposer::PutOn(const std::vector<int>& ids, std::vector<std::string>& problems) {
+    auto& cells = DressData::Instance().DressAllGridItem();
+    std::vector<std::shared_ptr<DressItem>> found;
+    for (int id : ids) {
+        auto cell = cells.find(id);
+        if (cell == cells.end()) problems.push_back("no dress item " + std::to_string(id));
+        else found.push_back(cell->second);
+    }
+    host_->queued.push_back([found] {
+        for (const auto& cell : found) DressItemMgr::Instance().CreateByData(*cell);
+    });
+    // The loading frame, then the frame in which the new layer objects start.
+    Frames(2);
+}
+
+void CharacterComposer::Click(int id) {
+    host_->queued.push_back([id] {
+        if (id == 0) DressItemMgr::Instance().ClearAll(false);
+        else DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id));
+    });
+    // The frame of the click, the next frame (a replacement shows there) and one for the new
+    // layer objects to start.
+    Frames(3);
+}
+
+std::vector<int> CharacterComposer::Worn() { return Role().WornIds(); }
+
+std::vector<int> CharacterComposer::HighlightedTakeOffs() {
+    std::vector<int> lit;
+    for (const auto& [category, path] : CommonData::Instance().DressPath)
+        if (DressData::Instance().GridItem(path.DeleteID).FrameSelected()) lit.push_back(path.DeleteID);
+    return lit;
+}
+
+engine::ImageRGBA CharacterComposer::Capture(int width, int height, engine::Color background) {
+    auto* backdrop = canvas_->Get("Backdrop").GetComponent<engine::Image>();
+    backdrop->SetEnabled(background.a > 0);
+    backdrop->SetColor(background);
+    return width == kCanvasW && height == kCanvasH
+               ? engine_->Capture()
+               : engine_->RenderToImage(width, height, background.a > 0 ? background : engine::Color::Clear());
+}
 
 engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor, int width,
                                             int height, engine::Color background, std::vector<std::string>& problems) {
-    CommonData& data = CommonData::Instance();
-    // The worn pictures by layer: a later id of the same layer replaces an earlier one.
-    std::map<int, const DressJsonObject*> layers;
-    engine::Color body = engine::Color::White();
-    for (int id : ids) {
-        auto row = data.DressTableData().find(id);
-        if (row == data.DressTableData().end()) {
-            problems.push_back("no dress item " + std::to_string(id));
-            continue;
-        }
-        if (row->second.BigEquipTypeID == BigEquipType::Body) {
-            auto colour = data.BodyColor.find(row->second.colorId);
-            if (colour != data.BodyColor.end()) body = ParseColorText(colour->second.colorLabel, body);
-        }
-        layers[row->second.layerIndex01] = &row->second;
-    }
-    const engine::Color hair = ParseColorText(hairColor, engine::Color::White());
-    const int handSmall = data.GetGlobalInt("handSmall");
-
-    engine_->ClearScene();
-    engine::Node* canvas = engine_->SceneRoot().CreateChild("Compose");
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
-    scaler->SetReferenceResolution({kCanvasW, kCanvasH});
-    if (background.a > 0) canvas->AddComponent<engine::Image>()->SetColor(background);
-    AtlasLoader loader;
-    auto add = [&](engine::Node* parent, const std::string& name, SpritePtr sprite, engine::Color tint) {
-        engine::Node* n = parent->CreateChild(name);
-        auto* img = n->AddComponent<engine::Image>();
-        img->SetSprite(std::move(sprite));
-        img->SetColor(tint);
-        img->SetNativeSize();
-        return n;
-    };
-    for (const auto& [layer, row] : layers) {
-        const auto cat = row->BigEquipTypeID;
-        SpritePtr pic = loader.LoadImgSprite(cat, row->ID);
-        if (!pic) {
-            problems.push_back("no picture for item " + std::to_string(row->ID));
-            continue;
-        }
-        const bool isHair = cat == BigEquipType::FrontHair || cat == BigEquipType::BackHair;
-        engine::Node* holder = canvas->CreateChild(std::to_string(layer));
-        engine::Node* item = add(holder, std::to_string(row->ID), pic, isHair ? hair : engine::Color::White());
-        if (isHair) {
-            if (SpritePtr light = loader.LoadHairLightSprite(cat, row->ID)) add(item, "light", light, engine::Color::White());
-        } else if (row->SmallEquipType == handSmall) {
-            if (SpritePtr line = loader.LoadhandImgSprite(cat, row->ID)) add(item, "hand", line, body);
-        }
-    }
-    return width == kCanvasW && height == kCanvasH ? engine_->Capture() : engine_->RenderToImage(width, height, background.a > 0 ? background : engine::Color::Clear());
+    NewCharacter();
+    if (!hairColor.empty()) Role().HairColorID(hairColor);
+    PutOn(ids, problems);
+    for (int id : ids)
+        if (CommonData::Instance().DressTableData().count(id) &&
+            !LoaderManager::Instance().loader->LoadImgSprite(CommonData::Instance().DressTableData().at(id).BigEquipTypeID, id))
+            problems.push_back("no picture for item " + std::to_string(id));
+    return Capture(width, height, background);
 }
+
+namespace {
+const engine::Color kPaper = engine::Color::FromRGBA8(0xFF, 0xF4, 0xF7);
+
+bool ParseIdList(const std::string& text, std::vector<int>& ids, std::string& bad) {
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        try {
+            size_t used = 0;
+            ids.push_back(std::stoi(item, &used));
+            if (used != item.size()) throw std::invalid_argument(item);
+        } catch (const std::exception&) {
+            bad = item;
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
 
 int ComposeCommand(const std::vector<int>& ids, const std::string& hairColor, const std::string& out,
                    const std::string& resDir) {
@@ -103,8 +196,7 @@ int ComposeCommand(const std::vector<int>& ids, const std::string& hairColor, co
         return 1;
     }
     std::vector<std::string> problems;
-    engine::ImageRGBA img =
-        composer.Render(ids, hairColor, kCanvasW, kCanvasH, engine::Color::FromRGBA8(0xFF, 0xF4, 0xF7), problems);
+    engine::ImageRGBA img = composer.Render(ids, hairColor, kCanvasW, kCanvasH, kPaper, problems);
     for (const auto& p : problems) std::cerr << "wardrobe-tool: " << p << "\n";
     if (img.Empty() || !img.SavePng(out)) {
         std::cerr << "wardrobe-tool: cannot write " << out << "\n";
@@ -114,14 +206,208 @@ int ComposeCommand(const std::vector<int>& ids, const std::string& hairColor, co
     return problems.empty() ? 0 : 1;
 }
 
+int OutfitCommand(const std::string& clicks, const std::string& png, const std::string& resDir) {
+    CharacterComposer composer(resDir);
+    if (!composer.Ok()) {
+        std::cerr << "wardrobe-tool: " << composer.Error() << "\n";
+        return 1;
+    }
+    // Every click is checked before any is applied, so a typo never yields a half-applied outfit.
+    std::vector<int> sequence;
+    std::stringstream list(clicks);
+    const auto& table = CommonData::Instance().DressTableData();
+    for (std::string item; std::getline(list, item, ',');) {
+        if (item == "clear") {
+            sequence.push_back(0);
+            continue;
+        }
+        std::vector<int> one;
+        std::string bad;
+        if (!ParseIdList(item, one, bad) || one.size() != 1) {
+            std::cerr << "wardrobe-tool: outfit: \"" << item << "\" is neither an item id nor \"clear\"\n";
+            return 2;
+        }
+        if (!table.count(one[0])) {
+            std::cerr << "wardrobe-tool: outfit: unknown item id " << one[0] << " (no row in Table/deploy_dressup)\n";
+            return 2;
+        }
+        sequence.push_back(one[0]);
+    }
+    try {
+        composer.NewCharacter();
+        composer.OpenWithDefaultBody();
+        for (int id : sequence) composer.Click(id);
+    } catch (const std::exception& e) {
+        std::cerr << "wardrobe-tool: outfit: " << e.what() << "\n";
+        return 1;
+    }
+    auto join = [](const std::vector<int>& ids) {
+        std::string s;
+        for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
+        return s;
+    };
+    std::cout << "{\"worn\":[" << join(composer.Worn()) << "],\"highlighted\":[" << join(composer.HighlightedTakeOffs())
+              << "]}\n";
+    if (!png.empty()) {
+        engine::ImageRGBA img = composer.Capture(kCanvasW, kCanvasH, kPaper);
+        if (img.Empty() || !img.SavePng(png)) {
+            std::cerr << "wardrobe-tool: cannot write " << png << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+namespace {
+// The part x0..x1, y0..y1 of a picture.
+engine::ImageRGBA Crop(const engine::ImageRGBA& img, int x0, int y0, int x1, int y1) {
+    engine::ImageRGBA out{x1 - x0, y1 - y0, std::vector<uint8_t>(static_cast<size_t>((x1 - x0) * (y1 - y0) * 4))};
+    for (int y = y0; y < y1; ++y)
+        std::copy_n(img.At(x0, y), static_cast<size_t>(x1 - x0) * 4, &out.rgba[static_cast<size_t>((y - y0) * out.width * 4)]);
+    return out;
+}
+}  // namespace
+
+int LineupCommand(std::vector<std::string> lists, const std::string& out, const std::string& resDir) {
+    // --crop X0,Y0,X1,Y1: that part of the 720 x 1280 canvas at full size, for looking at details.
+    std::optional<std::array<int, 4>> crop;
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (lists[i] == "--crop") {
+            std::vector<int> box;
+            std::string bad;
+            if (!ParseIdList(lists[i + 1], box, bad) || box.size() != 4 || box[0] < 0 || box[1] < 0 ||
+                box[2] > kCanvasW || box[3] > kCanvasH || box[0] >= box[2] || box[1] >= box[3]) {
+                std::cerr << "wardrobe-tool: lineup: --crop takes X0,Y0,X1,Y1 inside 720 x 1280\n";
+                return 2;
+            }
+            crop = std::array<int, 4>{box[0], box[1], box[2], box[3]};
+            lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    // --zoom N: each pixel of the crop drawn N times as large.
+    int zoom = 1;
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (lists[i] == "--zoom") {
+            zoom = std::atoi(lists[i + 1].c_str());
+            lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
+            break;
+        }
+    if (zoom < 1 || zoom > 8 || (zoom > 1 && !crop)) {
+        std::cerr << "wardrobe-tool: lineup: --zoom takes 1 to 8, with --crop\n";
+        return 2;
+    }
+    CharacterComposer composer(resDir);
+    if (!composer.Ok()) {
+        std::cerr << "wardrobe-tool: " << composer.Error() << "\n";
+        return 1;
+    }
+    CommonData& data = CommonData::Instance();
+    const int w = crop ? ((*crop)[2] - (*crop)[0]) * zoom : 360, h = crop ? ((*crop)[3] - (*crop)[1]) * zoom : 640;
+    const int label = 44;
+    auto shoot = [&]() {
+        if (!crop) return composer.Capture(w, h, kPaper);
+        engine::ImageRGBA part =
+            Crop(composer.Capture(kCanvasW, kCanvasH, kPaper), (*crop)[0], (*crop)[1], (*crop)[2], (*crop)[3]);
+        if (zoom == 1) return part;
+        engine::ImageRGBA big{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4))};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::copy_n(part.At(x / zoom, y / zoom), 4, &big.rgba[(static_cast<size_t>(y) * w + x) * 4]);
+        return big;
+    };
+    std::vector<std::pair<std::string, engine::ImageRGBA>> shots;
+    std::vector<std::string> problems;
+    std::string hair;
+    for (const std::string& arg : lists) {
+        if (arg.rfind("hair=", 0) == 0) {
+            hair = arg.substr(5);
+        } else if (arg == "book") {
+            for (const auto& [id, row] : data.BookTable) {
+                if (row.isSuit != SuitType::Suit) continue;
+                composer.NewCharacter();
+                composer.OpenWithDefaultBody();
+                composer.Role().CreateByBook(id);
+                composer.Frames(2);
+                shots.emplace_back("suit " + std::to_string(id), shoot());
+            }
+        } else if (arg.rfind("bodies:", 0) == 0) {
+            std::vector<int> outfit;
+            std::string bad;
+            if (!ParseIdList(arg.substr(7), outfit, bad)) {
+                std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
+                return 2;
+            }
+            for (const auto& [id, row] : data.DressTableData()) {
+                if (row.BigEquipTypeID != BigEquipType::Body || id == data.DressPath.at(1).DeleteID) continue;
+                std::vector<int> ids{id};
+                ids.insert(ids.end(), outfit.begin(), outfit.end());
+                composer.Render(ids, hair, w, h, kPaper, problems);
+                shots.emplace_back("body " + std::to_string(id), shoot());
+            }
+        } else {
+            std::vector<int> ids;
+            std::string bad;
+            if (!ParseIdList(arg, ids, bad)) {
+                std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
+                return 2;
+            }
+            composer.Render(ids, hair, w, h, kPaper, problems);
+            shots.emplace_back(arg, shoot());
+        }
+    }
+    for (const auto& p : problems) std::cerr << "wardrobe-tool: " << p << "\n";
+    if (shots.empty()) {
+        std::cerr << "wardrobe-tool: lineup: nothing to draw\n";
+        return 2;
+    }
+    // The sheet is laid out in the same engine, with the characters as pictures and their names
+    // underneath.
+    const int columns = std::min<int>(6, static_cast<int>(shots.size()));
+    const int rows = static_cast<int>((shots.size() + columns - 1) / columns);
+    const int sheetW = columns * w, sheetH = rows * (h + label);
+    engine::Engine& eng = composer.Engine();
+    eng.SetScreenSize(sheetW, sheetH);
+    engine::Node* sheet = eng.SceneRoot().CreateChild("Lineup");
+    sheet->AddComponent<engine::Canvas>()->SetSortingOrder(10);
+    sheet->AddComponent<engine::Image>()->SetColor(engine::Color::FromRGBA8(0xFF, 0xF6, 0xEC));
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const float x = static_cast<float>((static_cast<int>(i) % columns) * w);
+        const float y = static_cast<float>((static_cast<int>(i) / columns) * (h + label));
+        auto place = [&](engine::Node* n, float py, float ph) {
+            n->SetAnchors({0, 1}, {0, 1});
+            n->SetPivot({0, 1});
+            n->SetSizeDelta({static_cast<float>(w), ph});
+            n->SetAnchoredPosition({x, -py});
+        };
+        engine::Node* pic = sheet->CreateChild("shot" + std::to_string(i));
+        place(pic, y, static_cast<float>(h));
+        pic->AddComponent<engine::Image>()->SetSprite(engine::Sprite::Whole(engine::Texture::FromImage(shots[i].second)));
+        engine::Node* caption = sheet->CreateChild("name" + std::to_string(i));
+        place(caption, y + h, static_cast<float>(label));
+        auto* text = caption->AddComponent<engine::Text>();
+        text->SetText(shots[i].first);
+        text->SetFontSize(26);
+        text->SetColor(engine::Color::FromRGBA8(0x5A, 0x38, 0x48));
+    }
+    engine::ImageRGBA img = eng.Capture();
+    if (img.Empty() || !img.SavePng(out)) {
+        std::cerr << "wardrobe-tool: cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << out << ": " << shots.size() << " characters\n";
+    return problems.empty() ? 0 : 1;
+}
+
 int BookPicturesCommand(const std::string& resDir) {
     const fs::path res(resDir);
     const fs::path atlasBase = res / "Atlas/Sources/Suit/book";
-    // Inputs: the tables the pictures come from and the dress art's index (which changes with any
-    // picture).
-    std::string stamp = "book pictures v1\n";
+    // Inputs: the tables the pictures come from, the character's templates and the dress art's
+    // index (which changes with any picture).
+    std::string stamp = "book pictures v2\n";
     for (const char* f : {"Table/deploy_book.json", "Table/deploy_dressup.json", "Table/total_color.json",
-                          "Table/global.json", "Atlas/Sources/Dress/img/DressImg.atlas.json"}) {
+                          "Table/global.json", "Table/filepath.json", "Prefabs/Role/Role.json",
+                          "Prefabs/Role/RoleItem.json", "Prefabs/Role/AddImage.json",
+                          "Atlas/Sources/Dress/img/DressImg.atlas.json"}) {
         auto text = engine::Resources::ReadFile((res / f).string());
         stamp += std::to_string(std::hash<std::string>{}(text ? *text : std::string())) + "\n";
     }
@@ -136,16 +422,23 @@ int BookPicturesCommand(const std::string& resDir) {
         return 1;
     }
     CommonData& data = CommonData::Instance();
-    const int body = data.GetGlobalInt("DefaultBodyID");
     // Pictures are a third of the character canvas; a grid of them fills pages of at most 2048.
     const int w = 240, h = 427, pad = 2, columns = 2048 / (w + pad), rowsPerPage = 2048 / (h + pad);
     std::vector<std::pair<int, engine::ImageRGBA>> pictures;
     std::vector<std::string> problems;
     for (const auto& [id, row] : data.BookTable) {
         if (row.isSuit != SuitType::Suit) continue;
-        std::vector<int> ids{body};
-        ids.insert(ids.end(), row.group.suitId.begin(), row.group.suitId.end());
-        pictures.emplace_back(id, composer.Render(ids, "9A6A4E", w, h, engine::Color::Clear(), problems));
+        try {
+            // As the book puts a suit on a new character: the default body, then the suit.
+            composer.NewCharacter();
+            composer.OpenWithDefaultBody();
+            composer.Role().CreateByBook(id);
+            composer.Frames(2);
+        } catch (const std::exception& e) {
+            problems.push_back("suit " + std::to_string(id) + ": " + e.what());
+            continue;
+        }
+        pictures.emplace_back(id, composer.Capture(w, h, engine::Color::Clear()));
     }
     for (const auto& p : problems) std::cerr << "wardrobe-tool: book: " << p << "\n";
     engine::AtlasIndex index;

@@ -4,9 +4,17 @@
 //   wardrobe-tool trees [--res DIR]                 per-sprite image trees for the other loaders
 //   wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]
 //                                                   a character from comma-separated dress item ids
+//   wardrobe-tool outfit CLICKS [--png OUT.png] [--res DIR]
+//                                                   cell clicks on a new character: what it wears
+//                                                   and which take-off cells are lit, as JSON
+//   wardrobe-tool lineup OUT.png LIST... [--res DIR] a sheet of characters (id lists, "book",
+//                                                   "bodies:IDS")
 //   wardrobe-tool book [--res DIR]                  the suit book's pictures, composed from the table
 //   wardrobe-tool tables check [DIR]                every rule the game relies on in a built
 //                                                   resources folder (default: the game's)
+//   wardrobe-tool save dump FILE                    a save file as JSON
+//   wardrobe-tool save write FILE                   that JSON from standard input back to a file
+//   wardrobe-tool prefs dump DATA_DIR               the preference store as JSON, read-only
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -14,6 +22,7 @@
 #include <vector>
 
 #include "Compose.h"
+#include "SaveCommands.h"
 #include "TablesCheck.h"
 #include "Trees.h"
 #include "engine/Canvas.h"
@@ -30,8 +39,12 @@ int Usage() {
     std::cerr << "usage: wardrobe-tool sheet ATLAS OUT.png [--res DIR]\n"
                  "       wardrobe-tool trees [--res DIR]\n"
                  "       wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]\n"
+                 "       wardrobe-tool outfit CLICKS [--png OUT.png] [--res DIR]\n"
+                 "       wardrobe-tool lineup OUT.png LIST... [--res DIR]\n"
                  "       wardrobe-tool book [--res DIR]\n"
                  "       wardrobe-tool tables check [DIR]\n"
+                 "       wardrobe-tool save dump FILE | save write FILE < JSON\n"
+                 "       wardrobe-tool prefs dump DATA_DIR\n"
                  "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
     return 2;
 }
@@ -111,6 +124,22 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "book") return BookPicturesCommand(res);
     if (args[0] == "tables" && args.size() >= 2 && args[1] == "check" && args.size() <= 3)
         return TablesCheckCommand(args.size() == 3 ? args[2] : res);
+    if (args[0] == "outfit") {
+        std::string png;
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--png") {
+                png = args[i + 1];
+                args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+                break;
+            }
+        if (args.size() != 2) return Usage();
+        return OutfitCommand(args[1], png, res);
+    }
+    if (args[0] == "lineup" && args.size() >= 3)
+        return LineupCommand(std::vector<std::string>(args.begin() + 2, args.end()), args[1], res);
+    if (args.size() == 3 && args[0] == "save" && args[1] == "dump") return SaveDumpCommand(args[2]);
+    if (args.size() == 3 && args[0] == "save" && args[1] == "write") return SaveWriteCommand(args[2]);
+    if (args.size() == 3 && args[0] == "prefs" && args[1] == "dump") return PrefsDumpCommand(args[2]);
     if (args[0] == "compose") {
         std::string hair = "9A6A4E";
         for (size_t i = 0; i + 1 < args.size(); ++i)

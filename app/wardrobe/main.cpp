@@ -15,6 +15,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "dress/DressComponents.h"
 #include "shell/ShellComponents.h"
 
 namespace {
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     if (options->seed) engine::Random::SetSeed(*options->seed);
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
+    RegisterDressComponents();
     RegisterShellComponents();
     engine::Engine eng(config);
     if (!eng.Ok()) {

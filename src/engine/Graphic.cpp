@@ -6,7 +6,6 @@
 #include "engine/Renderer.h"
 #include "engine/SpriteAtlas.h"
 #include "engine/TemplateJson.h"
-#include "engine/Text.h"
 
 namespace engine {
 
@@ -120,53 +119,6 @@ bool Image::CoversOpaque(const DrawEntry& entry, const Rect& area) const {
     constexpr float kSlack = 0.01f;
     return drawn.x <= area.x + kSlack && drawn.y <= area.y + kSlack && drawn.xMax() >= area.xMax() - kSlack &&
            drawn.yMax() >= area.yMax() - kSlack;
-}
-
-void Text::Configure(const nlohmann::json& s) {
-    Graphic::Configure(s);
-    if (auto it = s.find("text"); it != s.end()) text_ = it->get<std::string>();
-    if (auto it = s.find("fontSize"); it != s.end()) style_.fontSize = it->get<float>();
-    if (auto it = s.find("bold"); it != s.end()) style_.bold = it->get<bool>();
-    if (auto it = s.find("wrap"); it != s.end()) style_.wrap = it->get<bool>();
-    if (auto it = s.find("bestFit"); it != s.end()) style_.bestFit = it->get<bool>();
-    if (auto it = s.find("bestFitMin"); it != s.end()) style_.bestFitMin = it->get<int>();
-    if (auto it = s.find("lineSpacing"); it != s.end()) style_.lineSpacing = it->get<float>();
-    if (auto it = s.find("alignment"); it != s.end()) style_.alignment = json_read::Anchor(*it);
-    if (!s.contains("raycastTarget")) raycastTarget_ = false;
-}
-
-void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
-    Color c = color_;
-    c.a *= entry.alpha;
-    if (c.a <= 0 || text_.empty()) return;
-    const Rect rect = node()->LocalRect();
-    // Rasterise at the pixel size the text covers on screen so it stays sharp at any scale.
-    const float scale = std::sqrt(std::fabs(entry.world.Determinant()));
-    const int w = static_cast<int>(std::ceil(rect.width * scale));
-    const int h = static_cast<int>(std::ceil(rect.height * scale));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
-    TextStyle pixelStyle = style_;
-    pixelStyle.fontSize = style_.fontSize * scale;
-    pixelStyle.bestFitMin = static_cast<int>(static_cast<float>(style_.bestFitMin) * scale);
-    const bool same = texture_ && cachedText_ == text_ && cachedW_ == w && cachedH_ == h &&
-                      cachedStyle_.fontSize == pixelStyle.fontSize && cachedStyle_.alignment == pixelStyle.alignment &&
-                      cachedStyle_.wrap == pixelStyle.wrap && cachedStyle_.bold == pixelStyle.bold &&
-                      cachedStyle_.bestFit == pixelStyle.bestFit && cachedStyle_.lineSpacing == pixelStyle.lineSpacing;
-    if (!same) {
-        TextImage img = FontSystem::Instance().Render(text_, pixelStyle, w, h);
-        ImageRGBA pixels{img.width, img.height, std::move(img.rgba)};
-        if (pixels.Empty()) return;
-        if (texture_)
-            texture_->Update(pixels);
-        else
-            texture_ = Texture::FromImage(pixels);
-        cachedText_ = text_;
-        cachedStyle_ = pixelStyle;
-        cachedW_ = w;
-        cachedH_ = h;
-    }
-    EmitRect(renderer, texture_.get(), entry.world, rect,
-             {0, 0, static_cast<float>(texture_->Width()), static_cast<float>(texture_->Height())}, c, false);
 }
 
 }  // namespace engine

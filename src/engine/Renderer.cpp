@@ -78,6 +78,7 @@ void Renderer::Resize(int width, int height) {
 }
 
 void Renderer::Begin(Color clear, bool clearFirst) {
+    ++frame_;
     stats_ = {};
     vertices_.clear();
     indices_.clear();

@@ -59,6 +59,9 @@ public:
         int quads = 0, drawCalls = 0;
     };
     const Stats& FrameStats() const { return stats_; }
+    // Counts the frames begun, from 1; what is drawn from a shared texture (the glyph atlas) is
+    // kept until the frame it was queued in is over.
+    uint64_t FrameNumber() const { return frame_; }
 
     // Changes whenever the SDL renderer is made anew. Textures compare it rather than the
     // renderer's address, which a new renderer may reuse after the old one (and its textures) went.
@@ -87,6 +90,7 @@ private:
     std::optional<Rect> clip_;
     Stats stats_;
     uint64_t generation_ = 0;
+    uint64_t frame_ = 0;
 };
 
 }  // namespace engine

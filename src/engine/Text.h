@@ -1,8 +1,10 @@
 #pragma once
-// A text label. The text is rasterised when it, its style or its pixel size changes, and drawn as
-// one textured quad.
-#include <memory>
+// A text label. Its glyphs come from the font system's shared atlas pages and go out as quads in
+// the normal sprite batch. The layout is kept while the text, its style, its rectangle and its
+// pixel size (font size times on-screen scale, to the pixel) stay the same; a label under a scale
+// tween keeps the layouts of the last few sizes it passed, so a bounce lays out each size once.
 #include <string>
+#include <vector>
 
 #include "engine/FontSystem.h"
 #include "engine/Graphic.h"
@@ -29,10 +31,14 @@ public:
 private:
     std::string text_;
     TextStyle style_;
-    std::shared_ptr<Texture> texture_;
+    struct Sized {
+        int pixelSize = 0, width = 0, height = 0;  // the pixel size and the box it was laid out in
+        TextLayout layout;
+    };
+    static constexpr size_t kKeptLayouts = 8;
+    std::vector<Sized> layouts_;  // most recently used first, all of cachedText_ in cachedStyle_
     std::string cachedText_;
     TextStyle cachedStyle_;
-    int cachedW_ = 0, cachedH_ = 0;
 };
 
 }  // namespace engine

@@ -143,6 +143,7 @@ void GameLanuch::OnApplicationFocus(bool hasFocus) {
 void GameLanuch::LoadSene(const std::string& sceneName) {
     CommonData::ResetInstance();
     PanelController::ResetInstance();
-    // The two screen registries are reset here too once they exist.
+    for (const auto& [name, reset] : sceneResets)
+        if (reset) reset();
     engine::Engine::Current()->Post([sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
 }

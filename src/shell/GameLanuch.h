@@ -2,6 +2,7 @@
 // The launch component on the scene's root object: brings the game up over several frames, keeps
 // the interstitial timer, reacts to focus changes, and hosts routines that outlive a screen.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -21,6 +22,8 @@ public:
     // tables and the loader (panel layers), the SDKs, the start screen, and the last step (touch
     // particle, removing the loading artwork).
     static inline std::function<void()> afterTables, startSdks, openStartScreen, finishLaunch;
+    // Screen registries that go with the scene, by name; each is dropped before a scene reload.
+    static inline std::map<std::string, std::function<void()>> sceneResets;
 
     // True when a screen of w x h pixels is shaped like a tablet (wider than 9:16), whatever its dpi.
     static bool DetectPad(int w, int h);

@@ -53,6 +53,12 @@ struct SpriteSource {
     int thumbW = 0, thumbH = 0, thumbPad = 0;
     // Multiplied into the thumbnail's colours (hair is drawn white for the game to tint).
     uint32_t thumbTint = 0xFFFFFF;
+    // Drawn untinted over the tinted picture, placed the same way: the sprite's own overlay (a
+    // hair's light, which carries its outline), as the game draws it.
+    std::shared_ptr<const std::string> overlaySvg;
+    std::string overlayKey;
+    // Multiplied into the overlay's colours (a hand line takes a skin colour in the game).
+    uint32_t overlayTint = 0xFFFFFF;
 };
 
 struct AtlasSource {
@@ -184,6 +190,8 @@ struct ThumbRule {
     std::string from;
     int w = 0, h = 0, padding = 0;
     uint32_t tint = 0xFFFFFF;
+    std::string overlay;  // suffix of the sprite drawn over each thumbnail, when it exists
+    uint32_t overlayTint = 0xFFFFFF;
     std::vector<std::string> names;
 };
 
@@ -211,11 +219,18 @@ ThumbRule ReadThumbRule(const fs::path& file, const fs::path& srcRoot) {
             throw std::runtime_error(label + ": \"padding\" must leave room inside \"size\"");
         r.padding = pad->get<int>();
     }
-    if (auto tint = rule.find("tint"); tint != rule.end()) {
+    for (const char* key : {"tint", "overlayTint"}) {
+        auto tint = rule.find(key);
+        if (tint == rule.end()) continue;
         const std::string t = tint->is_string() ? tint->get<std::string>() : std::string();
         if (t.size() != 6 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw std::runtime_error(label + ": \"tint\" must be six hexadecimal digits RRGGBB");
-        r.tint = static_cast<uint32_t>(std::stoul(t, nullptr, 16));
+            throw std::runtime_error(label + ": \"" + key + "\" must be six hexadecimal digits RRGGBB");
+        (std::string_view(key) == "tint" ? r.tint : r.overlayTint) = static_cast<uint32_t>(std::stoul(t, nullptr, 16));
+    }
+    if (auto overlay = rule.find("overlay"); overlay != rule.end()) {
+        if (!overlay->is_string() || overlay->get<std::string>().empty())
+            throw std::runtime_error(label + ": \"overlay\" must be the suffix of the sprites drawn over the thumbnails");
+        r.overlay = overlay->get<std::string>();
     }
     auto nameOf = [&](const json& v) -> std::string {
         if (v.is_number_integer()) return std::to_string(v.get<long long>());
@@ -265,6 +280,7 @@ std::string ThumbKey(const SpriteSource& s) {
     h.Add("thumb").Add(kToolVersion).Add(RendererVersion()).Add(s.sourceKey);
     h.Add(static_cast<uint64_t>(s.thumbW)).Add(static_cast<uint64_t>(s.thumbH));
     h.Add(static_cast<uint64_t>(s.thumbPad)).Add(static_cast<uint64_t>(s.thumbTint));
+    if (s.overlaySvg) h.Add("overlay").Add(*s.overlaySvg).Add(static_cast<uint64_t>(s.overlayTint));
     return h.Hex();
 }
 
@@ -383,6 +399,11 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
                 t.thumbH = rule.h;
                 t.thumbPad = rule.padding;
                 t.thumbTint = rule.tint;
+                if (!rule.overlay.empty())
+                    if (const SpriteSource* over = FindByName(from->second.sprites, name + rule.overlay);
+                        over && !over->thumb)
+                        t.overlaySvg = over->svg;
+                t.overlayTint = rule.overlayTint;
                 t.key = ThumbKey(t);
                 made[folder].push_back(std::move(t));
             }
@@ -423,10 +444,26 @@ RenderedSprite RenderThumb(const SpriteSource& t, const RenderedSprite& source) 
     const double offX = (t.thumbW - c.w * fit) / 2.0 - c.x * fit;
     const double offY = (t.thumbH - c.h * fit) / 2.0 - c.y * fit;
     Image img = RenderSvgPlaced(*t.svg, t.thumbW, t.thumbH, t.scale * fit, offX, offY);
-    if (t.thumbTint != 0xFFFFFF) {
-        const uint32_t k[3] = {(t.thumbTint >> 16) & 0xFF, (t.thumbTint >> 8) & 0xFF, t.thumbTint & 0xFF};
-        for (size_t i = 0; i < img.rgba.size(); i += 4)
-            for (int c = 0; c < 3; ++c) img.rgba[i + c] = static_cast<uint8_t>((img.rgba[i + c] * k[c] + 127) / 255);
+    auto multiply = [](Image& picture, uint32_t tint) {
+        if (tint == 0xFFFFFF) return;
+        const uint32_t k[3] = {(tint >> 16) & 0xFF, (tint >> 8) & 0xFF, tint & 0xFF};
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                picture.rgba[i + c] = static_cast<uint8_t>((picture.rgba[i + c] * k[c] + 127) / 255);
+    };
+    multiply(img, t.thumbTint);
+    if (t.overlaySvg) {
+        Image over = RenderSvgPlaced(*t.overlaySvg, t.thumbW, t.thumbH, t.scale * fit, offX, offY);
+        multiply(over, t.overlayTint);
+        for (size_t i = 0; i + 3 < img.rgba.size() && i + 3 < over.rgba.size(); i += 4) {
+            const double as = over.rgba[i + 3] / 255.0, ad = img.rgba[i + 3] / 255.0;
+            const double a = as + ad * (1 - as);
+            if (a <= 0) continue;
+            for (int c = 0; c < 3; ++c)
+                img.rgba[i + c] = static_cast<uint8_t>(
+                    std::lround((over.rgba[i + c] * as + img.rgba[i + c] * ad * (1 - as)) / a));
+            img.rgba[i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+        }
     }
     return TrimmedFrom(std::move(img), true);
 }

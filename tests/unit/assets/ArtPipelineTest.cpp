@@ -197,6 +197,46 @@ TEST(ArtPipeline, ThumbnailsAreFittedFromWornImages) {
     EXPECT_LE(std::abs((t.oy + t.h / 2.0) - 24.0), 1.0);
 }
 
+// A thumbnail rule may draw each sprite's overlay (a hair's light, which carries its outline; a
+// held item's hand) over the tinted thumbnail, with a tint of its own.
+TEST(ArtPipeline, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
+    struct Case {
+        const char* rule;
+        std::array<uint8_t, 3> base, overlay;
+    };
+    const std::vector<Case> cases = {
+        {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"tint":"FF0000","overlay":"light"})",
+         {255, 0, 0}, {0x5A, 0x38, 0x48}},
+        {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"overlay":"line","overlayTint":"00FF00"})",
+         {255, 255, 255}, {0, 255, 0}},
+        {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"tint":"0000FF"})", {0, 0, 255}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TempDir tmp;
+        const fs::path src = tmp / "src";
+        // A white square on a 100 x 100 canvas; the overlays cover its top-left quarter.
+        Write(src / "Atlas/Img/7.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                       R"(<rect x="30" y="30" width="40" height="40" fill="#FFFFFF"/></svg>)");
+        Write(src / "Atlas/Img/7light.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                            R"(<rect x="30" y="30" width="20" height="20" fill="#5A3848"/></svg>)");
+        Write(src / "Atlas/Img/7line.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                           R"(<rect x="30" y="30" width="20" height="20" fill="#FFFFFF"/></svg>)");
+        Write(src / "Atlas/Thumb/thumbs.json", c.rule);
+        const auto result = Pipe(src, tmp / "res", tmp / "cache");
+        ASSERT_TRUE(result.Ok());
+        const LoadedAtlas thumbs = LoadAtlas(tmp / "res", "Atlas/Thumb");
+        ASSERT_TRUE(thumbs.index.sprites.count("7"));
+        const auto& t = thumbs.index.sprites.at("7");
+        auto at = [&](int x, int y) {
+            const uint8_t* p = thumbs.pages.at(static_cast<size_t>(t.page)).Pixel(t.x + x - t.ox, t.y + y - t.oy);
+            return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(at(15, 15), c.base);
+        EXPECT_EQ(at(4, 4), c.overlay);
+    }
+}
+
 TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
     TempDir tmp;
     const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#00ffff",

@@ -65,9 +65,16 @@ TextStyle Style(TextAnchor anchor = TextAnchor::UpperLeft, bool wrap = false) {
     return style;
 }
 
+// The game's own fonts from the built resources folder, the system's behind them.
+engine::FontSystemOptions GameFonts() {
+    engine::FontSystemOptions options;
+    options.bundledDir = std::string(WARDROBE_RES_DIR) + "/Fonts";
+    return options;
+}
+
 class FontSystemTest : public ::testing::Test {
 protected:
-    FontSystem fonts;
+    FontSystem fonts{GameFonts()};
 };
 
 TEST_F(FontSystemTest, MixedScriptsEachGetARealGlyph) {

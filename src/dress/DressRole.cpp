@@ -1,0 +1,283 @@
+#include "dress/DressRole.h"
+
+#include <charconv>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "assets/LoaderManager.h"
+#include "data/CommonData.h"
+#include "data/ConstClass.h"
+#include "data/LocalDataManager.h"
+#include "dress/DressData.h"
+#include "dress/DressItem.h"
+#include "dress/DressItemMgr.h"
+#include "dress/RoleItem.h"
+#include "engine/Format.h"
+#include "engine/Graphic.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+
+namespace {
+ILoader& Loader() {
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    if (!loader) throw std::runtime_error("no loader installed: the character cannot fetch its pictures");
+    return *loader;
+}
+
+bool ParseLayerName(const std::string& name, int& out) {
+    const char* end = name.data() + name.size();
+    auto [ptr, ec] = std::from_chars(name.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// The live layer object of a holder: the one whose destruction is not pending.
+RoleItem* LiveLayerObject(const engine::Node& holder) {
+    for (const auto& child : holder.Children())
+        if (!child->IsDestroying())
+            if (auto* item = child->GetComponent<RoleItem>(); item && !item->IsDestroying()) return item;
+    return nullptr;
+}
+}  // namespace
+
+engine::Color DressRole::ParseColorText(const std::string& text) {
+    engine::Color c{0, 0, 0, 0};
+    if (engine::TryParseHtmlColor(("#" + text).c_str(), c)) return c;
+    return engine::Color::White();
+}
+
+engine::Color DressRole::ParseHairColor(const std::string& text) {
+    engine::Color c{0, 0, 0, 0};
+    if (engine::TryParseHtmlColor(("#" + text).c_str(), c)) return c;
+    engine::TryParseHtmlColor((std::string("#") + kDefaultHairColor).c_str(), c);
+    return c;
+}
+
+void DressRole::Awake() {
+    _instance = this;
+    roleItemObj = Loader().LoadTemplate(kRoleItemTemplate);
+}
+
+void DressRole::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+engine::Color DressRole::BodyColor() const {
+    return ParseColorText(CommonData::Instance().BodyColor.at(bodyColorID).colorLabel);
+}
+
+void DressRole::CreateItem(int id) {
+    const DressJsonObject& r = CommonData::Instance().DressTableData().at(id);
+    if (!roleItemObj) throw std::runtime_error(std::string("no layer object template ") + kRoleItemTemplate);
+    auto& dict = DressData::Instance().RoleItemDict();
+    const std::string key = std::to_string(r.layerIndex01);
+    ILoader& loader = Loader();
+
+    RoleItem* obj = nullptr;
+    engine::Node* holder = nullptr;
+    if (auto it = orderLayer.find(key); it != orderLayer.end()) holder = it->second.Get();
+    if (holder) {
+        obj = LiveLayerObject(*holder);
+        if (obj) {
+            // One picture per layer: the item already shown there gives way to the new one.
+            if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj) dict.erase(old);
+            obj->Retarget(r);
+            obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+            dict[id] = obj;
+        }
+    } else {
+        int index = 0;
+        engine::Node* root = node();
+        const int count = static_cast<int>(root->ChildCount());
+        for (index = 0; index < count; ++index) {
+            int value = 0;
+            if (ParseLayerName(root->GetChild(static_cast<size_t>(index))->Name(), value) && value > r.layerIndex01) break;
+        }
+        holder = root->CreateChild(key);
+        holder->SetLocalPosition({0, 0});
+        holder->SetLocalScale({1, 1});
+        holder->SetSiblingIndex(index);
+        orderLayer[key] = holder;
+    }
+    if (!obj) {
+        // A holder whose object is only waiting for its destruction gets a new object: re-targeting
+        // the leaving one would take the new item away with it at the end of the step.
+        engine::Node* made = roleItemObj->Instantiate(holder);
+        obj = made->GetComponent<RoleItem>();
+        if (!obj) throw std::runtime_error(std::string(kRoleItemTemplate) + " has no RoleItem");
+        obj->m_table = r;
+        obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+        dict[id] = obj;
+    }
+
+    const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
+    switch (r.BigEquipTypeID) {
+        case BigEquipType::BackHair:
+            CreateBackHairLight(*obj);
+            BackHairImage = obj->image;
+            if (auto* pic = obj->image.Get()) pic->SetColor(ParseHairColor(hairColorID));
+            break;
+        case BigEquipType::FrontHair:
+            forntHairImage = obj->image;
+            CreateFrontHairLight(*obj);
+            if (auto* pic = obj->image.Get()) pic->SetColor(ParseHairColor(hairColorID));
+            break;
+        case BigEquipType::Body: BodyColorID(r.colorId); break;
+        default:
+            // A re-targeted object must not keep the tint of the hair it showed before.
+            if (auto* pic = obj->image.Get()) pic->SetColor(engine::Color::White());
+            break;
+    }
+    if (hand) {
+        CreateHandItem(*obj);
+    } else if (r.BigEquipTypeID != BigEquipType::FrontHair && r.BigEquipTypeID != BigEquipType::BackHair) {
+        // Neither light nor hand line belongs to this item: an overlay left from a re-targeted
+        // item would draw someone else's picture.
+        if (obj->node()->ChildCount() > 0)
+            if (auto* overlay = obj->node()->GetChild(0)->GetComponent<engine::Image>()) overlay->SetEnabled(false);
+    }
+}
+
+void DressRole::RemoveItem(int id) {
+    auto& dict = DressData::Instance().RoleItemDict();
+    auto it = dict.find(id);
+    // An item whose layer was taken over by another item of the same layer shows nothing any more.
+    if (it == dict.end() || !it->second) return;
+    engine::Node::Destroy(it->second->node());
+}
+
+engine::Image* DressRole::Overlay(RoleItem& roleItem, bool& created) {
+    engine::Node* obj = roleItem.node();
+    created = obj->ChildCount() == 0;
+    engine::Node* overlay = created ? nullptr : obj->GetChild(0);
+    if (created) {
+        TemplatePtr add = Loader().LoadTemplate(kAddImageTemplate);
+        if (!add) throw std::runtime_error(std::string("no overlay template ") + kAddImageTemplate);
+        overlay = add->Instantiate(obj);
+        overlay->SetSiblingIndex(0);
+    }
+    auto* picture = overlay->GetComponent<engine::Image>();
+    if (!picture) throw std::runtime_error(std::string(kAddImageTemplate) + " has no Image");
+    return picture;
+}
+
+void DressRole::CreateHairLight(RoleItem& roleItem) {
+    bool created = false;
+    engine::Image* light = Overlay(roleItem, created);
+    auto sprite = Loader().LoadHairLightSprite(roleItem.m_table.BigEquipTypeID, roleItem.m_table.ID);
+    if (!sprite) {
+        light->SetEnabled(false);
+        return;
+    }
+    light->SetEnabled(true);
+    light->SetColor(engine::Color::White());
+    light->SetSprite(std::move(sprite));
+    light->SetNativeSize();
+}
+
+void DressRole::CreateFrontHairLight(RoleItem& roleItem) { CreateHairLight(roleItem); }
+void DressRole::CreateBackHairLight(RoleItem& roleItem) { CreateHairLight(roleItem); }
+
+void DressRole::CreateHandItem(RoleItem& roleItem) {
+    bool created = false;
+    engine::Image* line = Overlay(roleItem, created);
+    if (created) {
+        line->SetColor(BodyColor());
+        handImage = line;
+    }
+    auto sprite = Loader().LoadhandImgSprite(roleItem.m_table.BigEquipTypeID, roleItem.m_table.ID);
+    if (!sprite) {
+        line->SetEnabled(false);
+        return;
+    }
+    line->SetEnabled(true);
+    line->SetSprite(std::move(sprite));
+    line->SetNativeSize();
+}
+
+void DressRole::BodyColorID(int value) {
+    bodyColorID = value;
+    outColor = BodyColor();
+    if (auto* hand = handImage.Get()) hand->SetColor(outColor);
+}
+
+void DressRole::HairColorID(const std::string& text) {
+    hairColorID = text;
+    outColor = ParseHairColor(text);
+    if (auto* front = forntHairImage.Get()) front->SetColor(outColor);
+    if (auto* back = BackHairImage.Get()) back->SetColor(outColor);
+}
+
+std::vector<RoleItem*> DressRole::LayerObjects() const {
+    std::vector<RoleItem*> out;
+    for (const auto& holder : node()->Children())
+        if (!holder->IsDestroying())
+            if (RoleItem* item = LiveLayerObject(*holder)) out.push_back(item);
+    return out;
+}
+
+std::vector<int> DressRole::WornIds() const {
+    std::vector<int> ids;
+    for (RoleItem* item : LayerObjects()) ids.push_back(item->m_table.ID);
+    return ids;
+}
+
+LocalRoleData DressRole::BuildSaveRecord() const {
+    CommonData& common = CommonData::Instance();
+    LocalRoleData data;
+    data.SaveNameID = common.currentSaveID;
+    data.BodyColor = bodyColorID;
+    data.HairColor = hairColorID;
+    std::string pattern = "{0}";
+    if (auto text = common.LanguageData.find(kNickNameTextId); text != common.LanguageData.end())
+        pattern = text->second.text;
+    else
+        // A missing text must not cost the player the character: the number alone names it.
+        engine::Log::Warning("no text " + std::to_string(kNickNameTextId) + " for the character's name");
+    data.NickName = engine::FormatPattern(pattern, data.SaveNameID);
+    auto& list = data.RoleDataIDList();
+    for (int id : WornIds()) list.Add(id);
+    return data;
+}
+
+bool DressRole::SaveRole() {
+    const LocalRoleData data = BuildSaveRecord();
+    std::error_code ec;
+    std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir), ec);
+    return LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
+}
+
+bool DressRole::CreateBuyLocalData(int saveID) {
+    auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) +
+                                                                     ConstClass::BodySave + std::to_string(saveID) +
+                                                                     ".data");
+    if (!data) {
+        engine::Log::Warning("character " + std::to_string(saveID) + " could not be read");
+        return false;
+    }
+    HairColorID(data->HairColor.value_or(std::string()));
+    auto& cells = DressData::Instance().DressAllGridItem();
+    for (int id : data->RoleDataIDList()) {
+        auto cell = cells.find(id);
+        if (cell == cells.end() || !cell->second) {
+            // An item the catalogue no longer has: the rest of the character still comes back, and
+            // the file keeps the id until the player saves again.
+            engine::Log::Warning("character " + std::to_string(saveID) + " wears unknown item " + std::to_string(id));
+            continue;
+        }
+        const auto& row = cell->second->m_table;
+        if (row.BigEquipTypeID != BigEquipType::Body &&
+            CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID == id) {
+            // A take-off cell is not something to wear; only a damaged file lists one.
+            engine::Log::Warning("character " + std::to_string(saveID) + " lists take-off item " + std::to_string(id));
+            continue;
+        }
+        DressItemMgr::Instance().CreateByData(*cell->second);
+    }
+    return true;
+}
+
+void DressRole::CreateByBook(int bookID) {
+    const BookJsonObject& book = CommonData::Instance().BookTable.at(bookID);
+    for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+}

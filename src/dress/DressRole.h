@@ -1,0 +1,82 @@
+#pragma once
+// The composed character on the dress screen. Under its node, one holder per drawing layer (named
+// by the layer value in decimal, in ascending order) holds at most one layer object showing one worn
+// item, so stacking follows the rows' layer values and never the order of putting on. It tints the
+// hair, adds the hair light and body-coloured hand overlays, saves the character and puts a saved
+// character or a book suit back on.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/ILoader.h"
+#include "data/LocalRoleData.h"
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace engine {
+class Image;
+class Node;
+}  // namespace engine
+class RoleItem;
+
+class DressRole : public engine::Behaviour {
+public:
+    // The live composer: the one created last. Cleared when it goes.
+    static inline DressRole* _instance = nullptr;
+
+    TemplatePtr roleItemObj;
+    std::map<std::string, engine::Weak<engine::Node>> orderLayer;
+    engine::Color outColor{0, 0, 0, 0};
+    engine::Weak<engine::Image> handImage;
+    engine::Weak<engine::Image> forntHairImage;
+    engine::Weak<engine::Image> BackHairImage;
+
+    static constexpr const char* kRoleItemTemplate = "Prefabs/Role/RoleItem";
+    static constexpr const char* kAddImageTemplate = "Prefabs/Role/AddImage";
+    static constexpr const char* kRoleTemplate = "Prefabs/Role/Role";
+    // What hair shows before the player picks a colour (or when the saved text is not a colour):
+    // the hair art is white so it can be tinted, and untinted white hair reads as a mistake.
+    static constexpr const char* kDefaultHairColor = "9A6A4E";
+    static constexpr int kNickNameTextId = 10022;
+
+    void CreateItem(int id);
+    void RemoveItem(int id);
+    void CreateFrontHairLight(RoleItem& roleItem);
+    void CreateBackHairLight(RoleItem& roleItem);
+    void CreateHandItem(RoleItem& roleItem);
+
+    int BodyColorID() const { return bodyColorID; }
+    void BodyColorID(int value);
+    const std::string& HairColorID() const { return hairColorID; }
+    void HairColorID(const std::string& text);
+
+    // The record SaveRole writes, built from what is on screen.
+    LocalRoleData BuildSaveRecord() const;
+    // Writes the character to "BodyDir/BodySave_<currentSaveID>.data"; false when that failed.
+    bool SaveRole();
+    // Puts saved character `saveID` on; false when its file is missing or unreadable.
+    bool CreateBuyLocalData(int saveID);
+    void CreateByBook(int bookID);
+
+    // The worn item ids in drawing order, back to front (the layer objects in tree order).
+    std::vector<int> WornIds() const;
+    // The layer objects in tree order, those whose destruction is pending left out.
+    std::vector<RoleItem*> LayerObjects() const;
+
+    // Colour texts without "#". A hair text that is not a colour gives the default hair colour;
+    // any other text that is not a colour gives white (no tint).
+    static engine::Color ParseHairColor(const std::string& text);
+    static engine::Color ParseColorText(const std::string& text);
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    engine::Image* Overlay(RoleItem& roleItem, bool& created);
+    void CreateHairLight(RoleItem& roleItem);
+    engine::Color BodyColor() const;
+    int bodyColorID = 1;
+    std::string hairColorID;
+};
