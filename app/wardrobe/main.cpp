@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ScriptRunner.h"
+#include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -156,9 +157,7 @@ int main(int argc, char** argv) {
         std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot << "\n";
         return 1;
     }
-    if (options->headless) {
-        ScriptRunner runner(eng);
-        return runner.Run(options->script);
-    }
-    return eng.Run();
+    const int status = options->headless ? ScriptRunner(eng).Run(options->script) : eng.Run();
+    eng.AudioOut().LeaveOpenAtExit();
+    return status;
 }

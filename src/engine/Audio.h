@@ -30,6 +30,9 @@ public:
     // Picks up the device once the loading thread is done and starts what was asked for meanwhile.
     // The engine calls it every frame; it costs nothing once the device is settled.
     void Update();
+    // The process is about to end: if nothing is playing, the device is only paused, not closed.
+    // Closing makes SDL wait out two mixing buffers (46 ms) that would only ever carry silence.
+    void LeaveOpenAtExit() { leaveOpenAtExit_ = true; }
 
 private:
     struct Mixer;
@@ -42,6 +45,7 @@ private:
     SDL_Thread* loader_ = nullptr;  // an SDL thread, so SDL frees what it kept for the thread
     std::atomic<bool> loaded_{false};
     bool settled_ = true;
+    bool leaveOpenAtExit_ = false;
     std::string loadMessage_;  // written by the loading thread, logged by the main thread
     bool playing_ = false;
     bool loop_ = false;

@@ -1,7 +1,6 @@
 #include "engine/Engine.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +56,6 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
         if (wakeEvent_ == static_cast<uint32_t>(-1)) wakeEvent_ = 0;
         SDL_AddEventWatch(&Engine::AppEventWatch, this);
     }
-    IMG_Init(IMG_INIT_PNG);
     screenW_ = config_.width;
     screenH_ = config_.height;
     float dpi = config_.dpi;

@@ -1,12 +1,15 @@
 #include "engine/Texture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "engine/Log.h"
@@ -28,19 +31,29 @@ SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     return s;
 }
 
-ImageRGBA ImageFromSurface(SDL_Surface* src) {
+// PNG through libpng's simplified interface: SDL_image would bring in the decoders of every format
+// it knows (JPEG, TIFF, WebP and theirs), nine libraries for the dynamic loader at every start.
+// Pixels come out as stored, without gamma conversion, as SDL_image gave them.
+std::optional<ImageRGBA> DecodePng(const void* data, size_t size, std::string* error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        if (error) *error = image.message;
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGBA;
     ImageRGBA out;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!s) return out;
-    out.width = s->w;
-    out.height = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4,
-                    static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, static_cast<size_t>(s->w) * 4);
-    SDL_FreeSurface(s);
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        if (error) *error = image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
     return out;
 }
+
 }  // namespace
 
 bool ImageRGBA::SavePng(const std::string& path) const {
@@ -48,59 +61,50 @@ bool ImageRGBA::SavePng(const std::string& path) const {
         Log::Error("Cannot write " + path + ": the image is empty");
         return false;
     }
-    SDL_Surface* s = SurfaceFromImage(*this);
-    if (!s) {
+    const std::vector<uint8_t> bytes = EncodePng();
+    if (bytes.empty()) {
+        Log::Error("Cannot write " + path + ": the image cannot be encoded");
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wb");
+    if (!rw) {
         Log::Error("Cannot write " + path + ": " + SDL_GetError());
         return false;
     }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) Log::Error("Cannot write " + path + ": " + IMG_GetError());
-    SDL_FreeSurface(s);
-    return ok;
+    const bool written = SDL_RWwrite(rw, bytes.data(), 1, bytes.size()) == bytes.size();
+    const bool closed = SDL_RWclose(rw) == 0;
+    if (!written || !closed) Log::Error("Cannot write " + path + ": " + SDL_GetError());
+    return written && closed;
 }
 
 std::vector<uint8_t> ImageRGBA::EncodePng() const {
     std::vector<uint8_t> out;
     if (Empty()) return out;
-    SDL_Surface* s = SurfaceFromImage(*this);
-    if (!s) return out;
-    // SDL_image writes PNGs to a stream; grow a memory buffer through a custom stream.
-    struct Sink {
-        static size_t Write(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
-            auto* buf = static_cast<std::vector<uint8_t>*>(ctx->hidden.unknown.data1);
-            const auto* bytes = static_cast<const uint8_t*>(ptr);
-            buf->insert(buf->end(), bytes, bytes + size * num);
-            return num;
-        }
-        static Sint64 Size(SDL_RWops* ctx) {
-            return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(ctx->hidden.unknown.data1)->size());
-        }
-        static Sint64 Seek(SDL_RWops* ctx, Sint64, int) { return Size(ctx); }
-        static size_t Read(SDL_RWops*, void*, size_t, size_t) { return 0; }
-        static int Close(SDL_RWops* ctx) {
-            SDL_FreeRW(ctx);
-            return 0;
-        }
-    };
-    SDL_RWops* rw = SDL_AllocRW();
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = Sink::Size;
-    rw->seek = Sink::Seek;
-    rw->read = Sink::Read;
-    rw->write = Sink::Write;
-    rw->close = Sink::Close;
-    if (IMG_SavePNG_RW(s, rw, 1) != 0) out.clear();
-    SDL_FreeSurface(s);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) return out;
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
+    out.resize(size);
     return out;
 }
 
 ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s) return {};
-    ImageRGBA img = ImageFromSurface(s);
-    SDL_FreeSurface(s);
-    return img;
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return {};
+    std::vector<uint8_t> bytes;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+    }
+    SDL_RWclose(rw);
+    if (bytes.empty()) return {};
+    return DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
 }
 
 Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
@@ -133,9 +137,11 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
             return nullptr;
         }
     }
-    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    std::string error;
+    const std::optional<ImageRGBA> image = DecodePng(bytes.data(), bytes.size(), &error);
+    SDL_Surface* s = image ? SurfaceFromImage(*image) : nullptr;
     if (!s) {
-        Log::Error("Cannot load image " + path + ": " + IMG_GetError());
+        Log::Error("Cannot load image " + path + ": " + (image ? SDL_GetError() : error));
         return nullptr;
     }
     t->width_ = s->w;

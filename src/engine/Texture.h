@@ -30,7 +30,7 @@ struct ImageRGBA {
 class Texture {
 public:
     ~Texture();
-    // From an image file (PNG and the other formats SDL_image reads, or an atlas page); nullptr
+    // From an image file (PNG, or an atlas page); nullptr
     // (logged) when it cannot be read. An atlas page is only checked here: it is decoded straight
     // into the renderer's texture on first use, so no second copy of its pixels stays in memory.
     static std::shared_ptr<Texture> Load(const std::string& path);
