@@ -7,6 +7,7 @@
 //   - one click's full cycle (the click, its deferred step, the frame in which the new item shows)
 //     against the same pictures drawn bare, running as many frames with the coat swapped.
 // After the benchmarks it prints each figure next to its baseline and the ratio.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
 
@@ -291,11 +294,198 @@ void BM_BareSwapTwoFrames(benchmark::State& state) {
     w.eng->RunFrame();
 }
 
+
+// --- a crowd: 50 composed characters on screen, as a room shows them ---------------------------
+
+constexpr int kCrowd = 50;
+
+struct Crowd {
+    std::vector<DressRole*> roles;
+    std::vector<engine::RenderCache*> caches;
+    engine::Node* root = nullptr;
+};
+
+// Fifty characters at a third of their size in ten rows of five, overlapping as in a room; every
+// one has held still for a frame, so each draws from its picture.
+Crowd& TheCrowd() {
+    static Crowd crowd;
+    World& w = TheWorld();
+    if (!crowd.roles.empty() || !w.error.empty()) return crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        DressRole* role = w.NewCharacter();
+        for (int id : w.outfit) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+        role->node()->SetLocalScale({0.3f, 0.3f});
+        role->node()->SetAnchoredPosition({-288.f + 144.f * (i % 5), -540.f + 120.f * (i / 5)});
+        crowd.roles.push_back(role);
+        crowd.caches.push_back(role->node()->GetComponent<engine::RenderCache>());
+    }
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+    return crowd;
+}
+
+bool AllFromPictures(const Crowd& crowd) {
+    for (size_t i = 0; i < crowd.caches.size(); ++i)
+        if (!crowd.caches[i] || !crowd.caches[i]->DrewFromPicture()) return false;
+    return true;
+}
+
+// The quads the characters draw when drawn one sprite at a time (a recorded frame draws every
+// cached subtree directly).
+std::vector<engine::Renderer::QuadRecord> RecordFrame(World& w) {
+    std::vector<engine::Renderer::QuadRecord> quads;
+    w.eng->Render().Record(&quads);
+    w.eng->RequestRedraw();
+    w.eng->RunFrame();
+    w.eng->Render().Record(nullptr);
+    return quads;
+}
+
+SDL_FRect ScreenRect(const engine::Rect& world, int height) {
+    return {world.x, static_cast<float>(height) - world.yMax(), world.width, world.height};
+}
+
+// A bare SDL program's frame: clear, then each sprite as one copy from its page.
+void BareDraw(SDL_Renderer* sdl, int height, const std::vector<engine::Renderer::QuadRecord>& sprites,
+              SDL_Texture* picture, const std::vector<engine::Rect>& pictures) {
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    for (const engine::Rect& r : pictures) {
+        const SDL_FRect dst = ScreenRect(r, height);
+        SDL_RenderCopyF(sdl, picture, nullptr, &dst);
+    }
+    for (const auto& q : sprites) {
+        SDL_Texture* native = q.texture ? q.texture->Native() : nullptr;
+        if (!native) continue;
+        const float tw = static_cast<float>(q.texture->Width()), th = static_cast<float>(q.texture->Height());
+        const SDL_Rect src{static_cast<int>(q.uv0.x * tw), static_cast<int>(q.uv0.y * th),
+                           static_cast<int>((q.uv1.x - q.uv0.x) * tw), static_cast<int>((q.uv1.y - q.uv0.y) * th)};
+        const SDL_FRect dst{q.corners[0].x, static_cast<float>(height) - q.corners[1].y,
+                            q.corners[2].x - q.corners[0].x, q.corners[1].y - q.corners[0].y};
+        SDL_SetTextureColorMod(native, static_cast<Uint8>(q.color.r * 255), static_cast<Uint8>(q.color.g * 255),
+                               static_cast<Uint8>(q.color.b * 255));
+        SDL_RenderCopyF(sdl, native, &src, &dst);
+        SDL_SetTextureColorMod(native, 255, 255, 255);
+    }
+    SDL_RenderPresent(sdl);
+}
+
+void BM_Crowd50Still(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    for (auto _ : state) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+    if (!AllFromPictures(crowd)) state.SkipWithError("a still character was not drawn from its picture");
+    state.counters["draw_calls"] = w.eng->Render().FrameStats().drawCalls;
+}
+
+void BM_Bare50Quads(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty() || !crowd.caches[0]->Picture()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    std::vector<engine::Rect> places;
+    for (auto* c : crowd.caches) places.push_back(c->PictureRect());
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    SDL_Texture* picture = crowd.caches[0]->Picture()->Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, {}, picture, places);
+    w.eng->RequestRedraw();
+}
+
+// One character follows the pointer by half a pixel a frame (so it never holds still on a whole
+// pixel and draws sprite by sprite) while the other 49 stand.
+void BM_Crowd50OneDragged(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    engine::Node* dragged = crowd.roles.back()->node();
+    const engine::Vec2 home = dragged->anchoredPosition();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        dragged->SetAnchoredPosition({home.x + 0.5f * (step % 64), home.y + 0.5f * (step % 64)});
+        w.eng->RunFrame();
+    }
+    bool stillFromPictures = true;
+    for (size_t i = 0; i + 1 < crowd.caches.size(); ++i)
+        stillFromPictures = stillFromPictures && crowd.caches[i]->DrewFromPicture();
+    if (!stillFromPictures) state.SkipWithError("a character that stood still was drawn sprite by sprite");
+    if (crowd.caches.back()->DrewFromPicture()) state.SkipWithError("the dragged character drew from its picture");
+    state.counters["draw_calls"] = w.eng->Render().FrameStats().drawCalls;
+    dragged->SetAnchoredPosition(home);
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
+// The same frame drawn bare: 49 pictures and the dragged character's sprites, one copy each.
+void BM_BareDraggedSprites(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty() || !crowd.caches[0]->Picture()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    std::vector<engine::Rect> places;
+    for (size_t i = 0; i + 1 < crowd.caches.size(); ++i) places.push_back(crowd.caches[i]->PictureRect());
+    for (size_t i = 0; i + 1 < crowd.roles.size(); ++i) crowd.roles[i]->node()->SetActive(false);
+    const auto sprites = RecordFrame(w);
+    for (size_t i = 0; i + 1 < crowd.roles.size(); ++i) crowd.roles[i]->node()->SetActive(true);
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    SDL_Texture* picture = crowd.caches[0]->Picture()->Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, sprites, picture, places);
+    state.counters["sprites"] = static_cast<double>(sprites.size());
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
+// Every character drawn sprite by sprite, bare: what the crowd would cost without its pictures.
+void BM_BareCrowdAllSprites(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    const auto sprites = RecordFrame(w);
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, sprites, nullptr, {});
+    state.counters["sprites"] = static_cast<double>(sprites.size());
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
 BENCHMARK(BM_ComposeFromRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bare20Sprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSamePictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickCycle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSwapTwoFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd50Still)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare50Quads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd50OneDragged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareDraggedSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCrowdAllSprites)->Unit(benchmark::kMicrosecond);
 
 class Collect : public benchmark::ConsoleReporter {
 public:
@@ -321,6 +511,10 @@ int main(int argc, char** argv) {
     ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",
           "BM_ComposeFromRecord", "BM_BareSamePictures");
     ratio("one click to the frame it shows", "BM_ClickCycle", "BM_BareSwapTwoFrames");
+    ratio("50 composed characters, still, a frame", "BM_Crowd50Still", "BM_Bare50Quads");
+    ratio("50 composed characters, one dragged, a frame", "BM_Crowd50OneDragged", "BM_BareDraggedSprites");
+    ratio("50 composed characters, still, against every sprite drawn bare", "BM_Crowd50Still",
+          "BM_BareCrowdAllSprites");
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
 
 namespace {
 ILoader& Loader() {
@@ -56,6 +57,8 @@ engine::Color DressRole::ParseHairColor(const std::string& text) {
 void DressRole::Awake() {
     _instance = this;
     roleItemObj = Loader().LoadTemplate(kRoleItemTemplate);
+    // Twenty layers on several pages draw as one picture while the character holds still.
+    if (!node()->GetComponent<engine::RenderCache>()) node()->AddComponent<engine::RenderCache>();
 }
 
 void DressRole::OnDestroy() {

@@ -12,6 +12,7 @@
 namespace engine {
 
 class Renderer;
+class RenderCache;
 
 // What the draw pass knows about a graphic: its place in the world, its opacity from the groups
 // above it and the clip rectangle of the masks above it.
@@ -22,6 +23,8 @@ struct DrawEntry {
     std::optional<Rect> clip;
     bool blocksRaycasts = true;
     bool interactable = true;
+    // The nearest cache above it that draws its subtree as one picture, if any.
+    RenderCache* cache = nullptr;
 };
 
 class Graphic : public Component {

@@ -7,6 +7,7 @@
 #include "engine/LayoutGroup.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
 #include "engine/Resources.h"
 #include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
@@ -28,6 +29,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<CanvasScaler>("CanvasScaler");
     Register<CanvasGroup>("CanvasGroup");
     Register<RectMask>("RectMask");
+    Register<RenderCache>("RenderCache");
     Register<Button>("Button");
     Register<Slider>("Slider");
     Register<InputField>("InputField");

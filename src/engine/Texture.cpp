@@ -156,7 +156,28 @@ std::shared_ptr<Texture> Texture::FromImage(const ImageRGBA& image) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::RenderTarget(int width, int height) {
+    Renderer* r = Renderer::Current();
+    if (!r || !r->Native() || width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* native =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!native) {
+        Log::Error(std::string("Cannot make an off-screen texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->native_ = native;
+    t->nativeGeneration_ = r->Generation();
+    t->width_ = width;
+    t->height_ = height;
+    t->source_ = "off-screen texture";
+    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+    return t;
+}
+
 void Texture::Update(const ImageRGBA& image) {
+    ++revision_;
     // A texture of a renderer that is gone was freed with it: only the current one may be reused.
     const Renderer* r = Renderer::Current();
     const bool current = native_ && r && r->Generation() == nativeGeneration_;

@@ -40,6 +40,9 @@ public:
     // Textures alive in this process (for tests and memory reports).
     static size_t LiveCount();
     static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
+    // A texture the current renderer can draw into (Renderer::BeginTarget), transparent at first;
+    // nullptr when the renderer cannot make one. Its pixels live only on the renderer's side.
+    static std::shared_ptr<Texture> RenderTarget(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Replaces the pixels (same or new size).
@@ -47,6 +50,8 @@ public:
     // The renderer's texture, uploaded on first use.
     SDL_Texture* Native();
     uint64_t Id() const { return id_; }
+    // Counts the times the pixels were replaced (Update).
+    uint64_t Revision() const { return revision_; }
 
 private:
     Texture();
@@ -58,6 +63,7 @@ private:
     uint64_t nativeGeneration_ = 0;   // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;
     uint64_t id_;
+    uint64_t revision_ = 0;
 };
 
 // A named region of a texture. The region is the trimmed part of an image whose authored size is
