@@ -11,7 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,9 +47,28 @@ namespace {
 class BenchLoader : public AtlasLoader {
 public:
     std::map<int, int> alias;
+    bool fromAtlas = false;  // every worn picture from the dress atlas's pages, as before parts
     SpritePtr LoadImgSprite(BigEquipType category, int id) override {
         auto it = alias.find(id);
-        return AtlasLoader::LoadImgSprite(category, it == alias.end() ? id : it->second);
+        if (it != alias.end()) id = it->second;
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id)) : AtlasLoader::LoadImgSprite(category, id);
+    }
+    SpritePtr LoadFrameImgSprite(BigEquipType category, const std::string& name) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, name) : AtlasLoader::LoadFrameImgSprite(category, name);
+    }
+    SpritePtr LoadhandImgSprite(BigEquipType category, int id) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "line")
+                         : AtlasLoader::LoadhandImgSprite(category, id);
+    }
+    SpritePtr LoadHairLightSprite(BigEquipType category, int id) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light")
+                         : AtlasLoader::LoadHairLightSprite(category, id);
+    }
+    void PrefetchImgSprites(const std::vector<int>& ids) override {
+        if (fromAtlas) return;
+        std::vector<int> real;
+        for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
+        AtlasLoader::PrefetchImgSprites(real);
     }
 };
 
@@ -487,6 +509,70 @@ BENCHMARK(BM_Crowd50OneDragged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDraggedSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCrowdAllSprites)->Unit(benchmark::kMicrosecond);
 
+// --- one character in a fresh process: pages, memory, first frame ------------------------------
+
+long StatusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+// bench_dress --character save|all|one [--atlas]: "save" writes the 20-layer record and a one-layer
+// record to the data folder named by WARDROBE_BENCH_DATA; "all" and "one" put one of them on a new
+// character and print "pages P rss_mb R peak_mb H first_frame_ms F". --atlas takes the pictures
+// from the dress atlas's pages instead of pages of parts (the way before parts).
+int CharacterRun(const std::string& mode, bool fromAtlas) {
+    const char* data = std::getenv("WARDROBE_BENCH_DATA");
+    if (!data) {
+        std::fprintf(stderr, "set WARDROBE_BENCH_DATA to a data folder\n");
+        return 2;
+    }
+    World& w = TheWorld();
+    if (!w.error.empty()) {
+        std::fprintf(stderr, "%s\n", w.error.c_str());
+        return 1;
+    }
+    const std::string own = platform::PersistentDataPath();
+    std::error_code ec;
+    std::filesystem::remove_all(own, ec);
+    platform::SetPersistentDataPath(std::string(data) + "/");
+    w.loader->fromAtlas = fromAtlas;
+    if (mode == "save") {
+        for (int record : {1, 2}) {
+            DressRole* role = w.NewCharacter();
+            // Record 2 wears the body alone: one layer.
+            for (size_t i = 0; i < (record == 1 ? w.outfit.size() : 1); ++i)
+                DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(w.outfit[i]));
+            CommonData::Instance().currentSaveID = record;
+            if (!role->SaveRole()) return 1;
+            std::printf("record %d: %zu layers\n", record, role->WornIds().size());
+            engine::Node::Destroy(role->node());
+            w.eng->RunFrame();
+        }
+        std::fflush(stdout);
+        std::_Exit(0);  // the records stay in the data folder
+    }
+    w.eng->RunFrame();
+    DressRole* role = w.NewCharacter();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!role->CreateBuyLocalData(mode == "all" ? 1 : 2)) return 1;
+    const auto t1 = std::chrono::steady_clock::now();
+    w.eng->RunFrame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double composeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    std::printf("layers %zu pages %zu rss_mb %.1f peak_mb %.1f first_frame_ms %.2f compose_ms %.2f\n",
+                role->WornIds().size(), engine::Texture::ResidentPages(), StatusKb("VmRSS:") / 1024.0,
+                StatusKb("VmHWM:") / 1024.0, ms, composeMs);
+    std::fflush(stdout);
+    std::_Exit(0);  // the figures are out; tearing the world down measures nothing
+}
+
 class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -500,6 +586,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--character")
+        return CharacterRun(argv[2], argc >= 4 && std::string(argv[3]) == "--atlas");
     benchmark::Initialize(&argc, argv);
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -259,6 +259,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         return false;
     }
     HairColorID(data->HairColor.value_or(std::string()));
+    const auto worn = data->RoleDataIDList();
+    Loader().PrefetchImgSprites(std::vector<int>(worn.begin(), worn.end()));
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);
@@ -282,5 +284,6 @@ bool DressRole::CreateBuyLocalData(int saveID) {
 
 void DressRole::CreateByBook(int bookID) {
     const BookJsonObject& book = CommonData::Instance().BookTable.at(bookID);
+    Loader().PrefetchImgSprites(book.group.suitId);
     for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
 }

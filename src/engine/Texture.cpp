@@ -21,6 +21,7 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
 std::atomic<size_t> liveTextures{0};
+std::atomic<size_t> residentPages{0};
 
 SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -111,6 +112,7 @@ Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
 
 Texture::~Texture() {
     --liveTextures;
+    if (residentPage_) --residentPages;
     if (pending_) SDL_FreeSurface(pending_);
     // A texture outliving its renderer was already freed with it.
     if (native_ && Renderer::Current() && Renderer::Current()->Generation() == nativeGeneration_)
@@ -176,6 +178,48 @@ std::shared_ptr<Texture> Texture::RenderTarget(int width, int height) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::Blank(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->width_ = width;
+    t->height_ = height;
+    t->blank_ = true;
+    t->source_ = "page of parts";
+    return t;
+}
+
+SDL_Texture* Texture::CreateBlank() {
+    Renderer* r = Renderer::Current();
+    SDL_Texture* tex =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    if (!tex) {
+        Log::Error("Cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " + source_ + ": " +
+                   SDL_GetError());
+        return nullptr;
+    }
+    native_ = tex;
+    nativeGeneration_ = r->Generation();
+    SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+    if (!residentPage_) ++residentPages;
+    residentPage_ = true;
+    return native_;
+}
+
+bool Texture::UpdateRegion(int x, int y, int width, int height, const uint8_t* bgra, int pitch) {
+    if (!blank_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > width_ || y + height > height_)
+        return false;
+    SDL_Texture* native = Native();
+    if (!native) return false;
+    const SDL_Rect rect{x, y, width, height};
+    if (SDL_UpdateTexture(native, &rect, bgra, pitch) != 0) {
+        Log::Error("Cannot write into a " + source_ + ": " + SDL_GetError());
+        return false;
+    }
+    ++revision_;
+    return true;
+}
+
 void Texture::Update(const ImageRGBA& image) {
     ++revision_;
     // A texture of a renderer that is gone was freed with it: only the current one may be reused.
@@ -199,6 +243,7 @@ SDL_Texture* Texture::Native() {
     if (!r || !r->Native()) return nullptr;
     if (native_ && nativeGeneration_ == r->Generation()) return native_;
     if (page_) return UploadPage();
+    if (blank_) return CreateBlank();
     if (!pending_) return nullptr;
     native_ = SDL_CreateTextureFromSurface(r->Native(), pending_);
     if (!native_) {
@@ -240,6 +285,8 @@ SDL_Texture* Texture::UploadPage() {
     nativeGeneration_ = r->Generation();
     SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+    if (!residentPage_) ++residentPages;
+    residentPage_ = true;
     return native_;
 }
 
@@ -267,5 +314,6 @@ std::shared_ptr<Texture> Texture::Shared(const std::string& path) {
 }
 
 size_t Texture::LiveCount() { return liveTextures; }
+size_t Texture::ResidentPages() { return residentPages; }
 
 }  // namespace engine

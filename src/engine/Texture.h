@@ -39,10 +39,18 @@ public:
     static std::shared_ptr<Texture> Shared(const std::string& path);
     // Textures alive in this process (for tests and memory reports).
     static size_t LiveCount();
+    // Pages (atlas pages and pages of parts) whose pixels are in the renderer's memory now.
+    static size_t ResidentPages();
     static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
     // A texture the current renderer can draw into (Renderer::BeginTarget), transparent at first;
     // nullptr when the renderer cannot make one. Its pixels live only on the renderer's side.
     static std::shared_ptr<Texture> RenderTarget(int width, int height);
+    // A transparent texture of the current renderer that pictures are written into piece by piece
+    // (UpdateRegion); its pixels live only on the renderer's side, so they go with that renderer.
+    static std::shared_ptr<Texture> Blank(int width, int height);
+    // Writes B, G, R, A pixels (straight alpha, rows `pitch` bytes apart) at (x, y) of a blank
+    // texture; false (logged) when the renderer cannot take them.
+    bool UpdateRegion(int x, int y, int width, int height, const uint8_t* bgra, int pitch);
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Replaces the pixels (same or new size).
@@ -56,6 +64,9 @@ public:
 private:
     Texture();
     SDL_Texture* UploadPage();
+    SDL_Texture* CreateBlank();
+    bool blank_ = false;
+    bool residentPage_ = false;  // counted in ResidentPages
     SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
     std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
     std::string source_;                     // the file it came from, for messages
