@@ -177,6 +177,7 @@ World& TheWorld() {
 }
 
 std::map<std::string, double> g_times;  // benchmark name -> real time per iteration, ns
+std::map<std::string, double> g_cpu;    // benchmark name -> CPU time per iteration, ns
 
 void BM_ComposeFromRecord(benchmark::State& state) {
     World& w = TheWorld();
@@ -578,7 +579,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+            {
                 g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                g_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -593,7 +597,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [](const char* what, const char* a, const char* b) {
         if (!g_times.count(a) || !g_times.count(b) || g_times[b] <= 0) return;
-        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f\n", what, g_times[a], g_times[b], g_times[a] / g_times[b]);
+        // On a shared machine the CPU time is the steadier figure; both are printed.
+        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f)\n", what,
+                    g_times[a], g_times[b], g_times[a] / g_times[b], g_cpu[a], g_cpu[b], g_cpu[a] / g_cpu[b]);
     };
     ratio("compose 20 layers from a saved record", "BM_ComposeFromRecord", "BM_Bare20Sprites");
     ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",
