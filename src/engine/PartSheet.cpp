@@ -93,14 +93,20 @@ private:
     std::vector<Segment> segments_;
 };
 
+// What a page holds, to write it again on a new renderer.
+struct Placed {
+    std::string file;
+    int x, y;
+};
+
 struct Page {
-    Page(int height) : free(PartSheet::kSide, height) {}
+    Page(int height) : free(PartSheet::kSide, height), placed(std::make_shared<std::vector<Placed>>()) {}
     std::weak_ptr<Texture> texture;
     Skyline free;
+    std::shared_ptr<std::vector<Placed>> placed;
 };
 
 struct State {
-    uint64_t generation = 0;  // of the renderer the pages belong to
     std::map<std::string, std::shared_ptr<const AtlasIndex>> indexes;  // nullptr: no atlas there
     std::map<std::string, std::weak_ptr<Sprite>> sprites;                // "atlas#name"
     std::map<std::string, std::future<Decoded>> prefetched;       // "atlas#name"
@@ -137,19 +143,11 @@ size_t PaddedArea(const AtlasSpriteInfo& info) {
     return static_cast<size_t>(info.w + 2 * kPartPadding) * static_cast<size_t>(info.h + 2 * kPartPadding);
 }
 
-void ForgetOtherRenderers(const Renderer& renderer) {
-    State& s = S();
-    if (s.generation == renderer.Generation()) return;
-    s.generation = renderer.Generation();
-    s.sprites.clear();
-    s.pages.clear();
-}
 }  // namespace
 
 std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::string& name) {
     Renderer* renderer = Renderer::Current();
     if (!renderer || !renderer->Native()) return nullptr;
-    ForgetOtherRenderers(*renderer);
     State& s = S();
     const std::string key = atlasPath + "#" + name;
     auto& slot = s.sprites[key];
@@ -180,9 +178,13 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
     // The newest page with room takes it; pages nothing holds any more are dropped.
     std::erase_if(s.pages, [](const auto& p) { return p->texture.expired(); });
     std::shared_ptr<Texture> texture;
+    std::shared_ptr<Page> on;
     int x = 0, y = 0;
     for (auto it = s.pages.rbegin(); it != s.pages.rend() && !texture; ++it)
-        if ((*it)->free.Place(part.width, part.height, x, y)) texture = (*it)->texture.lock();
+        if ((*it)->free.Place(part.width, part.height, x, y)) {
+            texture = (*it)->texture.lock();
+            on = *it;
+        }
     if (!texture) {
         // A page as tall as what is on its way needs (a character's worth, prefetched together),
         // with room to spare for a few more items; every page costs its whole area in memory.
@@ -193,9 +195,17 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
         texture = Texture::Blank(kSide, height);
         if (!texture || !page->free.Place(part.width, part.height, x, y)) return nullptr;
         page->texture = texture;
+        texture->OnRemade([placed = page->placed](Texture& t) {
+            for (const Placed& p : *placed) {
+                const Decoded d = DecodePart(p.file);
+                if (d.error.empty()) t.UpdateRegion(p.x, p.y, d.width, d.height, d.bgra.get(), d.width * 4);
+            }
+        });
+        on = page;
         s.pages.push_back(std::move(page));
     }
     if (!texture->UpdateRegion(x, y, part.width, part.height, part.bgra.get(), part.width * 4)) return nullptr;
+    on->placed->push_back({AtlasIndex::PartFile(atlasPath, name), x, y});
     auto sprite = MakeSprite(*info, std::move(texture), {static_cast<float>(x + pad), static_cast<float>(y + pad)});
     slot = sprite;
     return sprite;

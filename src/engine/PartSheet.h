@@ -3,7 +3,8 @@
 // its sprites also as a small page file of its own; the sprites asked for here are decoded from
 // those and packed onto shared pages, so a character wearing twenty items from all over the
 // catalogue draws from one or two pages instead of most of the atlas's pages, and only the pixels
-// it wears are decoded. A page goes when no sprite on it is held any more.
+// it wears are decoded. A page goes when no sprite on it is held any more; a page that outlives its
+// renderer (a new one for another screen size) decodes its parts again for the new one.
 #include <cstddef>
 #include <memory>
 #include <string>

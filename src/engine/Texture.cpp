@@ -203,6 +203,8 @@ SDL_Texture* Texture::CreateBlank() {
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
     if (!residentPage_) ++residentPages;
     residentPage_ = true;
+    if (madeBefore_ && refill_) refill_(*this);
+    madeBefore_ = true;
     return native_;
 }
 

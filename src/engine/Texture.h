@@ -2,6 +2,7 @@
 // Images in memory and on the GPU side of the renderer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // Writes B, G, R, A pixels (straight alpha, rows `pitch` bytes apart) at (x, y) of a blank
     // texture; false (logged) when the renderer cannot take them.
     bool UpdateRegion(int x, int y, int width, int height, const uint8_t* bgra, int pitch);
+    // Called when a blank texture is made anew for a new renderer (its pixels went with the old
+    // one), to write them again.
+    void OnRemade(std::function<void(Texture&)> refill) { refill_ = std::move(refill); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Replaces the pixels (same or new size).
@@ -66,6 +70,8 @@ private:
     SDL_Texture* UploadPage();
     SDL_Texture* CreateBlank();
     bool blank_ = false;
+    bool madeBefore_ = false;
+    std::function<void(Texture&)> refill_;
     bool residentPage_ = false;  // counted in ResidentPages
     SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
     std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload

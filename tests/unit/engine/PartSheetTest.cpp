@@ -10,6 +10,7 @@
 #include "engine/AtlasIndex.h"
 #include "engine/PartSheet.h"
 #include "engine/PixelPage.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
 
@@ -121,6 +122,18 @@ TEST_F(PartSheetTest, PartsShareOnePageAndDrawAsTheAtlasDoes) {
     a.reset();
     b.reset();
     EXPECT_EQ(PartSheet::PageCount(), 0u) << "a page nothing holds is released";
+}
+
+TEST_F(PartSheetTest, APageOutlivesItsRenderer) {
+    const auto a = PartSheet::Get(kAtlas, "a");
+    ASSERT_NE(a, nullptr);
+    const engine::ImageRGBA before = Drawn(a);
+    const uint64_t generation = engine_->Render().Generation();
+    engine_->SetScreenSize(kWidth, kHeight + 10);  // a new renderer: the page is made and filled again
+    engine_->SetScreenSize(kWidth, kHeight);
+    ASSERT_NE(engine_->Render().Generation(), generation);
+    EXPECT_EQ(Drawn(a).rgba, before.rgba);
+    EXPECT_EQ(PartSheet::Get(kAtlas, "a"), a);
 }
 
 TEST_F(PartSheetTest, MissingOrDamagedPartsLeaveTheAtlasToDrawIt) {
