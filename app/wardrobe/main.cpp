@@ -16,6 +16,7 @@
 
 #include "ScriptRunner.h"
 #include "ads/AdsComponents.h"
+#include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -225,6 +226,8 @@ int Launch(const Options& options, char** argv) {
 #ifdef __EMSCRIPTEN__
         if (code != 0) running.reset();
 #else
+        // Closing the sound device would wait out mixing buffers that only ever carry silence.
+        if (running) running->AudioOut().LeaveOpenAtExit();
         running.reset();
 #endif
         return code;

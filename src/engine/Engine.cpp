@@ -1,9 +1,9 @@
 #include "engine/Engine.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -12,6 +12,7 @@
 #include "engine/Audio.h"
 #include "engine/Behaviour.h"
 #include "engine/Canvas.h"
+#include "engine/Changes.h"
 #include "engine/Device.h"
 #include "engine/DrawList.h"
 #include "engine/TypeName.h"
@@ -55,9 +56,10 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     } else {
         sdlVideo_ = true;
         mainThread_ = SDL_ThreadID();
+        if (!config_.headless) wakeEvent_ = SDL_RegisterEvents(1);
+        if (wakeEvent_ == static_cast<uint32_t>(-1)) wakeEvent_ = 0;
         SDL_AddEventWatch(&Engine::AppEventWatch, this);
     }
-    IMG_Init(IMG_INIT_PNG);
     screenW_ = config_.width;
     screenH_ = config_.height;
     float dpi = config_.dpi;
@@ -155,8 +157,16 @@ void Engine::PostFocus(bool hasFocus) {
     input_.push_back(std::move(e));
 }
 void Engine::Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> lock(postedMutex_);
-    posted_.push_back(std::move(call));
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(call));
+    }
+    // Ends an idle wait of the main loop; SDL's queue is safe to push to from any thread.
+    if (wakeEvent_ != 0) {
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        SDL_PushEvent(&wake);
+    }
 }
 
 void Engine::DeliverFocus(bool hasFocus) {
@@ -228,7 +238,13 @@ void Engine::PumpPlatform() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: quitRequested_ = true; break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: redrawRequested_ = true; break;
             case SDL_WINDOWEVENT:
+                // Uncovered, restored or moved to another screen: what was presented may be gone.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                    redrawRequested_ = true;
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) PostFocus(false);
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) PostFocus(true);
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -282,7 +298,10 @@ void Engine::RunFrame(double realDelta) {
             lastTicks_ = now;
         }
     }
-    clock_.BeginFrame(realDelta);
+    // Game time is capped so a stall does not make things jump; a sleep while nothing moved is no
+    // stall, and timers counted in game time must come due as if frames had run through it.
+    clock_.BeginFrame(realDelta, std::max(0.1, idleSeconds_ + 0.1));
+    idleSeconds_ = 0;
     audio_->Update();
     PhasePlatform();
     FlushDestroys();
@@ -386,12 +405,26 @@ void Engine::PhaseTimed() {
 
 void Engine::PhaseRender() {
     if (!renderer_->Ok()) return;
+    // Nothing drawn changed: the last frame is still on screen (or in the headless surface).
+    if (SceneChanges::Count() == drawnChanges_ && !redrawRequested_) return;
     UpdateLayout();
     DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
     renderer_->Present();
+    drawnChanges_ = SceneChanges::Count();
+    redrawRequested_ = false;
+    ++framesDrawn_;
 }
 
 void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
+
+bool Engine::Idle() const {
+    if (SceneChanges::Count() != drawnChanges_ || redrawRequested_) return false;
+    if (!input_.empty() || !pendingStart_.empty() || tweens_->ActiveCount() > 0) return false;
+    if (!destroyNodes_.empty() || !destroyComponents_.empty()) return false;
+    if (routines_.SecondsUntilDue() <= 0) return false;
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    return posted_.empty();
+}
 
 int Engine::Run() {
     if (!ok_) return 1;
@@ -420,17 +453,34 @@ int Engine::Run() {
         this, 0, false);
     return 0;
 #endif
-    // Without vsync (a software renderer, or a driver that ignores the request) the loop would
-    // spin a core flat out; it waits out the rest of a 60 Hz frame instead.
-    const bool vsync = renderer_->VSync();
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t frame = frequency / 60;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto seconds = [&](uint64_t from, uint64_t to) { return static_cast<double>(to - from) / frequency; };
+    // Pacing goes by the time frames really take: a renderer may report vsync and present without
+    // waiting (SDL's software renderer does), or wait without reporting it. A frame that took less
+    // than a refresh of the display sleeps out the rest.
+    int refresh = 60;
+    SDL_DisplayMode mode;
+    if (renderer_->Window() && SDL_GetWindowDisplayMode(renderer_->Window(), &mode) == 0 && mode.refresh_rate >= 24)
+        refresh = mode.refresh_rate;
+    const double period = 1.0 / refresh;
+    // An idle wait wakes at least this often: the audio thread and behaviours that look at the
+    // clock see time pass even though nothing is drawn.
+    constexpr double kMaxIdleWait = 0.25;
+    uint64_t begin = SDL_GetPerformanceCounter();
     while (!quitRequested_) {
-        const uint64_t begin = SDL_GetPerformanceCounter();
         RunFrame();
-        if (vsync) continue;
-        const uint64_t spent = SDL_GetPerformanceCounter() - begin;
-        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
+        if (quitRequested_) break;
+        if (Idle()) {
+            const uint64_t sleepFrom = SDL_GetPerformanceCounter();
+            const double wait = std::min(kMaxIdleWait, SecondsUntilDue());
+            SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+            idleSeconds_ = seconds(sleepFrom, SDL_GetPerformanceCounter());
+            begin = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const double spent = seconds(begin, SDL_GetPerformanceCounter());
+        if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
+        begin = SDL_GetPerformanceCounter();
     }
     return 0;
 }

@@ -81,9 +81,19 @@ public:
     // One frame of every phase. `realDelta` < 0 takes the time from the clock (or 1/60 s with a
     // fixed step).
     void RunFrame(double realDelta = -1);
-    // The windowed main loop; returns when the window closes or Quit is called. In a browser it
-    // hands the frames to the page's animation loop and returns at once.
+    // The windowed main loop; returns when the window closes or Quit is called. While nothing
+    // changes and nothing waits on a frame it sleeps until the next event or due timer. In a
+    // browser it hands the frames to the page's animation loop and returns at once.
     int Run();
+    // Whether the frame that just ran left nothing to do before an event or a timer: nothing on
+    // screen changed, no tween runs, no routine waits for a frame, no input or posted call waits.
+    [[nodiscard]] bool Idle() const;
+    // Real seconds until a routine or delayed call is due (0: the next frame; infinity: none).
+    [[nodiscard]] double SecondsUntilDue() const { return routines_.SecondsUntilDue(); }
+    // Frames whose scene was drawn (frames in which nothing changed draw nothing).
+    uint64_t FramesDrawn() const { return framesDrawn_; }
+    // Draws the next frame even if nothing in the scene changed (the window was uncovered).
+    void RequestRedraw() { redrawRequested_ = true; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
@@ -175,13 +185,18 @@ private:
     std::vector<Weak<Component>> destroyComponents_;
 
     std::vector<InputEvent> input_;
-    std::mutex postedMutex_;
+    mutable std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
 
     bool pointerDownThisFrame_ = false, pointerHeld_ = false;
     Vec2 pointerPos_{};
     uint64_t lastTicks_ = 0;
     bool sdlVideo_ = false;
+    uint64_t drawnChanges_ = 0;   // SceneChanges::Count() when the scene was last drawn
+    bool redrawRequested_ = true;
+    uint64_t framesDrawn_ = 0;
+    double idleSeconds_ = 0;      // the sleep before this frame, counted into its game time
+    uint32_t wakeEvent_ = 0;      // an SDL event type that ends an idle wait (posted calls)
 };
 
 }  // namespace engine
