@@ -121,6 +121,10 @@ public:
     // the given pixel size.
     ImageRGBA Capture();
     ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
+    // Draws only what `node` and its children draw, as they are drawn on screen, `scale` times as
+    // large, on a transparent background, trimmed to the pixels drawn. Straight alpha: the edges
+    // of what was drawn over nothing keep their colour. Empty when nothing of the node is drawn.
+    ImageRGBA RenderNodeToImage(Node& node, float scale = 1.f);
 
     // Engine hooks used by nodes and behaviours.
     void QueueDestroy(Node* node);
