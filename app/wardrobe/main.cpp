@@ -16,6 +16,7 @@
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
 #include "dress/DressComponents.h"
+#include "room/RoomComponents.h"
 #include "shell/ShellComponents.h"
 
 namespace {
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
     RegisterDressComponents();
+    RegisterRoomComponents();
     RegisterShellComponents();
     engine::Engine eng(config);
     if (!eng.Ok()) {
