@@ -12,6 +12,9 @@
 //   wardrobe-tool book [--res DIR]                  the suit book's pictures, composed from the table
 //   wardrobe-tool tables check [DIR]                every rule the game relies on in a built
 //                                                   resources folder (default: the game's)
+//   wardrobe-tool save dump FILE                    a save file as JSON
+//   wardrobe-tool save write FILE                   that JSON from standard input back to a file
+//   wardrobe-tool prefs dump DATA_DIR               the preference store as JSON, read-only
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "Compose.h"
+#include "SaveCommands.h"
 #include "TablesCheck.h"
 #include "Trees.h"
 #include "engine/Canvas.h"
@@ -39,6 +43,8 @@ int Usage() {
                  "       wardrobe-tool lineup OUT.png LIST... [--res DIR]\n"
                  "       wardrobe-tool book [--res DIR]\n"
                  "       wardrobe-tool tables check [DIR]\n"
+                 "       wardrobe-tool save dump FILE | save write FILE < JSON\n"
+                 "       wardrobe-tool prefs dump DATA_DIR\n"
                  "  ATLAS is an atlas resource path, e.g. Atlas/Static/dresscommon\n";
     return 2;
 }
@@ -131,6 +137,9 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "lineup" && args.size() >= 3)
         return LineupCommand(std::vector<std::string>(args.begin() + 2, args.end()), args[1], res);
+    if (args.size() == 3 && args[0] == "save" && args[1] == "dump") return SaveDumpCommand(args[2]);
+    if (args.size() == 3 && args[0] == "save" && args[1] == "write") return SaveWriteCommand(args[2]);
+    if (args.size() == 3 && args[0] == "prefs" && args[1] == "dump") return PrefsDumpCommand(args[2]);
     if (args[0] == "compose") {
         std::string hair = "9A6A4E";
         for (size_t i = 0; i + 1 < args.size(); ++i)

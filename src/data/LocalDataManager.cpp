@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -125,6 +127,491 @@ nrbf::OutValue ItemValue(const LocalRoomDataItem& item) {
                  nrbf::OutValue::Obj(type),         nrbf::OutValue::Int32(item.ID),
                  nrbf::OutValue::Str(item.Text),    nrbf::OutValue::Int32(item.SaveNameID)};
     return nrbf::OutValue::Obj(o);
+}
+
+// ---- The direct path: the two records' exact layout, without building a graph ----
+//
+// The general writer above follows BinaryFormatter step by step for any graph; for the two
+// records the steps always come out the same, so this writes their bytes straight, id for id.
+// Reading goes the other way: it picks the values out of a stream laid out like that, then
+// writes them again and accepts the result only if the bytes are the very same. Anything else (a
+// file with untyped records, shared strings, other ids, or damage) goes to the general reader.
+
+class Out {
+public:
+    explicit Out(size_t reserve) { b_.reserve(reserve); }
+    void U8(uint8_t v) { b_.push_back(v); }
+    void I32(int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                  static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+        b_.insert(b_.end(), bytes, bytes + 4);
+    }
+    void F32(float v) { I32(static_cast<int32_t>(std::bit_cast<uint32_t>(v))); }
+    void Lps(std::string_view s) {
+        auto len = static_cast<uint32_t>(s.size());
+        while (len >= 0x80) {
+            U8(static_cast<uint8_t>(len | 0x80));
+            len >>= 7;
+        }
+        U8(static_cast<uint8_t>(len));
+        Raw(s);
+    }
+    void Raw(std::string_view s) { b_.insert(b_.end(), s.begin(), s.end()); }
+    std::vector<uint8_t> Take() { return std::move(b_); }
+
+private:
+    std::vector<uint8_t> b_;
+};
+
+// The fixed pieces, built once from the class definitions the general writer uses.
+struct Layout {
+    std::string start;      // header, library, and the root class record up to its first value
+    std::string listClass;  // the list's class record up to its first value
+    std::string itemClass;  // the first item's class record after its id (room)
+    std::string typeClass;  // the first RoomMoveType's class record after its id (room)
+};
+
+void PutLps(std::string& s, std::string_view text) {
+    auto len = static_cast<uint32_t>(text.size());
+    while (len >= 0x80) {
+        s.push_back(static_cast<char>(len | 0x80));
+        len >>= 7;
+    }
+    s.push_back(static_cast<char>(len));
+    s.append(text);
+}
+void PutI32(std::string& s, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(u >> (8 * i)));
+}
+void PutClass(std::string& s, const nrbf::ClassDef& cls, bool withLibrary) {
+    PutLps(s, cls.name);
+    PutI32(s, static_cast<int32_t>(cls.members.size()));
+    for (const auto& m : cls.members) PutLps(s, m.first);
+    for (const auto& m : cls.members) s.push_back(static_cast<char>(m.second.kind));
+    for (const auto& m : cls.members) {
+        const nrbf::TypeRef& t = m.second;
+        if (t.kind == nrbf::BinaryType::Primitive || t.kind == nrbf::BinaryType::PrimitiveArray)
+            s.push_back(static_cast<char>(t.primitive));
+        else if (t.kind == nrbf::BinaryType::SystemClass)
+            PutLps(s, t.name);
+        else if (t.kind == nrbf::BinaryType::Class) {
+            PutLps(s, t.name);
+            PutI32(s, 2);
+        }
+    }
+    if (withLibrary) PutI32(s, 2);
+}
+
+// Root id 1, library id 2: the record classes all live in the one library.
+std::string Start(const nrbf::ClassDef& root) {
+    std::string s;
+    s.push_back(0);
+    PutI32(s, 1);
+    PutI32(s, -1);
+    PutI32(s, 1);
+    PutI32(s, 0);
+    s.push_back(12);
+    PutI32(s, 2);
+    PutLps(s, kLibrary);
+    s.push_back(5);
+    PutI32(s, 1);
+    PutClass(s, root, true);
+    return s;
+}
+
+const Layout& RoleLayout() {
+    static const Layout layout = [] {
+        const Classes& c = SaveClasses();
+        Layout l;
+        l.start = Start(*c.role);
+        PutClass(l.listClass, *c.intList, false);
+        return l;
+    }();
+    return layout;
+}
+
+const Layout& RoomLayout() {
+    static const Layout layout = [] {
+        const Classes& c = SaveClasses();
+        Layout l;
+        l.start = Start(*c.room);
+        PutClass(l.listClass, *c.itemList, false);
+        // The array record after its id: single, rank 1, then the length, then the element class.
+        PutClass(l.itemClass, *c.item, true);
+        PutClass(l.typeClass, *c.moveType, true);
+        return l;
+    }();
+    return layout;
+}
+
+// The id bookkeeping of the general writer for these records: every object, string and inline
+// value takes the next number, and the empty string is one object met again and again.
+class Ids {
+public:
+    explicit Ids(int32_t next) : next_(next) {}
+    int32_t Next() {
+        afterEmpty_ = false;
+        return next_++;
+    }
+    int32_t ValueType() { return -(next_++); }
+    // Writes a string member: null, a new string, or a reference to the one empty string.
+    void String(Out& out, const std::optional<std::string>& s) {
+        if (!s) {
+            out.U8(10);
+            return;
+        }
+        if (!s->empty()) {
+            out.U8(6);
+            out.I32(Next());
+            out.Lps(*s);
+            return;
+        }
+        if (afterEmpty_) {  // the writer's last id was the empty string's: no number is used up
+            out.U8(9);
+            out.I32(emptyId_);
+            return;
+        }
+        const int32_t id = next_++;
+        afterEmpty_ = true;
+        if (emptyId_ == 0) {
+            emptyId_ = id;
+            out.U8(6);
+            out.I32(id);
+            out.Lps("");
+        } else {
+            out.U8(9);
+            out.I32(emptyId_);
+        }
+    }
+    // An object queued for later: the writer's "last id" is now that object's.
+    int32_t Object() {
+        afterEmpty_ = false;
+        return next_++;
+    }
+
+private:
+    int32_t next_;
+    int32_t emptyId_ = 0;
+    bool afterEmpty_ = false;
+};
+
+void Nulls(Out& out, int64_t n) {
+    if (n == 1) {
+        out.U8(10);
+    } else if (n > 1 && n < 256) {
+        out.U8(13);
+        out.U8(static_cast<uint8_t>(n));
+    } else if (n >= 256) {
+        out.U8(14);
+        out.I32(static_cast<int32_t>(n));
+    }
+}
+
+std::vector<uint8_t> DirectEncode(const LocalRoleData& data) {
+    const Layout& l = RoleLayout();
+    const size_t ids = data.roleData ? static_cast<size_t>(data.roleData->Capacity()) : 0;
+    Out out(l.start.size() + l.listClass.size() + 64 + ids * 4 +
+            (data.HairColor ? data.HairColor->size() : 0) + (data.NickName ? data.NickName->size() : 0));
+    out.Raw(l.start);
+    Ids id(3);
+    out.I32(data.BodyColor);
+    id.String(out, data.HairColor);
+    id.String(out, data.NickName);
+    int32_t listId = 0;
+    if (data.roleData) {
+        listId = id.Object();
+        out.U8(9);
+        out.I32(listId);
+    } else {
+        out.U8(10);
+    }
+    out.I32(data.SaveNameID);
+    if (data.roleData) {
+        const SaveList<int32_t>& list = *data.roleData;
+        out.U8(4);
+        out.I32(listId);
+        out.Raw(l.listClass);
+        const int32_t arrayId = id.Object();
+        out.U8(9);
+        out.I32(arrayId);
+        out.I32(list.Count());
+        out.I32(list.Version());
+        out.U8(15);
+        out.I32(arrayId);
+        out.I32(list.Capacity());
+        out.U8(8);
+        for (int32_t v : list) out.I32(v);
+        for (int32_t i = list.Count(); i < list.Capacity(); ++i) out.I32(0);
+    }
+    out.U8(11);
+    return out.Take();
+}
+
+std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
+    const Layout& l = RoomLayout();
+    const size_t count = data.localRoomDataItems ? data.localRoomDataItems->Items().size() : 0;
+    size_t text = 0;
+    if (data.localRoomDataItems)
+        for (const LocalRoomDataItem& item : *data.localRoomDataItems) text += item.Text ? item.Text->size() + 10 : 1;
+    Out out(l.start.size() + l.listClass.size() + l.itemClass.size() + l.typeClass.size() + 128 + count * 50 + text);
+    out.Raw(l.start);
+    Ids id(3);
+    out.I32(data.BGID);
+    int32_t listId = 0;
+    if (data.localRoomDataItems) {
+        listId = id.Object();
+        out.U8(9);
+        out.I32(listId);
+    } else {
+        out.U8(10);
+    }
+    out.I32(data.SaveNameID);
+    if (data.localRoomDataItems) {
+        const SaveList<LocalRoomDataItem>& list = *data.localRoomDataItems;
+        out.U8(4);
+        out.I32(listId);
+        out.Raw(l.listClass);
+        const int32_t arrayId = id.Object();
+        out.U8(9);
+        out.I32(arrayId);
+        out.I32(list.Count());
+        out.I32(list.Version());
+        // The backing array: a reference to each item, the spare slots as null runs.
+        out.U8(7);
+        out.I32(arrayId);
+        out.U8(0);
+        out.I32(1);
+        out.I32(list.Capacity());
+        out.U8(4);
+        out.Lps("LocalRoomDataItem");
+        out.I32(2);
+        const int32_t firstItem = count ? id.Object() : 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) id.Object();
+            out.U8(9);
+            out.I32(firstItem + static_cast<int32_t>(i));
+        }
+        Nulls(out, static_cast<int64_t>(list.Capacity()) - static_cast<int64_t>(count));
+        int32_t firstType = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const LocalRoomDataItem& item = list[i];
+            const int32_t itemId = firstItem + static_cast<int32_t>(i);
+            if (i == 0) {
+                out.U8(5);
+                out.I32(itemId);
+                out.Raw(l.itemClass);
+            } else {
+                out.U8(1);
+                out.I32(itemId);
+                out.I32(firstItem);
+            }
+            out.F32(item.posX);
+            out.F32(item.posY);
+            const int32_t typeId = id.ValueType();
+            if (i == 0) {
+                firstType = typeId;
+                out.U8(5);
+                out.I32(typeId);
+                out.Raw(l.typeClass);
+            } else {
+                out.U8(1);
+                out.I32(typeId);
+                out.I32(firstType);
+            }
+            out.I32(static_cast<int32_t>(item.type));
+            out.I32(item.ID);
+            id.String(out, item.Text);
+            out.I32(item.SaveNameID);
+        }
+    }
+    out.U8(11);
+    return out.Take();
+}
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+bool ValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// Picks values out of a stream in the layout above. Bounds are checked; everything else is
+// checked by writing the values again and comparing.
+class In {
+public:
+    explicit In(std::span<const uint8_t> b) : b_(b) {}
+    bool Ok() const { return ok_; }
+    bool AtEnd() const { return ok_ && pos_ == b_.size(); }
+    void Skip(size_t n) {
+        if (b_.size() - pos_ < n) ok_ = false;
+        else pos_ += n;
+    }
+    uint8_t U8() {
+        if (pos_ >= b_.size()) {
+            ok_ = false;
+            return 0;
+        }
+        return b_[pos_++];
+    }
+    int32_t I32() {
+        if (b_.size() - pos_ < 4) {
+            ok_ = false;
+            pos_ = b_.size();
+            return 0;
+        }
+        const uint32_t v = b_[pos_] | (b_[pos_ + 1] << 8) | (b_[pos_ + 2] << 16) | (static_cast<uint32_t>(b_[pos_ + 3]) << 24);
+        pos_ += 4;
+        return static_cast<int32_t>(v);
+    }
+    float F32() { return std::bit_cast<float>(static_cast<uint32_t>(I32())); }
+    std::string Lps() {
+        uint32_t len = 0;
+        for (int shift = 0; shift <= 28; shift += 7) {
+            const uint8_t b = U8();
+            len |= static_cast<uint32_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) break;
+            if (shift == 28) ok_ = false;
+        }
+        if (!ok_ || len > b_.size() - pos_) {
+            ok_ = false;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(b_.data() + pos_), len);
+        pos_ += len;
+        // The general reader repairs broken UTF-8; such a string is left to it.
+        if (!ValidUtf8(s)) ok_ = false;
+        return s;
+    }
+    // A string member as the writer puts it: null, a string record, or a reference to the empty one.
+    std::optional<std::string> String() {
+        switch (U8()) {
+            case 10:
+                return std::nullopt;
+            case 6:
+                Skip(4);
+                return Lps();
+            case 9:
+                Skip(4);
+                return std::string();
+            default:
+                ok_ = false;
+                return std::nullopt;
+        }
+    }
+
+private:
+    std::span<const uint8_t> b_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+bool SameBytes(const std::vector<uint8_t>& a, std::span<const uint8_t> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
+    const Layout& l = RoleLayout();
+    In in(bytes);
+    in.Skip(l.start.size());
+    LocalRoleData role;
+    role.BodyColor = in.I32();
+    role.HairColor = in.String();
+    role.NickName = in.String();
+    const uint8_t list = in.U8();
+    if (list == 9) in.Skip(4);
+    else if (list != 10) return std::nullopt;
+    role.SaveNameID = in.I32();
+    if (list == 9) {
+        in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
+        const int32_t count = in.I32(), version = in.I32();
+        in.Skip(1 + 4);
+        const int32_t capacity = in.I32();
+        in.Skip(1);
+        if (!in.Ok() || count < 0 || capacity < count || static_cast<uint64_t>(capacity) * 4 > bytes.size())
+            return std::nullopt;
+        std::vector<int32_t> ids(static_cast<size_t>(count));
+        for (int32_t& v : ids) v = in.I32();
+        in.Skip(static_cast<size_t>(capacity - count) * 4);
+        if (!in.Ok()) return std::nullopt;
+        role.roleData = SaveList<int32_t>::FromStored(std::move(ids), capacity, version);
+    }
+    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (!SameBytes(DirectEncode(role), bytes)) return std::nullopt;
+    return role;
+}
+
+std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
+    const Layout& l = RoomLayout();
+    In in(bytes);
+    in.Skip(l.start.size());
+    LocalRoomData room;
+    room.BGID = in.I32();
+    const uint8_t list = in.U8();
+    if (list == 9) in.Skip(4);
+    else if (list != 10) return std::nullopt;
+    room.SaveNameID = in.I32();
+    room.localRoomDataItems.reset();
+    if (list == 9) {
+        in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
+        const int32_t count = in.I32(), version = in.I32();
+        in.Skip(1 + 4 + 1 + 4);
+        const int32_t capacity = in.I32();
+        in.Skip(1 + 1 + std::string_view("LocalRoomDataItem").size() + 4);
+        // Every item takes more than 30 bytes; a count the stream can't hold is no layout of ours.
+        if (!in.Ok() || count < 0 || capacity < count || static_cast<uint64_t>(count) * 30 > bytes.size())
+            return std::nullopt;
+        in.Skip(static_cast<size_t>(count) * 5);
+        const int64_t spare = static_cast<int64_t>(capacity) - count;
+        in.Skip(spare == 0 ? 0 : spare == 1 ? 1 : spare < 256 ? 2 : 5);
+        std::vector<LocalRoomDataItem> items(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count && in.Ok(); ++i) {
+            LocalRoomDataItem& item = items[static_cast<size_t>(i)];
+            in.Skip(i == 0 ? 1 + 4 + l.itemClass.size() : 1 + 4 + 4);
+            item.posX = in.F32();
+            item.posY = in.F32();
+            in.Skip(i == 0 ? 1 + 4 + l.typeClass.size() : 1 + 4 + 4);
+            item.type = static_cast<RoomMoveType>(in.I32());
+            item.ID = in.I32();
+            item.Text = in.String();
+            item.SaveNameID = in.I32();
+        }
+        if (!in.Ok()) return std::nullopt;
+        room.localRoomDataItems = SaveList<LocalRoomDataItem>::FromStored(std::move(items), capacity, version);
+    }
+    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (!SameBytes(DirectEncode(room), bytes)) return std::nullopt;
+    return room;
 }
 
 // ---- Mapping a decoded graph back onto the records ----
@@ -291,9 +778,15 @@ private:
     int fd_;
 };
 
+// Replaces `target` through the crash-safe write, staging at `temp` (on the target's file system).
+void ReplaceFileVia(const std::string& target, std::span<const uint8_t> bytes, const std::string& temp) {
+    if (auto written = platform::WriteFileAtomically(target, bytes, temp); !written)
+        throw std::runtime_error(written.error);
+}
+
 // The staging file sits in a folder of its own: the room screen lists the save folders, and a
 // half-written file there would show up as a character.
-void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
+void ReplaceFile(const std::string& target, std::span<const uint8_t> bytes) {
     const std::string& root = platform::PersistentDataPath();
     const std::string staging = LocalDataManager::DataPath(LocalDataManager::StagingFolder);
     if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
@@ -303,8 +796,7 @@ void ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
     std::string name = target.starts_with(root) ? target.substr(root.size()) : target;
     for (char& ch : name)
         if (ch == '/') ch = '#';
-    if (auto written = platform::WriteFileAtomically(target, bytes, staging + "/" + name + ".part"); !written)
-        throw std::runtime_error(written.error);
+    ReplaceFileVia(target, bytes, staging + "/" + name + ".part");
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t limit) {
@@ -337,6 +829,16 @@ std::string LocalDataManager::DataPath(const std::string& relative) {
 
 template <>
 std::vector<uint8_t> LocalDataManager::Encode(const LocalRoleData& data) {
+    return DirectEncode(data);
+}
+
+template <>
+std::vector<uint8_t> LocalDataManager::Encode(const LocalRoomData& data) {
+    return DirectEncode(data);
+}
+
+template <>
+std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoleData& data) {
     const Classes& c = SaveClasses();
     auto root = NewObject(c.role);
     root->values = {nrbf::OutValue::Int32(data.BodyColor), nrbf::OutValue::Str(data.HairColor),
@@ -348,7 +850,7 @@ std::vector<uint8_t> LocalDataManager::Encode(const LocalRoleData& data) {
 }
 
 template <>
-std::vector<uint8_t> LocalDataManager::Encode(const LocalRoomData& data) {
+std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoomData& data) {
     const Classes& c = SaveClasses();
     auto root = NewObject(c.room);
     root->values = {
@@ -376,12 +878,32 @@ std::optional<T> DecodeWith(std::span<const uint8_t> bytes, std::string* whyNot,
 
 template <>
 std::optional<LocalRoleData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot) {
+    if (bytes.size() <= nrbf::Limits{}.maxBytes)
+        if (auto role = DirectDecodeRole(bytes)) return role;
     return DecodeWith<LocalRoleData>(bytes, whyNot, RoleFrom);
 }
 
 template <>
 std::optional<LocalRoomData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot) {
+    if (bytes.size() <= nrbf::Limits{}.maxBytes)
+        if (auto room = DirectDecodeRoom(bytes)) return room;
     return DecodeWith<LocalRoomData>(bytes, whyNot, RoomFrom);
+}
+
+template <>
+std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot) {
+    return DecodeWith<LocalRoleData>(bytes, whyNot, RoleFrom);
+}
+
+template <>
+std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot) {
+    return DecodeWith<LocalRoomData>(bytes, whyNot, RoomFrom);
+}
+
+void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint8_t> bytes) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + ".part");
 }
 
 template <SaveRecord T>

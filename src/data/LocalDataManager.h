@@ -36,6 +36,18 @@ public:
     static std::vector<uint8_t> Encode(const T& data);
     template <SaveRecord T>
     static std::optional<T> Decode(std::span<const uint8_t> bytes, std::string* whyNot = nullptr);
+    // The same through the general NRBF writer and reader (an object graph in between). Encode
+    // and Decode write and read the records' own layout directly, and leave every other stream
+    // to the general reader; these are what they must agree with, for tests and the fuzzer.
+    template <SaveRecord T>
+    static std::vector<uint8_t> EncodeGraph(const T& data);
+    template <SaveRecord T>
+    static std::optional<T> DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot = nullptr);
+
+    // Writes `bytes` to `path` anywhere (the developer tool's saves) the way SaveData writes a save:
+    // staged beside it as ".<name>.part", synced, renamed over it, the folder synced. Throws
+    // std::runtime_error naming the step that failed; the old file is then whole.
+    static void WriteFileAt(const std::string& path, std::span<const uint8_t> bytes);
 
     // P + "/" + relative with runs of "/" folded into one.
     static std::string DataPath(const std::string& relative);
@@ -52,6 +64,14 @@ template <>
 std::vector<uint8_t> LocalDataManager::Encode(const LocalRoleData& data);
 template <>
 std::vector<uint8_t> LocalDataManager::Encode(const LocalRoomData& data);
+template <>
+std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoleData& data);
+template <>
+std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoomData& data);
+template <>
+std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot);
+template <>
+std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot);
 template <>
 std::optional<LocalRoleData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot);
 template <>

@@ -1,5 +1,6 @@
 #include "platform/NrbfReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -604,7 +605,8 @@ private:
         Node& node = NewNode(Node::Kind::Object, id, at);
         node.cls = cls;
         size_t count = cls->memberNames.size();
-        node.members.reserve(count);
+        // Every member takes at least a byte; a reused class can't claim more than are left.
+        node.members.reserve(std::min(count, Left()));
         for (size_t i = 0; i < count; ++i) {
             std::optional<PrimitiveType> primitive;
             if (!cls->memberTypes.empty()) {
@@ -688,7 +690,9 @@ private:
             for (uint64_t i = 0; i < total; ++i) node.elements.push_back(ReadPrimitive(element.primitive));
             return node;
         }
-        node.elements.reserve(total);
+        // Lengths are claims: reserve only what the bytes left could back (a slot takes at least
+        // one), and let null runs grow the array as they are read.
+        node.elements.reserve(std::min<uint64_t>(total, Left()));
         while (node.elements.size() < total) {
             Slot s = ReadSlot(depth, true);
             if (s.nullRun > 0) {

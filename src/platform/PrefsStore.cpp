@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -92,6 +93,19 @@ Check Examine(sqlite3* db) {
         rc != SQLITE_OK)
         return Failure(db, rc, "reading the schema");
 
+    // The full check, not quick_check: a file whose pages are all well formed but whose key index
+    // no longer matches the rows passes the quick one, and then lookups miss keys that are there
+    // or land on rows that are not. A file without tables is checked too: its free list or page
+    // count can be just as damaged, and setting up the store on top would keep the damage.
+    std::vector<std::string> messages;
+    if (int rc = Query(db, "PRAGMA integrity_check",
+                       [&](sqlite3_stmt* s) { messages.push_back(ColumnText(s, 0)); });
+        rc != SQLITE_OK)
+        return Failure(db, rc, "checking integrity");
+    if (messages != std::vector<std::string>{"ok"})
+        return {Verdict::Broken,
+                "integrity check failed: " + (messages.empty() ? std::string("no answer") : messages[0])};
+
     // A zero-length file, or one left by a launch that died before its schema was committed.
     if (applicationId == 0 && objects == 0) return {Verdict::Empty, {}};
     if (applicationId != kApplicationId)
@@ -108,14 +122,6 @@ Check Examine(sqlite3* db) {
     if (columns != std::vector<std::string>{"key", "kind", "value"})
         return {Verdict::Broken, "the prefs table is missing or has other columns"};
 
-    std::vector<std::string> messages;
-    if (int rc =
-            Query(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) { messages.push_back(ColumnText(s, 0)); });
-        rc != SQLITE_OK)
-        return Failure(db, rc, "checking integrity");
-    if (messages != std::vector<std::string>{"ok"})
-        return {Verdict::Broken,
-                "integrity check failed: " + (messages.empty() ? std::string("no answer") : messages[0])};
     return {Verdict::Ours, {}};
 }
 
@@ -212,9 +218,9 @@ PrefsEntry EntryFrom(sqlite3_stmt* stmt, bool& valid) {
     return entry;
 }
 
-std::vector<PrefsEntry> ReadEntries(sqlite3* db, sqlite3_stmt* list) {
+// Lists every entry; `rc` is SQLite's result (SQLITE_DONE when the whole table was read).
+std::vector<PrefsEntry> ReadEntries(sqlite3_stmt* list, int& rc) {
     std::vector<PrefsEntry> entries;
-    int rc;
     while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
         bool valid = false;
         PrefsEntry entry = EntryFrom(list, valid);
@@ -224,8 +230,6 @@ std::vector<PrefsEntry> ReadEntries(sqlite3* db, sqlite3_stmt* list) {
             engine::Log::Warning("Preference \"" + entry.key + "\" holds a malformed value; skipped");
     }
     sqlite3_reset(list);
-    if (rc != SQLITE_DONE)
-        engine::Log::Error(std::string("Preference store: listing failed: ") + sqlite3_errmsg(db));
     return entries;
 }
 
@@ -381,8 +385,28 @@ void PrefsStore::CloseDefault() {
 std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
     std::error_code ec;
     if (!fs::is_regular_file(filePath, ec)) throw std::runtime_error(filePath + ": no such preference store");
+    // With no write-ahead log beside it, no game has the store open and nothing is pending: the
+    // file is read as it stands, without the lock and log files a read-only connection would
+    // otherwise leave behind. With a log (a running game, or one that died), SQLite must use it.
+    std::string uri = filePath;
+    int flags = SQLITE_OPEN_READONLY;
+    if (!fs::exists(filePath + "-wal", ec)) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        uri = "file:";
+        for (unsigned char c : filePath) {
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+                uri += static_cast<char>(c);
+            } else {
+                uri += '%';
+                uri += kHex[c >> 4];
+                uri += kHex[c & 15];
+            }
+        }
+        uri += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
     Check check;
     if (rc != SQLITE_OK) {
         check = Failure(db, rc, "opening");
@@ -396,8 +420,8 @@ std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
         sqlite3_stmt* list = nullptr;
         rc = sqlite3_prepare_v2(db, kStatements[3], -1, &list, nullptr);
         if (rc == SQLITE_OK)
-            entries = ReadEntries(db, list);
-        else
+            entries = ReadEntries(list, rc);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
             check = Failure(db, rc, "listing");
         sqlite3_finalize(list);
     }
@@ -407,47 +431,107 @@ std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
     return entries;
 }
 
-std::optional<PrefsStore::Row> PrefsStore::Read(std::string_view key) {
-    if (!db_) return std::nullopt;
+int PrefsStore::Lookup(std::string_view key, std::optional<Row>& row) {
+    row.reset();
     BindText(select_, 1, key);
-    std::optional<Row> row;
-    const int rc = sqlite3_step(select_);
+    int rc = sqlite3_step(select_);
     if (rc == SQLITE_ROW) {
         row.emplace();
         row->entry = EntryFrom(select_, row->valid);
-    } else if (rc != SQLITE_DONE) {
-        engine::Log::Error("Preference store: reading " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
     }
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
-    return row;
+    return rc;
 }
 
-bool PrefsStore::Write(std::string_view key, PrefsKind kind, const void* value) {
-    if (!db_) return false;
-    BindText(upsert_, 1, key);
-    sqlite3_bind_int(upsert_, 2, static_cast<int>(kind));
+bool PrefsStore::RecoverFrom(int rc, const std::string& what) {
+    if (!persistent_ || !IsBrokenCode(rc)) return false;
+    const std::string problem =
+        what + ": " + (rc == SQLITE_CORRUPT ? std::string("the value did not read back")
+                                            : std::string(sqlite3_errstr(rc)));
+    // Closing must not fold the log into the damaged file: it goes aside with the bytes it has.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Finalize();
+    std::string why = problem;
+    if (auto moved = MoveAside(filePath_, why)) {
+        engine::Log::Error("Preference store " + filePath_ + " turned out damaged (" + problem +
+                           "); moved aside to " + *moved + ", going on with an empty store");
+        OpenOrRecover();
+    } else {
+        engine::Log::Error("Preference store " + filePath_ + " turned out damaged (" + why +
+                           "); keeping preferences in memory for this run");
+        OpenMemory();
+    }
+    return db_ != nullptr;
+}
+
+std::optional<PrefsStore::Row> PrefsStore::Read(std::string_view key) {
+    // A damaged file is replaced at most once per call; the fresh store answers the second try.
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        std::optional<Row> row;
+        const int rc = Lookup(key, row);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) return row;
+        const std::string what = "reading " + Quoted(key);
+        if (attempt == 0 && RecoverFrom(rc, what)) continue;
+        engine::Log::Error("Preference store: " + what + " failed: " + sqlite3_errmsg(db_));
+        break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+bool SameValue(const PrefsEntry& stored, PrefsKind kind, const void* value) {
+    if (stored.kind != kind) return false;
     switch (kind) {
         case PrefsKind::Int:
-            sqlite3_bind_int(upsert_, 3, *static_cast<const int32_t*>(value));
-            break;
-        case PrefsKind::Float:
-            sqlite3_bind_double(upsert_, 3, *static_cast<const float*>(value));
-            break;
-        case PrefsKind::Text: {
-            const auto& text = *static_cast<const std::string_view*>(value);
-            BindText(upsert_, 3, text);
-            break;
+            return stored.intValue == *static_cast<const int32_t*>(value);
+        case PrefsKind::Float: {
+            const float wanted = *static_cast<const float*>(value);
+            return stored.floatValue == wanted || (std::isnan(stored.floatValue) && std::isnan(wanted));
         }
+        case PrefsKind::Text:
+            return stored.textValue == *static_cast<const std::string_view*>(value);
     }
-    const int rc = sqlite3_step(upsert_);
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
-    if (rc != SQLITE_DONE) {
-        engine::Log::Error("Preference store: writing " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
+    return false;
+}
+}  // namespace
+
+bool PrefsStore::Write(std::string_view key, PrefsKind kind, const void* value) {
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        BindText(upsert_, 1, key);
+        sqlite3_bind_int(upsert_, 2, static_cast<int>(kind));
+        switch (kind) {
+            case PrefsKind::Int:
+                sqlite3_bind_int(upsert_, 3, *static_cast<const int32_t*>(value));
+                break;
+            case PrefsKind::Float:
+                sqlite3_bind_double(upsert_, 3, *static_cast<const float*>(value));
+                break;
+            case PrefsKind::Text: {
+                const auto& text = *static_cast<const std::string_view*>(value);
+                BindText(upsert_, 3, text);
+                break;
+            }
+        }
+        int rc = sqlite3_step(upsert_);
+        sqlite3_reset(upsert_);
+        sqlite3_clear_bindings(upsert_);
+        const std::string what = "writing " + Quoted(key);
+        if (rc == SQLITE_DONE) {
+            // Read it back: a set that reports success must be what the next get returns, and a
+            // damaged index can accept the write and still not find it.
+            std::optional<Row> row;
+            rc = Lookup(key, row);
+            if (rc == SQLITE_ROW && row->valid && SameValue(row->entry, kind, value)) return true;
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_CORRUPT;
+        }
+        if (attempt == 0 && RecoverFrom(rc, what)) continue;
+        engine::Log::Error("Preference store: " + what + " failed: " +
+                           (rc == SQLITE_CORRUPT ? std::string("the value did not read back")
+                                                 : std::string(sqlite3_errmsg(db_))));
         return false;
     }
-    return true;
+    return false;
 }
 
 bool PrefsStore::SetInt(std::string_view key, int32_t value) {
@@ -507,21 +591,30 @@ std::optional<PrefsKind> PrefsStore::KindOf(std::string_view key) {
 }
 
 bool PrefsStore::Delete(std::string_view key) {
-    if (!db_) return false;
-    BindText(delete_, 1, key);
-    const int rc = sqlite3_step(delete_);
-    sqlite3_reset(delete_);
-    sqlite3_clear_bindings(delete_);
-    if (rc != SQLITE_DONE) {
-        engine::Log::Error("Preference store: deleting " + Quoted(key) + " failed: " + sqlite3_errmsg(db_));
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        BindText(delete_, 1, key);
+        const int rc = sqlite3_step(delete_);
+        sqlite3_reset(delete_);
+        sqlite3_clear_bindings(delete_);
+        if (rc == SQLITE_DONE) return true;
+        const std::string what = "deleting " + Quoted(key);
+        if (attempt == 0 && RecoverFrom(rc, what)) continue;
+        engine::Log::Error("Preference store: " + what + " failed: " + sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    return false;
 }
 
 std::vector<PrefsEntry> PrefsStore::Entries() {
-    if (!db_) return {};
-    return ReadEntries(db_, list_);
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        int rc = SQLITE_DONE;
+        std::vector<PrefsEntry> entries = ReadEntries(list_, rc);
+        if (rc == SQLITE_DONE) return entries;
+        if (attempt == 0 && RecoverFrom(rc, "listing")) continue;
+        engine::Log::Error(std::string("Preference store: listing failed: ") + sqlite3_errmsg(db_));
+        return entries;
+    }
+    return {};
 }
 
 }  // namespace platform

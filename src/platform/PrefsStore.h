@@ -50,10 +50,14 @@ public:
     static void CloseDefault();
 
     // Reads every entry of a store file without changing anything on disk (for the developer
-    // tool). Throws std::runtime_error naming the problem when the file is missing or not ours.
+    // tool), also while a game has the store open: a broken file is reported, never moved aside,
+    // and no lock or log files are left behind. Throws std::runtime_error naming the file and the
+    // problem when it is missing, damaged or not ours.
     static std::vector<PrefsEntry> Inspect(const std::string& filePath);
 
-    // Sets return false (after one error line in the log) only when the disk refused the write.
+    // Sets return false (after one error line in the log) when the value could not be stored: the
+    // disk refused the write, or it did not read back. A file found damaged while in use is moved
+    // aside like one found damaged at open, and the call goes on in the fresh store.
     bool SetInt(std::string_view key, int32_t value);
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
@@ -75,6 +79,11 @@ public:
 private:
     struct Row;
     std::optional<Row> Read(std::string_view key);
+    // One select of `key`; returns SQLite's result code.
+    int Lookup(std::string_view key, std::optional<Row>& row);
+    // When `rc` says the file is damaged: moves it aside, opens a fresh store and returns true so the
+    // caller tries once more. `what` names the operation for the log.
+    bool RecoverFrom(int rc, const std::string& what);
     bool Write(std::string_view key, PrefsKind kind, const void* value);
     void OpenOrRecover();
     bool OpenMemory();

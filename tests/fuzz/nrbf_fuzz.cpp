@@ -1,5 +1,6 @@
 // Fuzz entry for the save file reader: any byte string either decodes or fails with NrbfError,
 // and whatever decodes as a save record writes back out to a stream that reads the same again.
+// The records' direct reader and writer must agree with the general ones on every input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,12 @@ size_t Walk(const platform::nrbf::Graph& graph) {
 template <typename T>
 void CheckStable(std::span<const uint8_t> bytes) {
     auto record = LocalDataManager::Decode<T>(bytes);
+    auto viaGraph = LocalDataManager::DecodeGraph<T>(bytes);
+    if (record.has_value() != viaGraph.has_value()) std::abort();
     if (!record) return;
+    // Compared as bytes: a NaN position is equal to itself there.
+    if (LocalDataManager::EncodeGraph(*record) != LocalDataManager::EncodeGraph(*viaGraph)) std::abort();
+    if (LocalDataManager::Encode(*record) != LocalDataManager::EncodeGraph(*record)) std::abort();
     std::vector<uint8_t> once = LocalDataManager::Encode(*record);
     auto again = LocalDataManager::Decode<T>(once);
     if (!again || LocalDataManager::Encode(*again) != once) std::abort();

@@ -263,3 +263,37 @@ TEST_F(NrbfInterop, WeReadFormatterFilesAndWriteTheSameBytes) {
     EXPECT_FALSE(nulls->HairColor);
     EXPECT_FALSE(nulls->roleData);
 }
+
+// Every file the formatter writes goes through the tool, save dump then save write, and the
+// formatter reads the rewritten file as holding just what the original did.
+TEST_F(NrbfInterop, ToolDumpAndWriteOfEveryFormatterFileReadsBackInTheFormatter) {
+    const fs::path theirs = work / "tool_theirs", rewritten = work / "tool_rewritten";
+    ASSERT_EQ(RunCommand(monoCommand + " write '" + theirs.string() + "'", work / "write.log"), "");
+    fs::create_directories(rewritten);
+    const std::string tool = WARDROBE_TOOL_BIN;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(theirs)) {
+        if (entry.path().extension() != ".data") continue;
+        const std::string name = entry.path().stem().string();
+        names.push_back(name);
+        const fs::path json = work / (name + ".json");
+        // In parentheses: the log redirection RunCommand adds must not take the JSON's place.
+        ASSERT_EQ(RunCommand("(" + tool + " save dump '" + entry.path().string() + "' >'" + json.string() + "')",
+                             work / "dump.log"),
+                  "")
+            << name;
+        ASSERT_EQ(RunCommand(tool + " save write '" + (rewritten / (name + ".data")).string() + "' <'" +
+                                 json.string() + "'",
+                             work / "write.log"),
+                  "")
+            << name;
+    }
+    ASSERT_GE(names.size(), 13u);
+    ASSERT_EQ(RunCommand(monoCommand + " echo '" + rewritten.string() + "'", work / "echo.log"), "");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadText(rewritten / (name + ".txt"));
+        EXPECT_FALSE(text.starts_with("ERROR")) << text;
+        EXPECT_EQ(text, ReadText(theirs / (name + ".txt")));
+    }
+}

@@ -187,6 +187,90 @@ std::string CorruptedStore(const std::string& file) {
     return bytes;
 }
 
+void Exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": "
+                                                                                  << (error ? error : "");
+    sqlite3_free(error);
+}
+
+int64_t RootPage(sqlite3* db, const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    int64_t page = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    return page;
+}
+
+// Gives the store's key index the pages of another table's key index, through a second
+// connection. Every page stays well formed, so SQLite's quick check passes; only the full
+// integrity check sees that the index no longer matches the rows. Lookups then miss keys that
+// are there, or land on rows that are not, which SQLite reports as a malformed file.
+void SwapKeyIndex(const std::string& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    Exec(db, "CREATE TABLE other(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+             "INSERT INTO other(rowid, key, kind, value) VALUES(1, 'Volume', 1, 3), (2, 'RoomPos', 1, 4),"
+             " (7, 'BodySaveSum', 1, 5)");
+    const int64_t ours = RootPage(db, "sqlite_autoindex_prefs_1"), theirs = RootPage(db, "sqlite_autoindex_other_1");
+    ASSERT_TRUE(ours && theirs);
+    Exec(db, "PRAGMA writable_schema = ON;"
+             "UPDATE sqlite_master SET rootpage = " + std::to_string(theirs) +
+                 " WHERE name = 'sqlite_autoindex_prefs_1';"
+                 "UPDATE sqlite_master SET rootpage = " + std::to_string(ours) +
+                 " WHERE name = 'sqlite_autoindex_other_1';"
+                 "PRAGMA writable_schema = OFF;");
+    sqlite3_close(db);
+}
+
+// Points the store's table at the pages of its key index: from then on SQLite reports every
+// statement on the table as malformed.
+void PointTableAtItsIndex(const std::string& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const int64_t index = RootPage(db, "sqlite_autoindex_prefs_1");
+    ASSERT_NE(index, 0);
+    Exec(db, "PRAGMA writable_schema = ON;"
+             "UPDATE sqlite_master SET rootpage = " + std::to_string(index) + " WHERE name = 'prefs';"
+             "PRAGMA writable_schema = OFF;");
+    // Editing the schema table leaves the schema version alone; without a new one the store's
+    // connection would go on with the layout it read at open.
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const int64_t version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    Exec(db, "PRAGMA schema_version = " + std::to_string(version + 1));
+    sqlite3_close(db);
+}
+
+std::string StoreWithAForeignIndex(const std::string& file) {
+    {
+        PrefsStore store(file);
+        store.SetString("Music", "on");
+        store.SetInt("Lang", 10);
+    }
+    SwapKeyIndex(file);
+    return ReadBytes(file);
+}
+
+// An SQLite file with no tables (a launch that died before the schema was written looks the
+// same) whose header miscounts the free pages.
+std::string EmptyFileWithABrokenFreeList(const std::string& file) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    Exec(db, "PRAGMA auto_vacuum = NONE; PRAGMA journal_mode = DELETE; CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(20000));"
+             "DROP TABLE t;");
+    sqlite3_close(db);
+    std::string bytes = ReadBytes(file);
+    EXPECT_GT(bytes.size(), 4096u);
+    bytes[36] = bytes[37] = bytes[38] = 0;  // big-endian free page count
+    bytes[39] = 2;
+    return bytes;
+}
+
 std::string ForeignDatabase(const std::string& file) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -211,6 +295,8 @@ TEST_F(PrefsStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"truncated header", [](const std::string&) { return std::string("SQLite format 3\0\x10", 18); }},
         {"foreign schema", ForeignDatabase},
         {"corrupt pages", CorruptedStore},
+        {"no tables, damaged free list", EmptyFileWithABrokenFreeList},
+        {"index out of step with the rows", StoreWithAForeignIndex},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +323,33 @@ TEST_F(PrefsStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(PrefsStore::Open(file).GetInt("RoomPos", 0), 10);
         EXPECT_TRUE(lines.empty());
     }
+}
+
+// Damage arriving while the game runs (another writer, a bad sector): the first call that meets
+// it moves the file aside and carries on in a fresh store, so a set that reports success is
+// readable straight after and later calls keep working, instead of failing for the rest of the run.
+TEST_F(PrefsStoreTest, DamageFoundInUseMovesTheFileAsideAndTheSetStillLands) {
+    PrefsStore& store = PrefsStore::Open(file);
+    ASSERT_TRUE(store.SetInt("Lang", 10));
+    ASSERT_TRUE(store.SetString("Music", "on"));
+    PointTableAtItsIndex(file);
+    lines.clear();
+
+    EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+    EXPECT_EQ(store.GetFloat("Volume", -1), 0.5f);
+    EXPECT_TRUE(store.SetInt("RoomPos", 4));
+    EXPECT_EQ(store.GetInt("RoomPos", -1), 4);
+    EXPECT_EQ(store.GetInt("Lang", -1), -1);
+    EXPECT_EQ(store.Entries().size(), 2u);
+    EXPECT_EQ(MovedAside().size(), 1u);
+    EXPECT_GE(Count(engine::LogLevel::Error), 1);
+    PrefsStore::CloseDefault();
+    lines.clear();
+    PrefsStore& reopened = PrefsStore::Open(file);
+    EXPECT_EQ(reopened.GetInt("RoomPos", -1), 4);
+    EXPECT_EQ(reopened.GetFloat("Volume", -1), 0.5f);
+    EXPECT_EQ(MovedAside().size(), 1u);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(PrefsStoreTest, InspectReadsWithoutRepairing) {

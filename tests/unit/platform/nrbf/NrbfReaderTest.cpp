@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "platform/NrbfReader.h"
+#include "unit/platform/nrbf/AllocationProbe.h"
 #include "unit/platform/nrbf/NrbfBytes.h"
 
 using namespace platform::nrbf;
 using nrbftest::Bytes;
+
 
 namespace {
 
@@ -344,6 +346,28 @@ TEST(NrbfReader, MalformedStreamsNameTheProblemAndWhere) {
         SCOPED_TRACE(c.name);
         ExpectError(c.bytes, c.problem, c.offset);
     }
+}
+
+// Lengths in a stream are only claims: what the reader sets aside for them is bounded by the bytes
+// that are left to back them, so a tiny file cannot make it reserve megabytes before failing.
+TEST(NrbfReader, ReservationsAreBoundedByTheBytesLeft) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes objects, rectangular;
+    // 26 bytes: an object array claiming a million slots (the whole slot limit), then nothing.
+    objects.Header().U8(16).I32(1).I32(1 << 20);
+    // A rectangular array of strings, 1024 x 1024.
+    rectangular.Header().U8(7).I32(1).U8(2).I32(2).I32(1024).I32(1024).U8(1);
+    const Case cases[] = {{"object array", objects}, {"rectangular array", rectangular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nrbftest::AllocationProbe probe;
+        EXPECT_THROW(Decode(c.bytes.span()), NrbfError);
+        EXPECT_LE(probe.Largest(), size_t{64} << 10);
+    }
+    EXPECT_EQ(objects.size(), 26u);
 }
 
 TEST(NrbfReader, LimitsStopHostileStreams) {
