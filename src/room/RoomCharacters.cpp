@@ -129,6 +129,7 @@ RoomGridBodyItem::RoomGridBodyItem(engine::Node* node, LocalRoleData record)
 }
 
 std::shared_ptr<RoomGridBodyItem> RoomGridBodyItem::Make(engine::Node* node, LocalRoleData record) {
+    node->SetName(node->Name() + "_" + std::to_string(record.SaveNameID));
     auto cell = std::make_shared<RoomGridBodyItem>(node, std::move(record));
     cell->Wire();
     return cell;

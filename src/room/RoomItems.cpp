@@ -50,6 +50,8 @@ RoomGridItem::RoomGridItem(engine::Node* node, const RoomJsonObject& roomJson) :
 }
 
 std::shared_ptr<RoomGridItem> RoomGridItem::Make(engine::Node* node, const RoomJsonObject& roomJson) {
+    // Named after its row, so a script or a tree dump tells the cells apart.
+    node->SetName(node->Name() + "_" + std::to_string(roomJson.ID));
     auto cell = std::make_shared<RoomGridItem>(node, roomJson);
     cell->Wire();
     if (roomJson.isUnlock) {
@@ -119,6 +121,7 @@ RoomHorizontalItem::RoomHorizontalItem(engine::Node* node, RoomMoveType category
 }
 
 std::shared_ptr<RoomHorizontalItem> RoomHorizontalItem::Make(engine::Node* node, RoomMoveType category) {
+    node->SetName("Tab" + std::to_string(static_cast<int>(category)));
     auto tab = std::make_shared<RoomHorizontalItem>(node, category);
     RoomData::Instance().RoomHorizontal()[category] = tab;
     std::weak_ptr<RoomHorizontalItem> self = tab;
@@ -155,6 +158,7 @@ RoomVerticalItem::RoomVerticalItem(engine::Node* node, RoomMoveType category) : 
 }
 
 std::shared_ptr<RoomVerticalItem> RoomVerticalItem::Make(engine::Node* node, RoomMoveType category) {
+    node->SetName("Page" + std::to_string(static_cast<int>(category)));
     auto page = std::make_shared<RoomVerticalItem>(node, category);
     RoomData::Instance().RoomVerticalGroup()[category] = page;
     if (category == RoomMoveType::Body) {
@@ -197,6 +201,7 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     if (!move) throw std::runtime_error(std::string("template \"") + path + "\" has no RoomMoveItem");
     move->moveType = r.categoryId;
     move->SaveDataID = r.ID;
+    obj->SetName(obj->Name() + "_" + std::to_string(r.ID));
     move->SetSprite(Loader().LoadRoomImgSprite(r.categoryId, r.ID));
     move->SetOffset();
     return obj;

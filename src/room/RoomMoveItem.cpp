@@ -131,8 +131,10 @@ void RoomMoveItem::OnPointerDown(engine::PointerEventData&) { node()->SetAsLastS
 void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
     isDrag = true;
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
-    // Screen-space UI: the pointer's world point lies on the object's plane already.
-    m_offset = m_isPrecision ? node()->Position() - e.position : engine::Vec2{};
+    // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
+    // point is where the finger went down, not where the drag threshold was crossed, so the object
+    // catches up with the finger and then stays under it exactly.
+    m_offset = m_isPrecision ? node()->Position() - e.pressPosition : engine::Vec2{};
     OnDrag(e);
 }
 

@@ -275,6 +275,7 @@ engine::Node* RoomPanel::PlaceCharacter(const LocalRoleData& record) {
     if (!move) throw std::runtime_error("template \"Prefabs/Role/RoomRole\" has no RoomMoveItem");
     move->moveType = RoomMoveType::Body;
     move->SaveDataID = record.SaveNameID;
+    obj->SetName(obj->Name() + "_" + std::to_string(record.SaveNameID));
     return obj;
 }
 
@@ -309,6 +310,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
             if (chat) move->SetText(item.Text.value_or(std::string()));
             move->moveType = item.type;
             move->SaveDataID = item.ID;
+            obj->SetName(obj->Name() + "_" + std::to_string(item.ID));
             break;
         }
         default: return nullptr;
