@@ -68,7 +68,8 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
     WriteSave(data / "BodyDir/BodySave_1.data", kMia);
     WriteSave(data / "BodyDir/BodySave_2.data", kLeo);
 
-    // Screen points at 1080 x 1920: the room layer's centre is (540, 960), y down.
+    // Screen points at 1080 x 1920, y down: the room layer is the part above the editing bar, its
+    // centre at (540, 630).
     const std::string first = std::string(kEnter) +
                               "dump-tree " + (dir / "opened.json").string() + "\n"
                               "tap Tab2\n"
@@ -130,10 +131,10 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
 
     // Saved on the loss of focus: back to front, the sticker gone, Mia in front, the text as
     // typed less the emoji the fonts cannot draw.
-    const std::vector<Item> expected = {{1, 2, 240, 60, "<null>"},
-                                        {3, 30004, 0, 540, "<null>"},
-                                        {4, 40004, 220, 660, "Hello 你好 Привет日本"},
-                                        {1, 1, -240, 60, "<null>"}};
+    const std::vector<Item> expected = {{1, 2, 240, -270, "<null>"},
+                                        {3, 30004, 0, 210, "<null>"},
+                                        {4, 40004, 220, 330, "Hello 你好 Привет日本"},
+                                        {1, 1, -240, -270, "<null>"}};
     nlohmann::json room = Dump(data / "RoomSave_0.data");
     ASSERT_FALSE(room.is_discarded());
     EXPECT_EQ(room["BGID"], 20003);
@@ -163,7 +164,7 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
     EXPECT_EQ((*shown)["text"], "Hello 你好 Привет日本");
     const auto* mia = FindInTree(reopened, "CanvasRoot/Canvas/RoomPanel/Content/RoomRole_1");
     EXPECT_EQ((*mia)["position"][0].get<float>(), -240);
-    EXPECT_EQ((*mia)["position"][1].get<float>(), 60);
+    EXPECT_EQ((*mia)["position"][1].get<float>(), -270);
     EXPECT_EQ((*mia)["children"].size(), 14u) << "one layer per saved item";
 
     const auto edited = ReadJson(dir / "edited.json");
