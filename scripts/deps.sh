@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libsqlite3-dev librsvg2-dev libcairo2-dev libfontconfig-dev libunibreak-dev libfreetype-dev libharfbuzz-dev libpng-dev zlib1g-dev libzstd-dev
   fonts-noto-cjk fonts-dejavu-core fonts-comfortaa
+  openjdk-17-jdk-headless
 )
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime time)

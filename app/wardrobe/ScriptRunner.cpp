@@ -194,6 +194,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         std::cout << "time " << std::chrono::duration_cast<std::chrono::microseconds>(now).count() << std::endl;
     } else if (cmd == "quit") {
         quit_ = true;
+    } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {
+        extra->second(args, [this] { Frames(1); });
     } else {
         throw std::runtime_error("unknown command \"" + cmd + "\"");
     }

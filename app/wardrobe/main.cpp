@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ScriptRunner.h"
+#include "ads/AdsComponents.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -22,10 +23,11 @@
 namespace {
 const char* kUsage =
     "usage: wardrobe [--headless --script FILE] [--data-dir DIR] [--lang N] [--screen WxH] [--dpi D]\n"
-    "                [--seed S] [--res DIR] [--log-level debug|info|warning|error]\n";
+    "                [--seed S] [--res DIR] [--log-level debug|info|warning|error] [--no-java]\n";
 
 struct Options {
     bool headless = false;
+    bool noJava = false;
     std::string script, dataDir, resDir;
     std::optional<int> lang;
     std::optional<int> width, height;
@@ -58,6 +60,8 @@ std::optional<Options> Parse(int argc, char** argv) {
         long long n = 0;
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--no-java") {
+            o.noJava = true;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -148,6 +152,8 @@ int main(int argc, char** argv) {
     RegisterDressComponents();
     RegisterRoomComponents();
     RegisterShellComponents();
+    RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
+    for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
     engine::Engine eng(config);
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";

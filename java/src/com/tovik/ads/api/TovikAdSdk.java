@@ -1,0 +1,300 @@
+package com.tovik.ads.api;
+
+import com.tovik.ads.bean.BannerPosition;
+import com.tovik.ads.listener.IAdsListener;
+import com.tovik.ads.listener.IRecordListener;
+import com.tovik.ads.listener.ITovikSDKInitListener;
+import com.tovik.ads.style.NativeExpressStyle;
+import java.io.FileInputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Map;
+import java.util.Properties;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.TimeUnit;
+import studio.wardrobe.desktop.DemoAnalytics;
+import studio.wardrobe.desktop.DemoScreen;
+import studio.wardrobe.desktop.DesktopActivity;
+
+/**
+ * Our desktop demo advert network, behind the same static interface the publisher's SDK has on
+ * Android. Adverts load after a delay on the network's own thread, a shown advert is drawn by the
+ * game full screen, a rewarded video pays out only when watched to the end, and every close is
+ * reported. demo_ads.properties in the data folder chooses the behaviour (see the README); it is
+ * read again before every load so a tester can change it while the game runs.
+ */
+public final class TovikAdSdk {
+    public static final String REWARD = "rewardVideo";
+    public static final String INTERSTITIAL = "interstitial";
+    public static final String FULLSCREEN = "fullScreenVideo";
+    public static final String BANNER = "banner";
+    public static final String NATIVE = "nativeExpress";
+    public static final String SPLASH = "splash";
+
+    private static final ScheduledExecutorService network = Executors.newSingleThreadScheduledExecutor(r -> {
+        Thread t = new Thread(r, "tovik-network");
+        t.setDaemon(true);
+        return t;
+    });
+
+    private static volatile IAdsListener adsListener;
+    private static volatile IRecordListener recordListener;
+    private static volatile boolean initialised;
+    private static volatile boolean debugLog;
+    private static final Map<String, String> typeOf = new ConcurrentHashMap<>();
+    private static final Map<String, Boolean> loaded = new ConcurrentHashMap<>();
+    // Adverts on screen now, by id: whether a rewarded one has been watched to the end.
+    private static final Map<String, Boolean> showing = new ConcurrentHashMap<>();
+    // The type an advert on screen was shown as (one id may serve two types).
+    private static final Map<String, String> shownType = new ConcurrentHashMap<>();
+
+    private TovikAdSdk() {}
+
+    static final class Settings {
+        long loadDelayMs = 800;
+        boolean noFill;
+        boolean failOnShow;
+        boolean closeBeforeReward;
+        boolean initFails;
+        int advertSeconds = 5;
+    }
+
+    static Settings settings() {
+        Settings s = new Settings();
+        Path file = DemoAnalytics.dataFolder().resolve("demo_ads.properties");
+        if (!Files.isRegularFile(file)) return s;
+        Properties p = new Properties();
+        try (InputStream in = new FileInputStream(file.toFile())) {
+            p.load(in);
+        } catch (IOException e) {
+            System.err.println("demo adverts: cannot read " + file + ": " + e.getMessage());
+            return s;
+        }
+        s.loadDelayMs = number(p, "loadDelayMs", s.loadDelayMs, 0, 60000);
+        s.advertSeconds = (int) number(p, "advertSeconds", s.advertSeconds, 1, 60);
+        s.noFill = flag(p, "noFill");
+        s.failOnShow = flag(p, "failOnShow");
+        s.closeBeforeReward = flag(p, "closeBeforeReward");
+        s.initFails = flag(p, "initFails");
+        return s;
+    }
+
+    private static boolean flag(Properties p, String key) {
+        return Boolean.parseBoolean(p.getProperty(key, "false").trim());
+    }
+
+    private static long number(Properties p, String key, long fallback, long lo, long hi) {
+        String v = p.getProperty(key);
+        if (v == null) return fallback;
+        try {
+            long n = Long.parseLong(v.trim());
+            if (n >= lo && n <= hi) return n;
+        } catch (NumberFormatException e) {
+            // falls through to the warning
+        }
+        System.err.println("demo adverts: " + key + "=" + v + " is not a number in " + lo + ".." + hi + "; using " + fallback);
+        return fallback;
+    }
+
+    private static void debug(String line) {
+        if (debugLog) System.err.println("demo adverts: " + line);
+    }
+
+    // Start-up -----------------------------------------------------------------------------
+
+    public static void enableAnalyticsPlatform(String platform, boolean isEnable) {
+        DemoAnalytics.record("tovik", "analytics_platform", "{\"platform\":" + DemoAnalytics.quote(platform)
+                + ",\"enabled\":" + isEnable + "}");
+    }
+
+    public static void setJsonConfigFromLocal() {}
+
+    public static void init(DesktopActivity activity, ITovikSDKInitListener listener) {
+        network.schedule(() -> {
+            boolean fails = settings().initFails;
+            initialised = !fails;
+            if (listener == null) return;
+            if (fails) listener.onFailure(-1, "demo network set to fail its init");
+            else listener.onSuccess();
+        }, 50, TimeUnit.MILLISECONDS);
+    }
+
+    public static void checkSDKInited(ITovikSDKInitListener listener) {
+        network.execute(() -> {
+            if (listener == null) return;
+            if (initialised) listener.onSuccess();
+            else listener.onFailure(-2, "not initialised");
+        });
+    }
+
+    public static void setUserId(String userId) {}
+
+    public static void setShouldVerifyRewarded() {}
+
+    public static void setAdsListener(IAdsListener listener) {
+        adsListener = listener;
+    }
+
+    public static void openDebugLog() {
+        debugLog = true;
+    }
+
+    public static void onAppResume(DesktopActivity activity) {}
+
+    public static void onAppPause(DesktopActivity activity) {}
+
+    // Loading ------------------------------------------------------------------------------
+
+    private static void load(String id, String type) {
+        if (id == null || id.isEmpty()) return;
+        typeOf.put(id, type);
+        Settings s = settings();
+        network.schedule(() -> {
+            IAdsListener l = adsListener;
+            if (s.noFill) {
+                debug("no fill for " + type + " " + id);
+                if (l != null) l.tovikAdsError(id, type, 20001, "no fill");
+                return;
+            }
+            loaded.put(id, Boolean.TRUE);
+            if (l != null) l.tovikAdsLoaded(id, type);
+        }, s.loadDelayMs, TimeUnit.MILLISECONDS);
+    }
+
+    public static void loadBannerAds(String id) { load(id, BANNER); }
+
+    public static void loadInterstitialAds(String id) { load(id, INTERSTITIAL); }
+
+    public static void loadRewardVideoAds(String id) { load(id, REWARD); }
+
+    public static void loadFullScreenVideoAds(String id) { load(id, FULLSCREEN); }
+
+    public static void loadNativeExpressAd(String id, int width, int height, NativeExpressStyle style) {
+        load(id, NATIVE);
+    }
+
+    public static boolean isLoaded(String id) {
+        return id != null && loaded.getOrDefault(id, Boolean.FALSE);
+    }
+
+    // Showing ------------------------------------------------------------------------------
+
+    private static void show(String id, String type) {
+        IAdsListener l = adsListener;
+        if (!isLoaded(id)) {
+            if (l != null) l.tovikAdsError(id, type, 20002, "no advert loaded for " + id);
+            return;
+        }
+        Settings s = settings();
+        loaded.remove(id);
+        if (s.failOnShow) {
+            network.execute(() -> {
+                IAdsListener n = adsListener;
+                if (n != null) n.tovikAdsError(id, type, 20003, "the demo network failed to show the advert");
+            });
+            load(id, type);
+            return;
+        }
+        showing.put(id, Boolean.FALSE);
+        shownType.put(id, type);
+        int closeAfter = REWARD.equals(type) && s.closeBeforeReward ? Math.max(1, s.advertSeconds / 2) : 0;
+        if (REWARD.equals(type) && closeAfter >= s.advertSeconds) closeAfter = 0;
+        DemoScreen.showDemoAdvert(id, type, s.advertSeconds, closeAfter);
+        if (l != null) l.tovikAdsShown(id, type);
+    }
+
+    public static void showRewardVideoAds(String id, DesktopActivity activity) { show(id, REWARD); }
+
+    public static void showFullScreenVideoAds(String id, DesktopActivity activity) { show(id, FULLSCREEN); }
+
+    public static void showInterstitialAds(String id, DesktopActivity activity) { show(id, INTERSTITIAL); }
+
+    public static void loadAndShowSplashAd(String id) {
+        // A splash advert over the start screen on every launch would stand between the player and
+        // the game; the demo network reports it as a real one would and draws nothing.
+        network.schedule(() -> {
+            IAdsListener l = adsListener;
+            if (l == null) return;
+            if (settings().noFill) {
+                l.tovikAdsError(id, SPLASH, 20001, "no fill");
+                return;
+            }
+            l.tovikAdsLoaded(id, SPLASH);
+            l.tovikAdsShown(id, SPLASH);
+            l.tovikAdsClosed(id, SPLASH, "{}");
+        }, 100, TimeUnit.MILLISECONDS);
+    }
+
+    public static void showBannerAds(DesktopActivity activity, String id, BannerPosition position) {
+        IAdsListener l = adsListener;
+        if (l != null) l.tovikAdsShown(id, BANNER);
+    }
+
+    public static void hideBanner() {}
+
+    public static void setNativeExpressPosition(String id, int x, int y) {}
+
+    public static void showNativeExpressAd(String id, DesktopActivity activity) {
+        IAdsListener l = adsListener;
+        if (l != null) l.tovikAdsShown(id, NATIVE);
+    }
+
+    public static void hideNativeExpressAd() {}
+
+    // What the game reports about the demo advert it draws ----------------------------------
+
+    /** The countdown ran out: a rewarded video has been watched to the end and pays out. */
+    public static void demoAdvertWatched(String id) {
+        network.execute(() -> {
+            if (REWARD.equals(shownType.get(id)) && showing.replace(id, Boolean.FALSE, Boolean.TRUE)) {
+                IAdsListener l = adsListener;
+                if (l != null) l.tovikAdsVideoComplete(id, REWARD, "{\"demo\":true}");
+            }
+        });
+    }
+
+    public static void demoAdvertClicked(String id) {
+        network.execute(() -> {
+            IAdsListener l = adsListener;
+            if (l != null && showing.containsKey(id)) l.tovikAdsClicked(id, shownType.getOrDefault(id, REWARD));
+        });
+    }
+
+    public static void demoAdvertClosed(String id) {
+        network.execute(() -> {
+            Boolean watched = showing.remove(id);
+            if (watched == null) return;
+            String type = shownType.getOrDefault(id, REWARD);
+            IAdsListener l = adsListener;
+            if (l != null) l.tovikAdsClosed(id, type, "{\"watched\":" + watched + "}");
+            load(id, type);
+        });
+    }
+
+    // Events and the recorder ---------------------------------------------------------------
+
+    public static void sendCustomEvent(String name) {
+        DemoAnalytics.record("tovik", name, null);
+    }
+
+    public static void sendCustomEvent(String name, String json) {
+        DemoAnalytics.record("tovik", name, json);
+    }
+
+    public static void initRecorder(DesktopActivity activity, IRecordListener listener) {
+        recordListener = listener;
+        // The desktop has no screen recorder.
+        network.execute(() -> {
+            IRecordListener r = recordListener;
+            if (r != null) r.onRecorderReady(0);
+        });
+    }
+
+    public static void startRecorder() {}
+
+    public static void stopRecorder() {}
+}

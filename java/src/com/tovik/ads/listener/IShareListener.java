@@ -1,0 +1,6 @@
+package com.tovik.ads.listener;
+
+public interface IShareListener {
+    void tovikShareSuccess();
+    void tovikShareFailed(int errorCode, String errorMessage);
+}

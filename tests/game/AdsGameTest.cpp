@@ -1,0 +1,140 @@
+// The game with the desktop demo advert network: a rewarded video watched to the end, one closed
+// before its reward, no fill, and a desktop without Java.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "GameTestSupport.h"
+
+namespace {
+
+const char* kRewardId = "5d0f3b6c1a9e4f7280b2c4d6e8f01a3c";  // the shipped settings table's
+
+// The Java machine inside a sanitized game needs its own SIGSEGV handling (ignored elsewhere).
+const char* kJavaSanitizerEnv = "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0 ";
+
+GameRun RunWithAdverts(const std::filesystem::path& dir, const std::string& demoSettings, const std::string& script,
+                       const std::string& options = "") {
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "demo_ads.properties") << demoSettings;
+    std::ofstream(dir / "script.txt") << script;
+    return RunCommand(std::string("env ") + kJavaSanitizerEnv + WARDROBE_BIN + " --headless --script " +
+                      (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() + " " + options);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const nlohmann::json* FindNamed(const nlohmann::json& nodes, const std::string& name) {
+    for (const auto& n : nodes) {
+        if (n["name"] == name && n.value("active", true)) return &n;
+        if (n.contains("children"))
+            if (const auto* found = FindNamed(n["children"], name)) return found;
+    }
+    return nullptr;
+}
+
+TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
+    const auto dir = TempDir("ads-watched");
+    const auto run = RunWithAdverts(dir, "loadDelayMs=200\nadvertSeconds=3\n", R"(
+        ads-wait-ready 30
+        ads-reward
+        ads-wait-event reward-callback 1 30
+        screenshot )" + (dir / "advert.png").string() + R"(
+        dump-tree )" + (dir / "open.json").string() + R"(
+        tap DemoAdvert/Card/LearnMore
+        ads-wait-event clicked 1 30
+        tap DemoAdvert/Close
+        ads-wait-event rewarded-closed 1 30
+        wait-seconds 1
+        dump-tree )" + (dir / "after.json").string() + R"(
+        quit
+    )");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "script: the reward callback ran"), 1) << run.output;
+    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : adRewarded|") + kRewardId), 1);
+    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":true})"), 1);
+    EXPECT_NE(run.output.find(std::string("TovikSDKDemo try to show:") + kRewardId), std::string::npos);
+    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClicked|rewardVideo|") + kRewardId), 1);
+
+    const auto open = ReadJson(dir / "open.json");
+    const auto* advert = FindNamed(open, "DemoAdvert");
+    ASSERT_NE(advert, nullptr);
+    EXPECT_EQ(FindNamed(ReadJson(dir / "after.json"), "DemoAdvert"), nullptr);
+
+    Png shot(dir / "advert.png");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.w(), 1080);
+    EXPECT_EQ(shot.h(), 1920);
+    EXPECT_GT(shot.Variety(), 8);
+
+    // The finished video reached the attribution service of the demo network once.
+    const std::string analytics = ReadAll(dir / "data" / "analytics.jsonl");
+    EXPECT_EQ(Count(analytics, R"("event":"rewardAdsPersonalValue","properties":{"imputedValue":"0.01"})"), 1) << analytics;
+    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"imei"})"), std::string::npos);
+    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"android_id"})"), std::string::npos);
+    EXPECT_EQ(Count(analytics, R"("event":"native_click_level_1")"), 1);
+    EXPECT_NE(analytics.find(R"("service":"analytics","event":"user_set_once","properties":{"Lunet_Channel":"Tovik"})"), std::string::npos);
+    EXPECT_EQ(analytics.find("WdStudio"), std::string::npos) << "the developer key must not be written down";
+}
+
+TEST(AdsGame, ARewardedVideoClosedBeforeItsEndPaysNothing) {
+    const auto dir = TempDir("ads-skipped");
+    const auto run = RunWithAdverts(dir, "loadDelayMs=200\nadvertSeconds=4\ncloseBeforeReward=true\n", R"(
+        ads-wait-ready 30
+        ads-reward
+        ads-wait-event rewarded-closed 1 30
+        wait-seconds 4
+        quit
+    )");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "script: the reward callback ran"), 0) << run.output;
+    EXPECT_EQ(Count(run.output, "tovik_sdk : adRewarded|"), 0);
+    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":false})"), 1);
+}
+
+TEST(AdsGame, NoFillShowsTheLoadingToast) {
+    const auto dir = TempDir("ads-nofill");
+    const auto run = RunWithAdverts(dir, "loadDelayMs=100\nnoFill=true\n", R"(
+        ads-wait-event error 2 30
+        ads-reward
+        wait-frames 20
+        dump-tree )" + (dir / "tree.json").string() + R"(
+        quit
+    )");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("tovik_sdk : AdError|no fill"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("script: ads-reward found no video ready"), std::string::npos);
+    const auto tree = ReadJson(dir / "tree.json");
+    const auto* toast = FindNamed(tree, "Toast");
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(toast->contains("children"));
+    const auto* text = FindNamed((*toast)["children"], "Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((*text)["text"], "No video is ready yet. Try again in a moment!");
+}
+
+TEST(AdsGame, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
+    const auto dir = TempDir("ads-nojava");
+    const auto run = RunWithAdverts(dir, "", R"(
+        wait-seconds 2
+        ads-reward
+        wait-frames 20
+        quit
+    )", "--no-java --log-level debug");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "No Java runtime for the advert network (switched off with --no-java)"), 1) << run.output;
+    EXPECT_NE(run.output.find("tovik ad TovikSDK version: 1.6.3"), std::string::npos);
+    EXPECT_EQ(run.output.find("tovik ad TovikSDKAndroid"), std::string::npos);
+    EXPECT_NE(run.output.find("script: ads-reward found no video ready"), std::string::npos);
+}
+
+}  // namespace
