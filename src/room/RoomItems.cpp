@@ -2,6 +2,11 @@
 
 #include <stdexcept>
 
+#include <any>
+#include <map>
+
+#include "ads/AdsFacade.h"
+#include "ads/Analytics.h"
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "data/GameData.h"
@@ -103,7 +108,8 @@ void RoomGridItem::CallBack() {
     SetAdsItem(false);
     if (RoomPanel::openCongratulation) RoomPanel::openCongratulation(m_table.categoryId, m_table.ID);
     CommonData::Instance().GameData().SetRoomItem(m_table.ID);
-    if (RoomPanel::sendAnalytics) RoomPanel::sendAnalytics("RewardItem", "Room", m_table.ID);
+    if (auto& analytics = AnalyticsController::Instance().analyticsInstance)
+        analytics->EventTrack("RewardItem", std::map<std::string, std::any>{{"Room", std::any(m_table.ID)}});
 }
 
 // --- category tab -----------------------------------------------------------------------------
@@ -146,7 +152,8 @@ void RoomHorizontalItem::OnClickItem() {
     show(data.currentOpenGroup, false);
     data.currentOpenGroup = bigEquipType;
     show(data.currentOpenGroup, true);
-    if (CommonData::Instance().canPlayInsert && RoomPanel::playInsertAds) RoomPanel::playInsertAds();
+    if (CommonData::Instance().canPlayInsert)
+        if (auto& ads = AdsController::Instance().AdsInstance) ads->PlayInsertAds({}, "");
 }
 
 // --- category page ----------------------------------------------------------------------------

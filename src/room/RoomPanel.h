@@ -37,9 +37,6 @@ public:
     // window is told it shows a room object).
     static inline std::function<void(std::function<void()>, RoomMoveType, int)> openUnlockWindow;
     static inline std::function<void(RoomMoveType, int)> openCongratulation;
-    // An analytics event with one integer property.
-    static inline std::function<void(const std::string& event, const std::string& key, int value)> sendAnalytics;
-    static inline std::function<void()> playInsertAds;
     static void OpenDressScreen(DressOpenType type, int saveId);
     // Opens the room screen (what the dress screen calls after saving or leaving).
     static void Open();

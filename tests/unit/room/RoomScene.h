@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdsFacade.h"
+#include "ads/Analytics.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
@@ -52,6 +54,29 @@ inline LocalRoleData Character(int number, std::vector<int32_t> items, const cha
     return r;
 }
 
+// Events as "name key=value" for integer properties.
+struct Recorder : IAnalytics {
+    std::vector<std::string> events;
+    void InitAnalytics() override {}
+    void SetProperty(const std::string&, const std::any&, PropertyType) override {}
+    void EventTrack(const std::string& name) override { events.push_back(name); }
+    void EventTrack(const std::string& name, const std::map<std::string, std::any>& values) override {
+        std::string line = name;
+        for (const auto& [k, v] : values) line += " " + k + "=" + std::to_string(std::any_cast<int>(v));
+        events.push_back(line);
+    }
+};
+struct Interstitials : IAds {
+    int shown = 0;
+    void InitAds() override {}
+    bool PlayStimulateAds(Callback, const std::string&) override { return false; }
+    void PlayInsertAds(Callback, const std::string&) override { ++shown; }
+    void ShowBanner(int) override {}
+    void HideBanner() override {}
+    void JumpToPrivacyPolicyView() override {}
+    void JumpToUserAgreementView() override {}
+};
+
 class RoomScene : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,9 +111,10 @@ protected:
             pendingReward = std::move(reward);
         };
         RoomPanel::openCongratulation = [this](RoomMoveType, int id) { congratulations.push_back(id); };
-        RoomPanel::sendAnalytics = [this](const std::string& event, const std::string& key, int value) {
-            events.push_back(event + " " + key + "=" + std::to_string(value));
-        };
+        analytics = std::make_shared<Recorder>();
+        AnalyticsController::Instance().analyticsInstance = analytics;
+        ads = std::make_shared<Interstitials>();
+        AdsController::Instance().AdsInstance = ads;
     }
 
     void TearDown() override {
@@ -96,7 +122,8 @@ protected:
         RoomPanel::openDressScreen = {};
         RoomPanel::openUnlockWindow = {};
         RoomPanel::openCongratulation = {};
-        RoomPanel::sendAnalytics = {};
+        AnalyticsController::ResetInstance();
+        AdsController::ResetInstance();
         RoomData::ResetInstance();
         PanelController::ResetInstance();
         LoaderManager::ResetInstance();
@@ -163,7 +190,8 @@ protected:
     };
     std::vector<Opening> dressOpenings;
     std::vector<int> unlockWindows, congratulations;
-    std::vector<std::string> events;
+    std::shared_ptr<Recorder> analytics;
+    std::shared_ptr<Interstitials> ads;
     std::function<void()> pendingReward;
 
 private:

@@ -84,6 +84,10 @@ TEST_F(Room, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     EXPECT_EQ(data.RoomVerticalGroup().at(T::Body)->canvasGroup->alpha(), 0.f);
     EXPECT_TRUE(data.RoomHorizontal().at(T::Decorate)->bg->enabled());
     EXPECT_FALSE(data.RoomHorizontal().at(T::Body)->bg->enabled());
+    EXPECT_EQ(ads->shown, 0) << "no interstitial is due";
+    CommonData::Instance().canPlayInsert = true;
+    data.RoomHorizontal().at(T::Decorate)->OnClickItem();
+    EXPECT_EQ(ads->shown, 1) << "a due interstitial shows on a tab switch, the open tab's too";
     CloseRoom();
     EXPECT_FALSE(RoomData::HasInstance());
     ASSERT_TRUE(OpenRoom());
@@ -286,7 +290,7 @@ TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
     EXPECT_FALSE(locked.isAdsItem);
     EXPECT_FALSE(locked.AdsIcon()->ActiveSelf());
     EXPECT_EQ(congratulations, std::vector<int>{30020});
-    EXPECT_EQ(events, std::vector<std::string>{"RewardItem Room=30020"});
+    EXPECT_EQ(analytics->events, std::vector<std::string>{"RewardItem Room=30020"});
     EXPECT_EQ(CommonData::Instance().GameData().GetRoomItem().back(), 30020);
     EXPECT_EQ(Content().ChildCount(), 0u) << "the reward does not place the object";
     locked.OnClickItem();
