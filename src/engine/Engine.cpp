@@ -418,6 +418,9 @@ int Engine::Run() {
         const uint64_t spent = SDL_GetPerformanceCounter() - begin;
         if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
     }
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    DeliverFocus(false);
     return 0;
 }
 

@@ -191,10 +191,7 @@ void RoomGridBodyItem::Delete() {
 }
 
 void RoomGridBodyItem::Edit() {
-    const int id = localRoleData.SaveNameID;
-    PanelController::Instance().Close(RoomPanel::Name());
-    CommonData::Instance().currentSaveID = id;
-    RoomPanel::OpenDressScreen(DressOpenType::Edit, id);
+    RoomPanel::LeaveForDressScreen(DressOpenType::Edit, localRoleData.SaveNameID);
 }
 
 // --- the list ---------------------------------------------------------------------------------

@@ -180,9 +180,7 @@ std::shared_ptr<RoomVerticalItem> RoomVerticalItem::Make(engine::Node* node, Roo
 void RoomVerticalItem::SetCanvasActive(bool active) { Helper::SetActive(canvasGroup.Get(), active); }
 
 void RoomVerticalItem::OnClickAdd() {
-    PanelController::Instance().Close(RoomPanel::Name());
-    CommonData::Instance().currentSaveID = 0;
-    RoomPanel::OpenDressScreen(DressOpenType::Create, CommonData::Instance().currentSaveID);
+    RoomPanel::LeaveForDressScreen(DressOpenType::Create, 0);
 }
 
 // --- creating objects -------------------------------------------------------------------------

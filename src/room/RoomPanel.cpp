@@ -48,11 +48,16 @@ bool SameRoom(const LocalRoomData& a, const LocalRoomData& b) {
 constexpr engine::Vec2 kContentShown{0, 0}, kContentFolded{0, -230};
 }  // namespace
 
-void RoomPanel::OpenDressScreen(DressOpenType type, int saveId) {
-    if (openDressScreen)
-        openDressScreen(type, saveId);
-    else
-        engine::Log::Warning("no dress screen is installed to open character " + std::to_string(saveId));
+bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
+    if (!openDressScreen) {
+        engine::Log::Warning("no dress screen is installed to open character " + std::to_string(saveId) +
+                             "; the room stays open");
+        return false;
+    }
+    PanelController::Instance().Close(Name());
+    CommonData::Instance().currentSaveID = saveId;
+    openDressScreen(type, saveId);
+    return true;
 }
 
 void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }

@@ -37,7 +37,9 @@ public:
     // window is told it shows a room object).
     static inline std::function<void(std::function<void()>, RoomMoveType, int)> openUnlockWindow;
     static inline std::function<void(RoomMoveType, int)> openCongratulation;
-    static void OpenDressScreen(DressOpenType type, int saveId);
+    // Closes the room (it is saved as it goes) and opens the dress screen. Without a dress screen
+    // installed the room stays open: closing it would leave the player on an empty screen.
+    static bool LeaveForDressScreen(DressOpenType type, int saveId);
     // Opens the room screen (what the dress screen calls after saving or leaving).
     static void Open();
 

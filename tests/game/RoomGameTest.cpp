@@ -153,6 +153,7 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
                                "tap RoomGridBodyItem_1/Edit\n"
                                "wait-seconds 0.5\n"
                                "dump-tree " + (dir / "closed.json").string() + "\n"
+                               "focus lost\n"
                                "quit\n";
     run = RunGame(dir, second, "--screen 1080x1920");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -175,9 +176,11 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
     EXPECT_EQ(renamed["NickName"], "Mimi");
     EXPECT_EQ(renamed["roleData"].size(), 14u) << "renaming keeps the outfit";
 
-    // Editing closes the room (saving it, the deleted character still placed) for the dress screen.
+    // Editing leaves for the dress screen; a game without one keeps the room open and says so.
     const auto closed = ReadJson(dir / "closed.json");
-    EXPECT_EQ(FindInTree(closed, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_NE(FindInTree(closed, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_NE(run.output.find("no dress screen is installed to open character 1"), std::string::npos) << run.output;
+    // Saved on the loss of focus with the deleted character still placed.
     room = Dump(data / "RoomSave_0.data");
     EXPECT_EQ(Items(room).size(), 4u);
 

@@ -157,6 +157,17 @@ TEST_F(Characters, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheR
     EXPECT_EQ(cellFrames.size(), 1u);
 }
 
+TEST_F(Characters, WithoutADressScreenEditAndAddKeepTheRoomOpen) {
+    SaveCharacter(Character(1, {1002}));
+    RoomPanel::openDressScreen = {};
+    ASSERT_TRUE(OpenRoom());
+    RoomPanel::_instance->bodyItems[0]->Edit();
+    RoomData::Instance().RoomVerticalGroup().at(RoomMoveType::Body)->OnClickAdd();
+    Frames(2);
+    EXPECT_NE(RoomPanel::_instance, nullptr) << "closing would leave an empty screen";
+    EXPECT_TRUE(PanelController::Instance().Get<RoomPanel>());
+}
+
 TEST_F(Characters, AnEmptyOrBrokenHairColourGivesTheDefaultHair) {
     for (const char* text : {"", "zzz"}) {
         LocalRoleData r = Character(1, {1002, 2003});
