@@ -143,6 +143,13 @@ void RoomGridBodyItem::Wire() {
         // Filling in the saved name is not a rename: the listener comes after it, so opening the
         // room rewrites no file.
         field->SetText(RoomMoveItem::Drawable(localRoleData.NickName.value_or(std::string())));
+        // What the fonts cannot draw is dropped as it is typed (before the rename writes it).
+        field->onValueChanged.AddListener(node, [self](const std::string& name) {
+            auto cell = self.lock();
+            engine::InputField* f = cell ? cell->inputName.Get() : nullptr;
+            if (!f) return;
+            if (const std::string clean = RoomMoveItem::Drawable(name); clean != name) f->SetText(clean);
+        });
         field->onValueChanged.AddListener(node, [self](const std::string& name) {
             if (auto cell = self.lock()) cell->ChangeNickName(name);
         });

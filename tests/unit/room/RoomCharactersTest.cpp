@@ -70,7 +70,7 @@ TEST_F(Characters, RenameWritesTheFileDeleteRemovesCellAndFileEditOpensTheDressS
         << "filling in the saved name is no rename";
     auto mia = RoomPanel::_instance->bodyItems[1];
     ASSERT_EQ(mia->inputName->text(), "Mia");
-    mia->inputName->SetText("Mimi 小美");
+    mia->inputName->SetText("Mimi 小美🌸");
     auto read = LocalDataManager::Instance().ReadData<LocalRoleData>("/BodyDir/BodySave_1.data");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->NickName, std::optional<std::string>("Mimi 小美"));
