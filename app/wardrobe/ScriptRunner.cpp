@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "engine/Canvas.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -40,6 +41,13 @@ nlohmann::json DumpNode(const engine::Node& n) {
     j["active"] = n.ActiveInHierarchy();
     if (auto* t = n.GetComponent<engine::Text>()) j["text"] = t->text();
     if (auto* img = n.GetComponent<engine::Image>(); img && img->sprite()) j["sprite"] = img->sprite()->name;
+    if (auto* img = n.GetComponent<engine::Image>()) {
+        const engine::Color c = img->color();
+        j["color"] = {c.r, c.g, c.b, c.a};
+        j["enabled"] = img->enabled();
+    }
+    // A group's opacity is how screens show and hide their boxes.
+    if (auto* g = n.GetComponent<engine::CanvasGroup>()) j["groupAlpha"] = g->alpha();
     const engine::Vec2 p = n.anchoredPosition(), s = n.Size();
     j["position"] = {p.x, p.y};
     j["size"] = {s.x, s.y};

@@ -16,8 +16,11 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "book/BookComponents.h"
 #include "dress/DressComponents.h"
+#include "dress/DressPanel.h"
 #include "room/RoomComponents.h"
+#include "shell/PanelController.h"
 #include "shell/ShellComponents.h"
 
 namespace {
@@ -149,11 +152,28 @@ int main(int argc, char** argv) {
     if (options->seed) engine::Random::SetSeed(*options->seed);
     if (!options->dataDir.empty()) platform::SetPersistentDataPath(options->dataDir);
 
+    RegisterBookComponents();
     RegisterDressComponents();
     RegisterRoomComponents();
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
+    // Opens the dress screen as another screen would (MODE 0 new, 1 edit character ARG, 2 suit ARG).
+    ScriptRunner::AddCommand("dress-open", [](const std::vector<std::string>& args, const std::function<void()>&) {
+        if (args.empty()) throw std::runtime_error("dress-open needs MODE [ARG]");
+        std::vector<std::any> para{static_cast<DressOpenType>(std::stoi(args[0]))};
+        if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
+        PanelController::Instance().Open<DressPanel>(std::move(para));
+    });
+    // Runs frames until the panel NAME is up (at most 600): the frame that returns has drawn it.
+    ScriptRunner::AddCommand("wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
+        if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
+        for (int i = 0; i < 600; ++i) {
+            frame();
+            if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
+        }
+        throw std::runtime_error("no panel " + args[0] + " after 600 frames");
+    });
     engine::Engine eng(config);
     if (!eng.Ok()) {
         std::cerr << "wardrobe: " << eng.InitError() << "\n";

@@ -1,14 +1,22 @@
 #include "dress/DressComponents.h"
 
+#include "dress/ColorPanel.h"
+#include "dress/CustomColor.h"
 #include "dress/DressData.h"
+#include "dress/DressPanel.h"
 #include "dress/DressRole.h"
 #include "dress/RoleItem.h"
 #include "engine/Template.h"
 #include "shell/GameLanuch.h"
+#include "shell/PanelController.h"
+#include "shell/StartPanel.h"
 
 void RegisterDressComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<DressRole>("DressRole");
     registry.Register<RoleItem>("RoleItem");
+    registry.Register<ColorPanel>("ColorPanel");
+    registry.Register<CustomColor>("CustomColor");
     GameLanuch::sceneResets["DressData"] = [] { DressData::ResetInstance(); };
+    StartPanel::onStart = [] { PanelController::Instance().Open<DressPanel>({DressOpenType::Create}); };
 }

@@ -17,6 +17,9 @@ public:
     // The cell of `row`. With a node, the frame picture is the node's own image; without one
     // (tools), only the frame state is kept.
     explicit DressItem(const DressJsonObject& row, engine::Node* cellNode = nullptr);
+    // The screen's cell: wires the button, shows the thumbnail and, for a row locked behind an
+    // advert, registers the lock and shows the badge.
+    static std::shared_ptr<DressItem> Create(engine::Node* cellNode, const DressJsonObject& row);
 
     engine::Weak<engine::Node> transform;
     engine::Weak<engine::Image> image;
@@ -24,6 +27,14 @@ public:
     bool isAdsItem = false;
     // The advert badge, the child "ads", found at first use.
     engine::Node* AdsIcon();
+
+    // A click: a locked cell opens the unlock window, any other goes through the selection rules.
+    void OnClickItem();
+    // The rewarded advert the unlock window started has paid out.
+    void CallBack();
+    void SetAdsItem(bool isLock);
+    // Stores item `id` as unlocked and sends "RewardItem".
+    static void StoreUnlock(int id);
 
     // Frame "dressItemSelect"; the composer shows the item.
     void OnSelect();

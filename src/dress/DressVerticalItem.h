@@ -1,5 +1,7 @@
 #pragma once
 // One category page of the dress screen: its node, the parent of its cells and its group.
+#include "data/GameEnums.h"
+
 namespace engine {
 class Node;
 class CanvasGroup;
@@ -7,7 +9,13 @@ class CanvasGroup;
 
 class DressVerticalItem {
 public:
+    DressVerticalItem() = default;
+    // Keeps the page's parts; the screen registers it.
+    DressVerticalItem(engine::Node* node, BigEquipType bigEquipType);
+
     engine::Node* transform = nullptr;
     engine::Node* CreateTransform = nullptr;
     engine::CanvasGroup* canvasGroup = nullptr;
+
+    void SetCanvasActive(bool active);
 };

@@ -27,6 +27,22 @@ void ScrollRect::Clamp() {
     c->SetAnchoredPosition(p);
 }
 
+Vec2 ScrollRect::OutOfBounds(Vec2 p) const {
+    const Vec2 o = Overflow();
+    Vec2 out{};
+    if (horizontal) out.x = p.x > 0 ? p.x : (p.x < -o.x ? p.x + o.x : 0);
+    if (vertical) out.y = p.y < 0 ? p.y : (p.y > o.y ? p.y - o.y : 0);
+    return out;
+}
+
+namespace {
+// The finger's pull past an end, as it shows: less and less of it, never more than the view.
+float Rubber(float over, float viewSize) {
+    if (viewSize <= 0) return 0;
+    return (1 - 1 / (std::abs(over) * 0.55f / viewSize + 1)) * viewSize * (over < 0 ? -1.f : 1.f);
+}
+}  // namespace
+
 Vec2 ScrollRect::normalizedPosition() const {
     Node* c = content.Get();
     if (!c) return {};
@@ -61,8 +77,17 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     Vec2 p = startContent_;
     if (horizontal) p.x += delta.x;
     if (vertical) p.y += delta.y;
+    if (!elastic) {
+        c->SetAnchoredPosition(p);
+        Clamp();
+        return;
+    }
+    const Vec2 out = OutOfBounds(p);
+    const Node* v = viewport.Get() ? viewport.Get() : node();
+    const Vec2 vs = v->Size();
+    if (out.x != 0) p.x = p.x - out.x + Rubber(out.x, vs.x);
+    if (out.y != 0) p.y = p.y - out.y + Rubber(out.y, vs.y);
     c->SetAnchoredPosition(p);
-    Clamp();
 }
 
 void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
@@ -79,6 +104,29 @@ void ScrollRect::Update() {
             velocity_ = Vec2::Lerp(velocity_, v, std::min(1.f, dt * 10));
         }
         lastPos_ = c->anchoredPosition();
+        return;
+    }
+    if (elastic && dt > 0) {
+        Vec2 p = c->anchoredPosition();
+        Vec2 out = OutOfBounds(p);
+        // Coast while inside; past an end the spring takes over from the fling.
+        if (out.x != 0) velocity_.x = 0;
+        if (out.y != 0) velocity_.y = 0;
+        if (velocity_.Length() > 1.f) {
+            velocity_ = velocity_ * std::pow(decelerationRate, dt);
+            if (horizontal) p.x += velocity_.x * dt;
+            if (vertical) p.y += velocity_.y * dt;
+        } else {
+            velocity_ = {};
+        }
+        out = OutOfBounds(p);
+        const float k = 1 - std::exp(-dt * 3 / std::max(0.01f, elasticity));
+        p = p - out * k;
+        // Close enough: settle exactly on the end.
+        const Vec2 left = OutOfBounds(p);
+        if (std::abs(left.x) < 0.5f) p.x -= left.x;
+        if (std::abs(left.y) < 0.5f) p.y -= left.y;
+        if (!(p == c->anchoredPosition())) c->SetAnchoredPosition(p);
         return;
     }
     if (velocity_.Length() > 1.f && dt > 0) {
@@ -100,6 +148,8 @@ void ScrollRect::Configure(const nlohmann::json& s) {
     Behaviour::Configure(s);
     horizontal = s.value("horizontal", horizontal);
     vertical = s.value("vertical", vertical);
+    elastic = s.value("elastic", elastic);
+    elasticity = s.value("elasticity", elasticity);
 }
 
 void ScrollRect::Resolve(const nlohmann::json& s) {

@@ -1,5 +1,11 @@
 #include "room/RoomComponents.h"
 
+#include <any>
+#include <utility>
+
+#include "book/AdsCongratulaPanel.h"
+#include "book/ItemAdsWindows.h"
+#include "dress/DressPanel.h"
 #include "engine/Template.h"
 #include "room/RoomCharacters.h"
 #include "room/RoomData.h"
@@ -8,7 +14,6 @@
 #include "room/RoomPanel.h"
 #include "shell/GameLanuch.h"
 #include "shell/PanelController.h"
-#include "shell/StartPanel.h"
 
 void RegisterRoomComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
@@ -17,7 +22,18 @@ void RegisterRoomComponents() {
     registry.Register<RoomRole>("RoomRole");
     GameLanuch::sceneResets["RoomData"] = [] { RoomData::ResetInstance(); };
     GameLanuch::sceneResets["RoomItemMgr"] = [] { RoomItemMgr::ResetInstance(); };
-    // The dress screen leads here after a save; a game without it yet starts in the room, so the
-    // room can be played and tested on its own.
-    if (!StartPanel::onStart) StartPanel::onStart = [] { RoomPanel::Open(); };
+
+    // The dress screen comes here after saving or leaving; the room goes back to it to add a
+    // character or edit one.
+    DressPanel::openRoomScreen = [] { RoomPanel::Open(); };
+    RoomPanel::openDressScreen = [](DressOpenType type, int saveId) {
+        PanelController::Instance().Open<DressPanel>({std::any(type), std::any(saveId)});
+    };
+    // The last argument tells the windows the item is a room object.
+    RoomPanel::openUnlockWindow = [](std::function<void()> reward, RoomMoveType category, int id) {
+        PanelController::Instance().Open<ItemAdsWindows>({std::any(std::move(reward)), std::any(category), std::any(id), std::any(1)});
+    };
+    RoomPanel::openCongratulation = [](RoomMoveType category, int id) {
+        PanelController::Instance().Open<AdsCongratulaPanel>({std::any(category), std::any(id), std::any(1)});
+    };
 }

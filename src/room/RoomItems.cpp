@@ -94,9 +94,15 @@ void RoomGridItem::OnClickItem() {
         return;
     }
     std::weak_ptr<RoomGridItem> self = weak_from_this();
-    // The window may call back after the screen is gone: the cell answers only while it exists.
-    std::function<void()> reward = [self] {
-        if (auto cell = self.lock()) cell->CallBack();
+    // The window may call back after the room screen is gone: the cell answers only while it
+    // exists. The player has watched the video either way, so the unlock is kept.
+    const int id = m_table.ID;
+    std::function<void()> reward = [self, id] {
+        if (auto cell = self.lock()) {
+            cell->CallBack();
+            return;
+        }
+        StoreUnlock(id);
     };
     if (RoomPanel::openUnlockWindow)
         RoomPanel::openUnlockWindow(std::move(reward), m_table.categoryId, m_table.ID);
@@ -107,9 +113,13 @@ void RoomGridItem::OnClickItem() {
 void RoomGridItem::CallBack() {
     SetAdsItem(false);
     if (RoomPanel::openCongratulation) RoomPanel::openCongratulation(m_table.categoryId, m_table.ID);
-    CommonData::Instance().GameData().SetRoomItem(m_table.ID);
+    StoreUnlock(m_table.ID);
+}
+
+void RoomGridItem::StoreUnlock(int id) {
+    CommonData::Instance().GameData().SetRoomItem(id);
     if (auto& analytics = AnalyticsController::Instance().analyticsInstance)
-        analytics->EventTrack("RewardItem", std::map<std::string, std::any>{{"Room", std::any(m_table.ID)}});
+        analytics->EventTrack("RewardItem", std::map<std::string, std::any>{{"Room", std::any(id)}});
 }
 
 // --- category tab -----------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // The reward for this cell's advert was earned.
     void CallBack();
     engine::Node* AdsIcon();
+    // Remembers a paid-out unlock of row `id` and reports it.
+    static void StoreUnlock(int id);
 
 private:
     void Wire();

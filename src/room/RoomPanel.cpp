@@ -21,6 +21,7 @@
 #include "room/RoomMoveItem.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
+#include "shell/ToastTip.h"
 
 namespace {
 ILoader& Loader() {
@@ -106,10 +107,11 @@ void RoomPanel::Inited() {
     };
     Wire("Flex", safe(&RoomPanel::Flex));
     Wire("UI/BookButton", [] {
-        if (openBook)
+        if (openBook) {
             openBook();
-        else
-            engine::Log::Warning("no book screen is installed");
+            return;
+        }
+        PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
     });
     Wire("UI/DeleteAll", [self] {
         if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), true);

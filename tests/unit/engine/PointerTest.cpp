@@ -269,3 +269,39 @@ TEST_F(PointerTest, InputFieldEditing) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(PointerTest, AnElasticScrollViewStretchesPastItsEndAndSpringsBack) {
+    auto* viewportImage = Panel(canvas_, "Viewport", 0, 100, 200, 200);
+    Node* viewport = viewportImage->node();
+    viewport->AddComponent<engine::RectMask>();
+    auto* scroll = viewport->AddComponent<engine::ScrollRect>();
+    scroll->elastic = true;
+    Node* content = Box(viewport, "Content", 0, 0, 200, 600);
+    scroll->content = content;
+    scroll->viewport = viewport;
+    Frames(1);
+
+    // Pulled down at the top: it moves, but less than the finger, and comes back when let go.
+    Press(100, 120);
+    Move(100, 130);
+    Move(100, 150);
+    Move(100, 220);
+    const float pulled = content->anchoredPosition().y;
+    EXPECT_LT(pulled, 0.f);
+    EXPECT_GT(pulled, -100.f) << "the pull meets resistance";
+    Release(100, 220);
+    Frames(60);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().y, 0.f) << "back at the top";
+
+    // A fling upward coasts, then stops at the bottom end (400 below the top) after its bounce.
+    Press(100, 280);
+    Move(100, 270);
+    Move(100, 200);
+    Move(100, 120);
+    Release(100, 120);
+    EXPECT_GT(scroll->velocity().y, 0.f);
+    Frames(240);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().y, 400.f);
+}
+}  // namespace

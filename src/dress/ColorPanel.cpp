@@ -1,0 +1,54 @@
+#include "dress/ColorPanel.h"
+
+#include <stdexcept>
+
+#include "assets/LoaderManager.h"
+#include "data/CommonData.h"
+#include "dress/CustomColor.h"
+#include "dress/DressPanel.h"
+#include "dress/DressRole.h"
+#include "engine/Canvas.h"
+#include "engine/Graphic.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Selectable.h"
+#include "shell/Helper.h"
+
+void ColorPanel::Start() {
+    _instance = this;
+    Grid = &node()->Get("Grid");
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    TemplatePtr swatch = loader ? loader->LoadTemplate(kColorItemTemplate) : nullptr;
+    if (!swatch) throw std::runtime_error(std::string("no swatch template at \"") + kColorItemTemplate + "\"");
+    for (const auto& [id, row] : CommonData::Instance().BodyColor) {
+        if (row.type != 0) continue;
+        engine::Node* item = swatch->Instantiate(Grid.Get());
+        item->SetName("ColorItem" + std::to_string(id));
+        if (!engine::TryParseHtmlColor(("#" + row.colorLabel).c_str(), outColor)) {
+            engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel + "\" is not a colour");
+            outColor = engine::Color::White();
+        }
+        if (engine::Node* colour = item->Find("color"))
+            if (auto* picture = colour->GetComponent<engine::Image>()) picture->SetColor(outColor);
+        if (auto* button = item->GetComponent<engine::Button>()) {
+            const std::string label = row.colorLabel;
+            button->onClick.AddListener(item, [label] {
+                if (!DressRole::_instance) return;
+                DressRole::_instance->HairColorID(label);
+                if (DressPanel::_instance) DressPanel::_instance->NoteChange();
+            });
+        }
+    }
+    canvasGroup = node()->GetComponent<engine::CanvasGroup>();
+    if (engine::Node* draw = node()->Find("Draw"))
+        if (auto* button = draw->GetComponent<engine::Button>())
+            button->onClick.AddListener(this, [] {
+                if (CustomColor::_instance) CustomColor::_instance->Open();
+            });
+}
+
+void ColorPanel::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void ColorPanel::Show(bool isShow) { Helper::SetActive(canvasGroup.Get(), isShow); }

@@ -1,0 +1,379 @@
+#include "dress/DressPanel.h"
+
+#include <stdexcept>
+
+#include "assets/LoaderManager.h"
+#include "core/RoutineHost.h"
+#include "data/CommonData.h"
+#include "data/GameData.h"
+#include "data/LanguageManager.h"
+#include "dress/DressData.h"
+#include "dress/DressItem.h"
+#include "dress/DressItemMgr.h"
+#include "dress/DressRole.h"
+#include "dress/OutfitRandomizer.h"
+#include "engine/Canvas.h"
+#include "engine/Graphic.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Random.h"
+#include "engine/Selectable.h"
+#include "engine/Text.h"
+#include "shell/Helper.h"
+#include "shell/PanelController.h"
+#include "shell/ToastTip.h"
+
+namespace {
+// The character's canvas, and how large it may grow on tall screens.
+constexpr engine::Vec2 kRoleCanvas{720, 1280};
+constexpr float kMaxRoleScale = 0.95f;
+
+DressOpenType ModeOf(const std::any& a) {
+    if (auto* m = std::any_cast<DressOpenType>(&a)) return *m;
+    if (auto* i = std::any_cast<int>(&a)) return static_cast<DressOpenType>(*i);
+    throw std::invalid_argument("the dress screen's first argument is not a DressOpenType");
+}
+
+int IntOf(const std::any& a) {
+    if (auto* i = std::any_cast<int>(&a)) return *i;
+    throw std::invalid_argument("the dress screen's second argument is not a number");
+}
+
+engine::Button* ButtonAt(engine::Node& root, std::string_view path) {
+    auto* b = root.Get(path).GetComponent<engine::Button>();
+    if (!b) throw std::runtime_error("the dress screen's \"" + std::string(path) + "\" is not a button");
+    return b;
+}
+
+void Click(int id) { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); }
+}  // namespace
+
+void DressPanel::OnInit() {
+    PanelBase::OnInit();
+    isLoading = true;
+    PanelPath = "Panel/DressPanel";
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    if (!loader) throw std::runtime_error("the dress screen needs a loader");
+    VerticalTemplate = loader->LoadTemplate(kVerticalTemplate);
+    HorizontalTemplate = loader->LoadTemplate(kHorizontalTemplate);
+    DressTemplate = loader->LoadTemplate(kDressTemplate);
+    if (!VerticalTemplate || !HorizontalTemplate || !DressTemplate)
+        throw std::runtime_error("the dress screen's page, tab or cell template is missing");
+}
+
+void DressPanel::Inited() {
+    PanelBase::Inited();
+    _instance = this;
+    engine::Node& root = *panelTransform;
+    VerticalParent = &root.Get("UI/Scroll/Vertical");
+    HorizontalParent = &root.Get("UI/Scroll/Horizontal/Viewport/mask/Content");
+    RoleTransform = &root.Get("Player");
+    SaveTipCanvas = root.Get("UI/SaveTip").GetComponent<engine::CanvasGroup>();
+    DeleteCanvas = root.Get("UI/DeleteTip").GetComponent<engine::CanvasGroup>();
+
+    engine::Weak<DressPanel> self = this;
+    auto on = [self](void (DressPanel::*step)()) {
+        return [self, step] {
+            if (DressPanel* p = self.Get()) (p->*step)();
+        };
+    };
+    OnClickEventForButton(ButtonAt(root, "UI/Save"), [self] {
+        if (DressPanel* p = self.Get()) p->SaveTip(true);
+    });
+    OnClickEventForButton(ButtonAt(root, "UI/Delete"), [self] {
+        if (DressPanel* p = self.Get()) p->Delete(true);
+    });
+    OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/Yes"), on(&DressPanel::Save));
+    OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/No"), on(&DressPanel::LeaveWithoutSaving));
+    OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/Close"), [self] {
+        if (DressPanel* p = self.Get()) p->SaveTip(false);
+    });
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), [self] {
+        DressPanel* p = self.Get();
+        if (!p || p->applying_) return;
+        DressItemMgr::Instance().ClearAll(false);
+        p->NoteChange();
+        p->Delete(false);
+    });
+    auto hideDelete = [self] {
+        if (DressPanel* p = self.Get()) p->Delete(false);
+    };
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/No"), hideDelete);
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Close"), hideDelete);
+    OnClickEventForButton(ButtonAt(root, "UI/BookButton"), [] {
+        if (openBookScreen) {
+            openBookScreen();
+            return;
+        }
+        PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
+    });
+    OnClickEventForButton(ButtonAt(root, "UI/Extras/Random"), on(&DressPanel::Randomize));
+    OnClickEventForButton(ButtonAt(root, "UI/Extras/Lock"), on(&DressPanel::ToggleLock));
+    OnClickEventForButton(ButtonAt(root, "UI/Extras/Undo"), on(&DressPanel::Undo));
+    OnClickEventForButton(ButtonAt(root, "UI/Extras/Redo"), on(&DressPanel::Redo));
+
+    BuildPages();
+    // The character goes under "Player"; creating it creates the composer.
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    TemplatePtr role = loader->LoadTemplate(DressRole::kRoleTemplate);
+    if (!role) throw std::runtime_error("no character template at \"" + std::string(DressRole::kRoleTemplate) + "\"");
+    role->Instantiate(RoleTransform.Get());
+    FitCharacter();
+
+    ShowOpenPage();
+    auto& locks = DressData::Instance().DressAllLockItem;
+    for (int id : CommonData::Instance().GameData().GetDressItem()) {
+        auto it = locks.find(id);
+        // A list edited by hand or left by an older catalogue must not cost the player the screen.
+        if (it == locks.end() || !it->second) {
+            engine::Log::Warning("dress screen: the unlocked item " + std::to_string(id) + " is not a locked item");
+            continue;
+        }
+        it->second->SetAdsItem(false);
+    }
+    InitText();
+    RefreshExtras();
+}
+
+void DressPanel::BuildPages() {
+    auto& common = CommonData::Instance();
+    auto& data = DressData::Instance();
+    const int categories = static_cast<int>(common.DressPath.size());
+    for (int key = 1; key <= categories; ++key) {
+        const auto category = static_cast<BigEquipType>(common.DressPath.at(key).ID);
+        // Named by category and id, so tests and tools can tell the copies apart.
+        engine::Node* page = VerticalTemplate->Instantiate(VerticalParent.Get());
+        page->SetName("Page" + std::to_string(static_cast<int>(category)));
+        data.DressVerticalGroup()[category] = std::make_shared<DressVerticalItem>(page, category);
+        engine::Node* tab = HorizontalTemplate->Instantiate(HorizontalParent.Get());
+        tab->SetName("Tab" + std::to_string(static_cast<int>(category)));
+        data.DressHorizontal()[category] = std::make_shared<DressHorizontalItem>(tab, category);
+    }
+    auto& pages = data.DressVerticalGroup();
+    for (const auto& [id, row] : common.DressTableData()) {
+        auto page = pages.find(row.BigEquipTypeID);
+        if (page == pages.end() || !page->second)
+            throw std::out_of_range("dress row " + std::to_string(id) + " has a category without a page");
+        engine::Node* cell = DressTemplate->Instantiate(page->second->CreateTransform);
+        cell->SetName("Cell" + std::to_string(id));
+        data.DressAllGridItem()[id] = DressItem::Create(cell, row);
+    }
+}
+
+void DressPanel::ShowOpenPage() {
+    auto& data = DressData::Instance();
+    data.DressVerticalGroup().at(data.currentOpenGroup)->SetCanvasActive(true);
+    data.DressHorizontal().at(data.currentOpenGroup)->SetBGActive(true);
+}
+
+void DressPanel::InitText() {
+    engine::Node& root = *panelTransform;
+    auto set = [&](std::string_view path, int id) {
+        root.Get(path).GetComponent<engine::Text>()->SetText(LanguageManager::Text(id));
+    };
+    set("UI/SaveTip/bg/Text", 10023);
+    set("UI/SaveTip/bg/No/Text", 10019);
+    set("UI/SaveTip/bg/Yes/Text", 10018);
+    set("UI/DeleteTip/bg/Text", 10024);
+    set("UI/DeleteTip/bg/No/Text", 10019);
+    set("UI/DeleteTip/bg/Yes/Text", 10018);
+}
+
+void DressPanel::OnShow(const std::vector<std::any>& para) {
+    auto& common = CommonData::Instance();
+    for (const auto& [key, path] : common.DressPath)
+        if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+    const DressOpenType mode = ModeOf(para.at(0));
+    switch (mode) {
+        case DressOpenType::Create:
+            isAdd = true;
+            Click(common.GetGlobalInt("DefaultBodyID"));
+            break;
+        case DressOpenType::Edit: {
+            const int number = IntOf(para.at(1));
+            isAdd = false;
+            common.currentSaveID = number;
+            if (DressRole::_instance && !DressRole::_instance->CreateBuyLocalData(number))
+                engine::Log::Warning("dress screen: character " + std::to_string(number) + " could not be read");
+            break;
+        }
+        case DressOpenType::Suit: {
+            const int book = IntOf(para.at(1));
+            isAdd = true;
+            Click(common.GetGlobalInt("DefaultBodyID"));
+            if (DressRole::_instance) DressRole::_instance->CreateByBook(book);
+            break;
+        }
+        default:
+            break;
+    }
+    // Undo starts from what this opening shows once its clicks have settled.
+    baseline_ = true;
+    NoteChange();
+}
+
+void DressPanel::OnShowed() { PanelController::Instance().Close("StartPanel"); }
+
+void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), isSave); }
+
+void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
+
+void DressPanel::Save() {
+    auto& common = CommonData::Instance();
+    if (isAdd) {
+        isAdd = false;
+        auto& progress = common.GameData();
+        progress.SetBodySaveSum(progress.BodySaveSum() + 1);
+        common.currentSaveID = progress.BodySaveSum();
+    }
+    if (DressRole::_instance && !DressRole::_instance->SaveRole())
+        engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
+    OpenRoom();
+}
+
+void DressPanel::LeaveWithoutSaving() { OpenRoom(); }
+
+void DressPanel::OpenRoom() {
+    Close();
+    if (openRoomScreen) openRoomScreen();
+}
+
+void DressPanel::Destroy(PanelBase* panel, const std::string& name) {
+    PanelBase::Destroy(panel, name);
+    DressData::ResetInstance();
+}
+
+void DressPanel::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+    PanelBase::OnDestroy();
+}
+
+void DressPanel::FitCharacter() {
+    engine::Node* area = RoleTransform.Get();
+    if (!area || !DressRole::_instance) return;
+    const engine::Vec2 size = area->Size();
+    if (size == fittedFor_) return;
+    fittedFor_ = size;
+    float k = std::min(size.x / kRoleCanvas.x, size.y / kRoleCanvas.y);
+    k = std::min(k, kMaxRoleScale);
+    if (k <= 0) return;
+    DressRole::_instance->node()->SetLocalScale({k, k});
+}
+
+void DressPanel::Update() {
+    FitCharacter();
+    if (settle_ < 0 || applying_) return;
+    if (settle_ > 0) {
+        --settle_;
+        return;
+    }
+    settle_ = -1;
+    if (baseline_) {
+        history_.Reset(Outfit::Current());
+        baseline_ = false;
+    } else {
+        history_.Record(Outfit::Current());
+    }
+    RefreshExtras();
+}
+
+void DressPanel::NoteChange() { settle_ = kSettleFrames; }
+
+void DressPanel::RefreshExtras() {
+    engine::Node* root = panelTransform.Get();
+    if (!root) return;
+    auto dim = [&](std::string_view path, bool on) {
+        if (auto* b = root->Get(path).GetComponent<engine::Button>()) b->SetInteractable(on);
+        if (auto* img = root->Get(path).GetComponent<engine::Image>()) img->SetAlpha(on ? 1.f : 0.45f);
+    };
+    dim("UI/Extras/Undo", history_.CanUndo() && !applying_);
+    dim("UI/Extras/Redo", history_.CanRedo() && !applying_);
+    dim("UI/Extras/Random", !applying_);
+    const BigEquipType open = DressData::Instance().currentOpenGroup;
+    if (auto* img = root->Get("UI/Extras/Lock").GetComponent<engine::Image>())
+        if (ILoader* loader = LoaderManager::Instance().loader.get())
+            img->SetSprite(loader->LoadDressCommonSprite(IsLocked(open) ? "btn_lock_on" : "btn_lock_off"));
+    for (const auto& [category, tab] : DressData::Instance().DressHorizontal())
+        if (tab && tab->transform)
+            if (engine::Node* badge = tab->transform->Find("Lock")) badge->SetActive(IsLocked(category));
+}
+
+void DressPanel::OnTabSwitched() { RefreshExtras(); }
+
+void DressPanel::ToggleLock() {
+    const BigEquipType open = DressData::Instance().currentOpenGroup;
+    if (!locked_.erase(open)) locked_.insert(open);
+    RefreshExtras();
+}
+
+void DressPanel::Undo() {
+    if (applying_ || settle_ >= 0 || !history_.CanUndo()) return;
+    Apply(history_.Undo());
+}
+
+void DressPanel::Redo() {
+    if (applying_ || settle_ >= 0 || !history_.CanRedo()) return;
+    Apply(history_.Redo());
+}
+
+void DressPanel::Randomize() {
+    if (applying_ || settle_ >= 0) return;
+    auto& cells = DressData::Instance().DressAllGridItem();
+    auto wearable = [&cells](int id) {
+        auto it = cells.find(id);
+        return it != cells.end() && it->second && !it->second->isAdsItem;
+    };
+    auto roll = [](int n) { return engine::Random::Range(0, n); };
+    Outfit next = OutfitRandomizer::Pick(Outfit::Current(), locked_, wearable, roll);
+    applying_ = true;
+    RefreshExtras();
+    (void)StartRoutine(ApplyOutfit(std::move(next)), "ApplyOutfit");
+    // What randomize gave is recorded like any change once it has played.
+    baseline_ = false;
+}
+
+void DressPanel::Apply(const Outfit& target) {
+    applying_ = true;
+    RefreshExtras();
+    (void)StartRoutine(ApplyOutfit(target), "ApplyOutfit");
+}
+
+engine::Routine DressPanel::ApplyOutfit(Outfit target) {
+    const bool fromHistory = !(target == Outfit{}) && history_.Present() == target;
+    auto settle = [] { return engine::NextFrame(); };
+    // One click at a time: the rules finish a click over the frame after it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Outfit now = Outfit::Current();
+        if (now.worn == target.worn) break;
+        for (const auto& [key, path] : CommonData::Instance().DressPath) {
+            const auto category = static_cast<BigEquipType>(path.ID);
+            const Outfit cur = Outfit::Current();
+            auto have = cur.worn.find(category);
+            auto want = target.worn.find(category);
+            const std::set<int> empty;
+            const std::set<int>& h = have == cur.worn.end() ? empty : have->second;
+            const std::set<int>& w = want == target.worn.end() ? empty : want->second;
+            if (h == w) continue;
+            if (category == BigEquipType::Body) {
+                if (w.empty()) continue;
+                Click(*w.begin());
+            } else {
+                if (!h.empty()) Click(path.DeleteID);
+                for (int i = 0; i < kSettleFrames; ++i) co_await settle();
+                for (int id : w) {
+                    Click(id);
+                    for (int i = 0; i < kSettleFrames; ++i) co_await settle();
+                }
+                continue;
+            }
+            for (int i = 0; i < kSettleFrames; ++i) co_await settle();
+        }
+    }
+    if (DressRole::_instance && !target.hair.empty() && DressRole::_instance->HairColorID() != target.hair)
+        DressRole::_instance->HairColorID(target.hair);
+    applying_ = false;
+    // An undo or redo lands on its own step; randomize records a new one.
+    if (fromHistory) settle_ = -1;
+    else history_.Record(Outfit::Current());
+    RefreshExtras();
+}

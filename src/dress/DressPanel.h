@@ -1,0 +1,97 @@
+#pragma once
+// The character editor: category tabs, one page of item cells per category, the composed
+// character, the hair colour controls, save and delete-all prompts and the book button. Beyond
+// those, randomize (with a per-category lock) and undo / redo of this opening's changes, which act
+// through the same cell clicks and colour setter as the player.
+#include <functional>
+#include <set>
+
+#include "assets/ILoader.h"
+#include "data/GameEnums.h"
+#include "dress/OutfitHistory.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "shell/PanelBase.h"
+
+namespace engine {
+class CanvasGroup;
+class Node;
+}  // namespace engine
+
+class DressPanel : public PanelBase {
+public:
+    static const char* Name() { return "DressPanel"; }
+    // The live screen, or nullptr.
+    static inline DressPanel* _instance = nullptr;
+
+    // Opens the room screen after a save or "leave without saving"; the room installs it.
+    static inline std::function<void()> openRoomScreen;
+    // Opens the suit book; without one the book button says it is coming.
+    static inline std::function<void()> openBookScreen;
+
+    engine::Weak<engine::Node> VerticalParent;
+    engine::Weak<engine::Node> HorizontalParent;
+    engine::Weak<engine::Node> RoleTransform;
+    TemplatePtr VerticalTemplate;
+    TemplatePtr HorizontalTemplate;
+    TemplatePtr DressTemplate;
+    engine::Weak<engine::CanvasGroup> SaveTipCanvas;
+    engine::Weak<engine::CanvasGroup> DeleteCanvas;
+    bool isAdd = false;
+
+    static constexpr const char* kVerticalTemplate = "Prefabs/Dress/DressVerticalItem";
+    static constexpr const char* kHorizontalTemplate = "Prefabs/Dress/DressHorizontalItem";
+    static constexpr const char* kDressTemplate = "Prefabs/Dress/DressItem";
+
+    void OnInit() override;
+    void Inited() override;
+    // Arguments: a DressOpenType, then the character number (Edit) or the book id (Suit).
+    void OnShow(const std::vector<std::any>& para) override;
+    void OnShowed() override;
+    void Destroy(PanelBase* panel, const std::string& name) override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void Save();
+    void SaveTip(bool isSave);
+    void Delete(bool active);
+    void InitText();
+
+    // Undo, redo and randomize. Each plays as cell clicks over a few frames; buttons wait while one
+    // plays.
+    void Undo();
+    void Redo();
+    void Randomize();
+    // Keeps or frees the open category from randomize.
+    void ToggleLock();
+    // The open category changed: the lock button shows its state.
+    void OnTabSwitched();
+    bool IsLocked(BigEquipType category) const { return locked_.count(category) > 0; }
+    // Something the player did may have changed the outfit: it is recorded for undo once the
+    // selection rules have settled.
+    void NoteChange();
+    // True while an undo, redo or randomize is being played.
+    bool Busy() const { return applying_; }
+    const OutfitHistory& History() const { return history_; }
+
+    // Frames the selection rules take to settle after a click.
+    static constexpr int kSettleFrames = 3;
+
+private:
+    void BuildPages();
+    void ShowOpenPage();
+    void LeaveWithoutSaving();
+    void FitCharacter();
+    void RefreshExtras();
+    void Apply(const Outfit& target);
+    engine::Routine ApplyOutfit(Outfit target);
+    void OpenRoom();
+
+    OutfitHistory history_;
+    std::set<BigEquipType> locked_;
+    int settle_ = -1;  // frames left until the next record; -1 when nothing is pending
+    bool applying_ = false;
+    bool baseline_ = true;  // the first record after opening is the opening state
+    engine::Vec2 fittedFor_{};
+};

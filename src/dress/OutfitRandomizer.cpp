@@ -1,0 +1,52 @@
+#include "dress/OutfitRandomizer.h"
+
+#include <map>
+#include <vector>
+
+#include "data/CommonData.h"
+
+Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType>& locked,
+                              const std::function<bool(int)>& wearable, const std::function<int(int)>& roll) {
+    auto& common = CommonData::Instance();
+    const auto& rows = common.DressTableData();
+    auto slotOf = [&](int id) { return static_cast<int>(rows.at(id).SmallEquipType); };
+
+    std::vector<BigEquipType> changing;
+    Outfit next;
+    next.hair = current.hair;
+    std::map<int, BigEquipType> takenSlots;
+    for (const auto& [key, path] : common.DressPath) {
+        const auto category = static_cast<BigEquipType>(path.ID);
+        auto worn = current.worn.find(category);
+        const bool keep = locked.count(category) || roll(2) == 0;
+        if (!keep) {
+            changing.push_back(category);
+            continue;
+        }
+        if (worn == current.worn.end()) continue;
+        next.worn[category] = worn->second;
+        for (int id : worn->second) takenSlots[slotOf(id)] = category;
+    }
+    for (BigEquipType category : changing) {
+        const int takeOff = common.DressPath.at(static_cast<int>(category)).DeleteID;
+        std::vector<int> options;
+        for (const auto& [id, row] : rows) {
+            if (row.BigEquipTypeID != category || id == takeOff || !wearable(id)) continue;
+            auto taken = takenSlots.find(row.SmallEquipType);
+            if (taken != takenSlots.end() && taken->second != category) continue;
+            options.push_back(id);
+        }
+        // Nothing on is one more choice, except for the body, which is always worn.
+        const bool mayBeEmpty = category != BigEquipType::Body;
+        const int choices = static_cast<int>(options.size()) + (mayBeEmpty ? 1 : 0);
+        if (choices == 0) {
+            if (auto worn = current.worn.find(category); worn != current.worn.end()) next.worn[category] = worn->second;
+            continue;
+        }
+        const int pick = roll(choices);
+        if (pick >= static_cast<int>(options.size())) continue;
+        next.worn[category] = {options[pick]};
+        takenSlots[slotOf(options[pick])] = category;
+    }
+    return next;
+}

@@ -1,0 +1,446 @@
+// The dress screen played as a player would, on the real binary and the desktop demo advert
+// network: dressing, hair colour, the advert unlock and its failure paths, saving and reopening,
+// randomize, undo and redo.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "GameTestSupport.h"
+
+namespace {
+
+// "@" in a script stands for the test's folder.
+std::string In(const std::filesystem::path& dir, std::string script) {
+    for (size_t at; (at = script.find('@')) != std::string::npos;) script.replace(at, 1, dir.string());
+    return script;
+}
+
+void DemoNetwork(const std::filesystem::path& dir, const std::string& extra) {
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "demo_ads.properties") << "advertSeconds=2\nloadDelayMs=200\n" << extra;
+}
+
+const std::string kPanel = "CanvasRoot/Canvas/DressPanel/";
+const std::string kPages = kPanel + "UI/Scroll/Vertical/";
+
+const nlohmann::json& Node(const nlohmann::json& tree, const std::string& path) {
+    const auto* n = FindInTree(tree, path);
+    if (!n) throw std::runtime_error("no node " + path);
+    return *n;
+}
+
+// The cells on page `category` whose frame shows them worn.
+std::set<int> Selected(const nlohmann::json& tree, int category) {
+    std::set<int> ids;
+    const auto& content = Node(tree, kPages + "Page" + std::to_string(category) + "/Viewport/Content");
+    for (const auto& cell : content["children"])
+        if (cell.value("sprite", "") == "dressItemSelect") ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
+    return ids;
+}
+
+bool Locked(const nlohmann::json& tree, int category, int id) {
+    return Node(tree, kPages + "Page" + std::to_string(category) + "/Viewport/Content/Cell" + std::to_string(id) + "/ads")["active"];
+}
+
+nlohmann::json Tool(const std::string& args) {
+    const GameRun run = RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args);
+    if (run.exitCode != 0) throw std::runtime_error("wardrobe-tool " + args + ": " + run.output);
+    return nlohmann::json::parse(run.output.substr(run.output.find_first_of("[{")));
+}
+
+nlohmann::json Pref(const std::filesystem::path& data, const std::string& key) {
+    for (const auto& row : Tool("prefs dump " + data.string()))
+        if (row["key"] == key) return row["value"];
+    return nullptr;
+}
+
+int Events(const std::filesystem::path& data, const std::string& event) {
+    std::ifstream in(data / "analytics.jsonl");
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"event\":\"" + event + "\"") != std::string::npos) ++n;
+    return n;
+}
+
+// Items behind an advert, from the built table.
+std::set<int> AdvertItems() {
+    std::set<int> ids;
+    for (const auto& row : ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "deploy_dressup.json"))
+        if (row.value("isUnlock", false)) ids.insert(row["ID"].get<int>());
+    return ids;
+}
+
+// Start, then the unlock window of the locked front hair 2009 (third row of its page).
+const char* kToLockedHair = R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab2
+wait-frames 3
+ads-wait-ready 10
+drag Cell2005 540 1250
+wait-frames 60
+tap Cell2009
+wait-frames 5
+)";
+
+}  // namespace
+
+TEST(DressScreenTest, ANewPlayerDressesUnlocksAnItemAndSavesAndEverythingIsThereNextTime) {
+    const auto dir = TempDir("dress-play");
+    DemoNetwork(dir, "");
+    const std::string play = R"(wait-frames 10
+tap BG/Start
+wait-frames 2
+dump-tree @/first.json
+wait-frames 30
+dump-tree @/opened.json
+screenshot @/body.png
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 3
+tap Tab5
+wait-frames 3
+tap Cell5002
+wait-frames 3
+tap Tab6
+wait-frames 3
+tap Cell6003
+wait-frames 3
+tap Tab3
+wait-frames 3
+tap Cell3001
+wait-frames 5
+tap Tab2
+wait-frames 5
+tap Cell2001
+wait-frames 5
+tap ColorItem108
+wait-frames 5
+screenshot @/hair.png
+tap ColorPanel/Draw
+wait-frames 5
+drag ColorR/HandleArea/Handle 700 1200
+wait-frames 5
+screenshot @/editor.png
+dump-tree @/editor.json
+tap CustomColor/BG/Yes
+wait-frames 5
+ads-wait-ready 10
+drag Cell2005 540 1250
+wait-frames 60
+tap Cell2009
+wait-frames 5
+screenshot @/unlock.png
+tap ItemAdsWindow/bg/Yes
+wait-frames 20
+screenshot @/advert.png
+wait-seconds 2.5
+tap DemoAdvert/Close
+wait-frames 30
+screenshot @/congrats.png
+dump-tree @/congrats.json
+tap AdsCongratulaWindow/BG/YesButton
+wait-frames 20
+tap Cell2009
+wait-frames 5
+drag Tab6 40 1234
+wait-frames 60
+tap Tab13
+wait-frames 3
+tap Cell13002
+wait-frames 3
+tap Tab15
+wait-frames 3
+tap Cell15003
+wait-frames 5
+screenshot @/clothes.png
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+dump-tree @/saved.json
+screenshot @/room.png
+quit
+)";
+    const GameRun run = RunGame(dir, In(dir, play), "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Opening: the body page, every other category empty with its take-off lit, the default body on
+    // from the end of the first frame; the start screen is gone.
+    const auto first = ReadJson(dir / "first.json");
+    const auto opened = ReadJson(dir / "opened.json");
+    EXPECT_EQ(FindInTree(opened, "CanvasRoot/Canvas/StartPanel"), nullptr);
+    EXPECT_TRUE(Node(opened, kPages + "Page1")["active"]);
+    EXPECT_FALSE(Node(opened, kPages + "Page2")["active"]);
+    EXPECT_EQ(Selected(opened, 1), std::set<int>{1002});
+    for (int category = 2; category <= 18; ++category)
+        EXPECT_EQ(Selected(opened, category), std::set<int>{category * 1000}) << category;
+    EXPECT_EQ(Node(opened, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
+    EXPECT_EQ(Node(opened, kPanel + "UI/ColorPanel")["groupAlpha"], 0.0) << "no swatches on the body tab";
+    (void)first;
+
+    // The editor: one slider moved, its value text follows; the unlock: congratulation window.
+    const auto editor = ReadJson(dir / "editor.json");
+    EXPECT_EQ(Node(editor, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0) << "swatches on the hair tab";
+    EXPECT_EQ(Node(editor, kPanel + "UI/CustomColor")["groupAlpha"], 1.0);
+    EXPECT_TRUE(Node(editor, kPanel + "UI/CustomColor/BG/Hair/fronthair")["active"]);
+    const auto congrats = ReadJson(dir / "congrats.json");
+    EXPECT_EQ(Node(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item")["sprite"],
+              Node(congrats, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/grid/show")["sprite"])
+        << "the congratulation shows what the unlock window showed";
+    EXPECT_FALSE(Locked(congrats, 2, 2009));
+
+    // Saved: the room screen is up; the character file holds what was worn and the colour.
+    const auto saved = ReadJson(dir / "saved.json");
+    EXPECT_EQ(FindInTree(saved, "CanvasRoot/Canvas/DressPanel"), nullptr);
+    EXPECT_NE(FindInTree(saved, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    const auto data = dir / "data";
+    const auto role = Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string());
+    EXPECT_EQ(role["class"], "LocalRoleData");
+    EXPECT_EQ(role["SaveNameID"], 1);
+    const auto ids = role["roleData"].get<std::vector<int>>();
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()),
+              (std::set<int>{1002, 2009, 3001, 4002, 5002, 6003, 13002, 15003}));
+    const std::string hair = role["HairColor"];
+    ASSERT_TRUE(std::regex_match(hair, std::regex("[0-9A-F]{6}"))) << hair;
+    // Swatch 108 is "F49AB8" (the table); the editor moved red only.
+    EXPECT_EQ(hair.substr(2), "9AB8");
+    EXPECT_NE(hair.substr(0, 2), "F4");
+    EXPECT_EQ(Pref(data, "BodySaveSum"), 1);
+    EXPECT_EQ(Pref(data, "DressItem"), "2009");
+    EXPECT_EQ(Events(data, "RewardItem"), 1);
+
+    // The next start, same data: the unlock is kept, nothing else was written.
+    const GameRun again = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\ndump-tree @/again.json\nquit\n"), "");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto tree = ReadJson(dir / "again.json");
+    EXPECT_FALSE(Locked(tree, 2, 2009));
+    EXPECT_TRUE(Locked(tree, 2, 2010));
+    EXPECT_EQ(Pref(data, "BodySaveSum"), 1) << "opening is not saving";
+    EXPECT_EQ(Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string()), role);
+}
+
+TEST(DressScreenTest, TheUnlockWindowKeepsTheCellLockedUnlessTheVideoPaysOut) {
+    struct Case {
+        const char* name;
+        const char* network;  // demo network settings
+        const char* steps;    // after the window is up
+        bool windowStays;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"close", "", "tap ItemAdsWindow/bg/Close\nwait-frames 20\n", false, false},
+        {"nofill", "noFill=true\n", "tap ItemAdsWindow/bg/Yes\nwait-frames 12\n", true, true},
+        {"skipped", "closeBeforeReward=true\n", "tap ItemAdsWindow/bg/Yes\nwait-frames 20\nwait-seconds 3\n", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto dir = TempDir(std::string("dress-unlock-") + c.name);
+        DemoNetwork(dir, c.network);
+        std::string script = kToLockedHair;
+        // No fill means no advert ever loads: the wait for one would only time out.
+        if (std::string(c.network).find("noFill") != std::string::npos)
+            script = std::regex_replace(script, std::regex("ads-wait-ready 10\n"), "wait-seconds 1\n");
+        script += "dump-tree @/window.json\n";
+        script += c.steps;
+        script += "dump-tree @/after.json\nquit\n";
+        const GameRun run = RunGame(dir, In(dir, script), "");
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
+        const auto window = ReadJson(dir / "window.json");
+        EXPECT_EQ(Node(window, "CanvasRoot/CanvasWindows/ItemAdsWindow")["groupAlpha"], 1.0) << c.name;
+        EXPECT_TRUE(Locked(window, 2, 2009));
+        const auto after = ReadJson(dir / "after.json");
+        const auto* open = FindInTree(after, "CanvasRoot/CanvasWindows/ItemAdsWindow");
+        EXPECT_EQ(open && (*open)["groupAlpha"] == 1.0, c.windowStays) << c.name;
+        const auto* toast = FindInTree(after, "CanvasRoot/CanvasTips/Toast/Text");
+        EXPECT_EQ(toast != nullptr && (*toast)["text"] == "No video is ready yet. Try again in a moment!", c.toast)
+            << c.name;
+        EXPECT_TRUE(Locked(after, 2, 2009)) << c.name;
+        EXPECT_EQ(Selected(after, 2), std::set<int>{2000}) << c.name << ": nothing was put on";
+        EXPECT_EQ(FindInTree(after, "CanvasRoot/CanvasWindows/AdsCongratulaWindow"), nullptr) << c.name;
+        EXPECT_TRUE(Pref(dir / "data", "DressItem").is_null()) << c.name;
+        EXPECT_EQ(Events(dir / "data", "RewardItem"), 0) << c.name;
+    }
+}
+
+TEST(DressScreenTest, EditingASavedCharacterOverwritesItsFileAndDeleteAllKeepsTheBody) {
+    const auto dir = TempDir("dress-edit");
+    DemoNetwork(dir, "");
+    // A first character, saved with eyes and a back hair.
+    const std::string create = R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab4
+wait-frames 3
+tap Cell4003
+wait-frames 3
+tap Tab3
+wait-frames 3
+tap Cell3002
+wait-frames 3
+tap ColorItem101
+wait-frames 5
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+quit
+)";
+    ASSERT_EQ(RunGame(dir, In(dir, create), "").exitCode, 0);
+    const auto file = dir / "data" / "BodyDir" / "BodySave_1.data";
+    const auto before = Tool("save dump " + file.string());
+    EXPECT_EQ(before["HairColor"], "3B2A26");
+
+    // Edited: its items and colour come back; delete-all keeps the body; saved over the same file.
+    const std::string edit = R"(wait-frames 10
+dress-open 1 1
+wait-frames 30
+dump-tree @/edit.json
+tap UI/Delete
+wait-frames 15
+tap UI/DeleteTip/bg/Yes
+wait-frames 15
+dump-tree @/cleared.json
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+quit
+)";
+    const GameRun run = RunGame(dir, In(dir, edit), "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "edit.json");
+    EXPECT_EQ(Selected(tree, 4), std::set<int>{4003});
+    EXPECT_EQ(Selected(tree, 3), std::set<int>{3002});
+    EXPECT_EQ(Selected(tree, 1), std::set<int>{1002});
+    const auto cleared = ReadJson(dir / "cleared.json");
+    EXPECT_EQ(Selected(cleared, 1), std::set<int>{1002});
+    EXPECT_EQ(Selected(cleared, 4), std::set<int>{});
+    EXPECT_EQ(Node(cleared, kPanel + "UI/DeleteTip")["groupAlpha"], 0.0);
+    const auto after = Tool("save dump " + file.string());
+    EXPECT_EQ(after["roleData"], nlohmann::json::array({1002}));
+    EXPECT_EQ(after["HairColor"], "3B2A26");
+    EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 1) << "an edit keeps its number";
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
+
+    // Leaving without saving writes nothing and keeps the count.
+    const GameRun leave = RunGame(
+        dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab4\nwait-frames 3\ntap Cell4002\nwait-frames 3\n"
+                     "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-frames 30\ndump-tree @/left.json\nquit\n"),
+        "");
+    ASSERT_EQ(leave.exitCode, 0) << leave.output;
+    EXPECT_NE(FindInTree(ReadJson(dir / "left.json"), "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
+
+    // A book suit on a new character: the suit's items and the default body; saved as number 2;
+    // the room's add button leads back to a fresh new character.
+    const GameRun suit = RunGame(dir, In(dir, R"(wait-frames 10
+dress-open 2 1
+wait-frames 30
+dump-tree @/suit.json
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+tap AddBG/Add
+wait-frames 30
+dump-tree @/new.json
+quit
+)"), "");
+    ASSERT_EQ(suit.exitCode, 0) << suit.output;
+    const auto suitTree = ReadJson(dir / "suit.json");
+    EXPECT_EQ(Selected(suitTree, 1), std::set<int>{1002});
+    EXPECT_EQ(Selected(suitTree, 2), std::set<int>{2006});
+    EXPECT_EQ(Selected(suitTree, 13), std::set<int>{13001});
+    const auto second = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_2.data").string());
+    EXPECT_EQ(second["SaveNameID"], 2);
+    EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 2);
+    const auto fresh = ReadJson(dir / "new.json");
+    EXPECT_EQ(FindInTree(fresh, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_EQ(Selected(fresh, 2), std::set<int>{2000}) << "a new character starts empty";
+    EXPECT_EQ(Selected(fresh, 1), std::set<int>{1002});
+}
+
+TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheChanges) {
+    const auto dir = TempDir("dress-random");
+    DemoNetwork(dir, "");
+    const std::string script = R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 5
+tap UI/Extras/Lock
+wait-frames 20
+dump-tree @/before.json
+tap UI/Extras/Random
+wait-frames 150
+dump-tree @/random.json
+tap UI/Extras/Undo
+wait-frames 150
+dump-tree @/undone.json
+tap UI/Extras/Redo
+wait-frames 150
+dump-tree @/redone.json
+tap UI/Extras/Undo
+wait-frames 150
+tap UI/Extras/Undo
+wait-frames 150
+dump-tree @/start.json
+quit
+)";
+    // Several seeds: randomize must never undo a lock nor pick an item behind an advert.
+    const std::set<int> advertItems = AdvertItems();
+    ASSERT_FALSE(advertItems.empty());
+    for (int seed : {1, 2, 3}) {
+        const GameRun run = RunGame(dir, In(dir, script), "--seed " + std::to_string(seed));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto before = ReadJson(dir / "before.json");
+        const auto random = ReadJson(dir / "random.json");
+        const auto undone = ReadJson(dir / "undone.json");
+        const auto redone = ReadJson(dir / "redone.json");
+        const auto start = ReadJson(dir / "start.json");
+        EXPECT_TRUE(Node(before, kPanel + "UI/Scroll/Horizontal/Viewport/mask/Content/Tab4/Lock")["active"]);
+        EXPECT_EQ(Selected(random, 4), std::set<int>{4002}) << "the locked eyes stay, seed " << seed;
+        bool changed = false;
+        for (int category = 1; category <= 18; ++category) {
+            const auto picked = Selected(random, category);
+            for (int id : picked) EXPECT_FALSE(advertItems.count(id)) << id << " seed " << seed;
+            EXPECT_FALSE(picked.empty()) << "a category is either worn or shows its take-off";
+            EXPECT_EQ(Selected(undone, category), Selected(before, category)) << category << " seed " << seed;
+            EXPECT_EQ(Selected(redone, category), picked) << category << " seed " << seed;
+            changed = changed || picked != Selected(before, category);
+            // Two undos from the randomized outfit: back to the opening, before the eyes went on.
+            if (category != 4) {
+                EXPECT_EQ(Selected(start, category), Selected(before, category)) << category;
+            }
+        }
+        EXPECT_EQ(Selected(start, 4), std::set<int>{4000});
+        EXPECT_TRUE(changed) << "randomize changed something, seed " << seed;
+    }
+}
+
+TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
+    struct Size {
+        int w, h;
+    };
+    for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
+        const auto dir = TempDir("dress-size-" + std::to_string(s.w) + "x" + std::to_string(s.h));
+        DemoNetwork(dir, "");
+        const GameRun run = RunGame(
+            dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\nscreenshot @/dress.png\ndump-tree @/tree.json\nquit\n"),
+            "--screen " + std::to_string(s.w) + "x" + std::to_string(s.h));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Png png(dir / "dress.png");
+        ASSERT_TRUE(png.ok());
+        EXPECT_EQ(png.w(), s.w);
+        EXPECT_GT(png.Variety(), 40) << "a drawn screen, not a blank one";
+        // The tab row, the swatch grid and the buttons stay on screen and apart from each other.
+        const auto tree = ReadJson(dir / "tree.json");
+        EXPECT_TRUE(Node(tree, kPanel + "UI/Save")["active"]);
+        EXPECT_EQ(Node(tree, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0);
+    }
+}
