@@ -21,6 +21,7 @@
 #include "book/BookComponents.h"
 #include "dress/DressComponents.h"
 #include "dress/DressPanel.h"
+#include "room/RoomComponents.h"
 #include "shell/PanelController.h"
 #include "shell/ShellComponents.h"
 
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
 
     RegisterBookComponents();
     RegisterDressComponents();
+    RegisterRoomComponents();
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options->noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);

@@ -7,7 +7,6 @@
 #include "dress/DressPanel.h"
 #include "dress/DressItemMgr.h"
 #include "dress/DressRole.h"
-#include "dress/PlaceholderRoomPanel.h"
 #include "dress/RoleItem.h"
 #include "engine/Template.h"
 #include "shell/GameLanuch.h"
@@ -22,7 +21,6 @@ void RegisterDressComponents() {
     registry.Register<CustomColor>("CustomColor");
     GameLanuch::sceneResets["DressData"] = [] { DressData::ResetInstance(); };
     StartPanel::onStart = [] { PanelController::Instance().Open<DressPanel>({DressOpenType::Create}); };
-    PlaceholderRoomPanel::InstallAsRoomScreen();
     DressPanel::openBookScreen = [] { PanelController::Instance().Open<BookPanel>(); };
     BookPanel::dressHooks = {
         [] { DressItemMgr::Instance().ClearAll(false); },

@@ -25,8 +25,7 @@ public:
     // The live screen, or nullptr.
     static inline DressPanel* _instance = nullptr;
 
-    // Opens the room screen after a save or "leave without saving". The room installs it; until
-    // then the dress subsystem installs a stand-in room.
+    // Opens the room screen after a save or "leave without saving"; the room installs it.
     static inline std::function<void()> openRoomScreen;
     // Opens the suit book; without one the book button says it is coming.
     static inline std::function<void()> openBookScreen;

@@ -139,6 +139,19 @@ void Engine::PostText(std::string utf8) {
     e.text = std::move(utf8);
     input_.push_back(std::move(e));
 }
+void Engine::PostComposition(std::string utf8) {
+    InputEvent e;
+    e.kind = InputEvent::Composition;
+    e.text = std::move(utf8);
+    input_.push_back(std::move(e));
+}
+void Engine::SetTextInputActive(bool active) {
+    if (!sdlVideo_ || config_.headless) return;
+    if (active)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
 void Engine::PostKey(Key key) {
     InputEvent e;
     e.kind = InputEvent::KeyPress;
@@ -253,6 +266,7 @@ void Engine::PumpPlatform() {
                 break;
             }
             case SDL_TEXTINPUT: PostText(ev.text.text); break;
+            case SDL_TEXTEDITING: PostComposition(ev.edit.text); break;
             case SDL_KEYDOWN:
                 switch (ev.key.keysym.sym) {
                     case SDLK_RETURN:
@@ -303,13 +317,15 @@ void Engine::PhasePlatform() {
     for (auto& e : input_) {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
-        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::Composition || e.kind == InputEvent::KeyPress) {
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
             if (!field) continue;
             GuardedCall([] { return std::string("text input"); }, [&] {
                 if (e.kind == InputEvent::Text) {
                     field->OnTextInput(e.text);
+                } else if (e.kind == InputEvent::Composition) {
+                    field->OnComposition(e.text);
                 } else if (e.key == Key::Backspace) {
                     field->OnBackspace();
                 } else if (e.key == Key::Return || e.key == Key::Escape) {
@@ -403,6 +419,9 @@ int Engine::Run() {
         const uint64_t spent = SDL_GetPerformanceCounter() - begin;
         if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
     }
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    DeliverFocus(false);
     return 0;
 }
 

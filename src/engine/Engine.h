@@ -90,12 +90,16 @@ public:
     // with the origin at the top left, as the platform reports them.
     void PostPointer(PointerAction action, float x, float y);
     void PostText(std::string utf8);
+    // The text an input method is composing (SDL_TEXTEDITING); empty when composition ends.
+    void PostComposition(std::string utf8);
     void PostKey(Key key);
     void PostFocus(bool hasFocus);
     // Queues a call from any thread; it runs on the main thread in phase 1, in arrival order.
     void Post(std::function<void()> call);
 
     bool HasFocus() const { return hasFocus_; }
+    // Text input (the on-screen keyboard and the input method) on while a field is edited.
+    void SetTextInputActive(bool active);
     // The primary pointer went down during this frame, and where it is now (world coordinates).
     bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
     bool PointerHeld() const { return pointerHeld_; }
@@ -135,7 +139,7 @@ public:
 
 private:
     struct InputEvent {
-        enum Kind { Pointer, Text, KeyPress, Focus } kind = Pointer;
+        enum Kind { Pointer, Text, Composition, KeyPress, Focus } kind = Pointer;
         PointerAction action{};
         float x = 0, y = 0;
         std::string text;

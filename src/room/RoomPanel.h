@@ -1,0 +1,102 @@
+#pragma once
+// The room decorating screen: the room (background and the layer of placed objects) under the
+// editing bar with the category tabs and pages, the delete zone, delete-all, music, the book and
+// the fold button. It keeps exactly one room, "RoomSave_0.data": loaded when the screen is set up,
+// saved when it is destroyed and whenever the game loses focus.
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/ILoader.h"
+#include "data/GameEnums.h"
+#include "data/LocalRoleData.h"
+#include "data/LocalRoomData.h"
+#include "engine/Object.h"
+#include "shell/PanelBase.h"
+
+namespace engine {
+class CanvasGroup;
+class Image;
+class Node;
+}  // namespace engine
+class RoomGridBodyItem;
+
+class RoomPanel : public PanelBase {
+public:
+    static const char* Name() { return "RoomPanel"; }
+    static inline RoomPanel* _instance = nullptr;
+
+    // What the room reaches in screens and services built elsewhere; each registration installs
+    // its own. Unset, the action is logged and skipped.
+    static inline std::function<void(DressOpenType, int)> openDressScreen;
+    static inline std::function<void()> openBook;
+    // The unlock window for a locked cell: the reward callback, the category and the row id (the
+    // window is told it shows a room object).
+    static inline std::function<void(std::function<void()>, RoomMoveType, int)> openUnlockWindow;
+    static inline std::function<void(RoomMoveType, int)> openCongratulation;
+    // Closes the room (it is saved as it goes) and opens the dress screen. Without a dress screen
+    // installed the room stays open: closing it would leave the player on an empty screen.
+    static bool LeaveForDressScreen(DressOpenType type, int saveId);
+    // Opens the room screen (what the dress screen calls after saving or leaving).
+    static void Open();
+
+    engine::Weak<engine::Node> VerticalParent;
+    engine::Weak<engine::Node> HorizontalParent;
+    engine::Weak<engine::Node> CreateBodyGridTransform;
+    engine::Weak<engine::Node> Content;
+    TemplatePtr bodyVerticalObj, verticalObj, horizontalObj, gridObj;
+    engine::Weak<engine::Node> FlexObj;
+    engine::Weak<engine::Node> DeleteIcon;
+    engine::Weak<engine::Node> MusicDis;
+    engine::Weak<engine::CanvasGroup> UI;
+    engine::Weak<engine::CanvasGroup> DeleteCanvas;
+    engine::Weak<engine::Image> Flex1;
+    engine::Weak<engine::Image> Flex2;
+    bool flexState = false;
+    std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
+
+    static constexpr const char* kRoomFile = "/RoomSave_0.data";
+    // Where an unreadable room file is kept before the first save over it.
+    static constexpr const char* kUnreadableCopy = "/RoomSave_0.unreadable";
+    static constexpr engine::Vec2 kBgSize{1080, 1920};
+
+    int BGID() const { return bGID; }
+    void BGID(int value);
+    engine::Image* BgImage();
+
+    void SetDeleteIcon(bool state);
+    // Writes the room file; false when it was not written (nothing changed, or the write failed).
+    bool Save();
+    // The record Save writes: the objects of the room layer in drawing order.
+    LocalRoomData BuildRoomRecord() const;
+    void CreateRoom(const LocalRoomData& localRoomData);
+    engine::Node* CreateRoomItem(const LocalRoomDataItem& localRoomDataItem);
+    std::optional<LocalRoleData> CreateRoleByData(int id);
+    // A saved character as a room object (not yet placed: callers set its position).
+    engine::Node* PlaceCharacter(const LocalRoleData& record);
+    void DeleteAll();
+    void Flex();
+    void SetBGSwitch();
+    void InitText();
+
+    void OnInit() override;
+    void Inited() override;
+    void Update() override;
+    void OnApplicationFocus(bool hasFocus) override;
+    void Destroy(PanelBase* panel, const std::string& name) override;
+    void OnDestroy() override;
+
+private:
+    void Wire(const char* path, std::function<void()> call);
+    void LoadRoom();
+    int bGID = 0;
+    engine::Weak<engine::Image> bgImage;
+    // The room as last read or written: a save that would write the same bytes is skipped.
+    std::optional<LocalRoomData> lastSaved_;
+    // The room file could not be read: it stays as it is until the player changes the room.
+    bool unreadableRoom_ = false;
+    bool saved_ = false;
+};
