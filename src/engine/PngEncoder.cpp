@@ -27,6 +27,43 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+struct Rows {
+    const uint8_t* base;
+    size_t rowBytes;
+    int width, height;
+    bool rgb;
+    int level;
+};
+
+// Everything libpng owns is made and released here, on both paths; the only state that crosses
+// the jump lives behind the two references, so nothing local can be clobbered.
+bool Write(Writer& writer, const Rows& rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, OnError, OnWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &writer, OnWrite, OnFlush);
+    png_set_compression_level(png, rows.level);
+    // One cheap filter for every row: the adaptive choice costs more than it saves at this level.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height), 8,
+                 rows.rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rows.base + rows.rowBytes * static_cast<size_t>(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
 
 PngResult EncodePng(const ImageRGBA& image, PngChannels channels, int level) {
@@ -53,37 +90,11 @@ PngResult EncodePng(const ImageRGBA& image, PngChannels channels, int level) {
     const uint8_t* base = rgb ? packed.data() : image.rgba.data();
 
     Writer writer{&result.bytes, &result.error};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, OnError, OnWarning);
-    if (!png) {
-        result.error = "libpng could not start";
-        return result;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        result.error = "libpng could not start";
-        return result;
-    }
-    // Everything libpng owns is released on both paths below; nothing of ours with a destructor is
-    // created between here and the jump.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const Rows rows{base, rowBytes, image.width, image.height, rgb, level < 0 ? 0 : level > 9 ? 9 : level};
+    if (!Write(writer, rows)) {
         result.bytes.clear();
         if (result.error.empty()) result.error = "libpng failed";
-        return result;
     }
-    png_set_write_fn(png, &writer, OnWrite, OnFlush);
-    png_set_compression_level(png, level < 0 ? 0 : level > 9 ? 9 : level);
-    // One cheap filter for every row: the adaptive choice costs more than it saves at this level.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(base + rowBytes * static_cast<size_t>(y)));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
     return result;
 }
 
