@@ -1,32 +1,17 @@
-// The room as a new player meets it: two saved characters, a room decorated with every kind of
-// object, a typed bubble, drags, bringing to the front and a drop on the delete zone, the loss of
-// focus; then the game started again on the same data folder, and the character cells' rename,
-// delete and edit.
+// The room as a new player meets it: two characters made and saved on the dress screen, a room
+// decorated with every kind of object, a typed bubble, drags, bringing to the front and a drop on
+// the delete zone, the loss of focus; then the game started again on the same data folder, and the
+// character cells' rename, delete and edit (back on the dress screen and back again).
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "GameTestSupport.h"
 
 namespace {
 
-const char* kMia =
-    R"({"class":"LocalRoleData","BodyColor":1,"HairColor":"D96E9A","NickName":"Mia",)"
-    R"("roleData":[17001,3002,1002,12001,13001,9002,4001,5001,6002,7001,18001,16001,2003,15002],"SaveNameID":1})";
-const char* kLeo =
-    R"({"class":"LocalRoleData","BodyColor":2,"HairColor":"5A3848","NickName":"Leo",)"
-    R"("roleData":[3004,1002,13002,4003,5002,6001,11003,18002,14001,16004,2005,15001],"SaveNameID":2})";
-
 std::string Tool(const std::string& args) { return std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " " + args; }
-
-void WriteSave(const std::filesystem::path& file, const std::string& json) {
-    std::filesystem::create_directories(file.parent_path());
-    const auto in = file.parent_path() / (file.filename().string() + ".json");
-    std::ofstream(in) << json;
-    const GameRun run = RunCommand(Tool("save write " + file.string() + " < " + in.string()));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::filesystem::remove(in);
-}
 
 nlohmann::json Dump(const std::filesystem::path& file) {
     const GameRun run = RunCommand(Tool("save dump " + file.string() + " 2>/dev/null"));
@@ -57,20 +42,47 @@ std::vector<std::string> ChildNames(const nlohmann::json* node) {
     return names;
 }
 
-const char* kEnter =
-    "wait-frames 5\n"
-    "tap StartPanel/BG/Start\n"
-    "wait-seconds 1\n";
+std::set<int> Worn(const nlohmann::json& role) {
+    const auto ids = role["roleData"].get<std::vector<int>>();
+    return {ids.begin(), ids.end()};
+}
 
-TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDeletedAndEdited) {
+// The cells on dress page `category` whose frame shows them worn.
+std::set<int> Selected(const nlohmann::json& tree, int category) {
+    std::set<int> ids;
+    const auto* content =
+        FindInTree(tree, "CanvasRoot/Canvas/DressPanel/UI/Scroll/Vertical/Page" + std::to_string(category) + "/Viewport/Content");
+    if (content)
+        for (const auto& cell : (*content)["children"])
+            if (cell.value("sprite", "") == "dressItemSelect") ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
+    return ids;
+}
+
+// Dress-screen steps: a tab, then one of its cells.
+std::string Wear(int category, int id) {
+    return "tap Tab" + std::to_string(category) + "\nwait-frames 3\ntap Cell" + std::to_string(id) + "\nwait-frames 3\n";
+}
+const char* kSave =
+    "tap UI/Save\n"
+    "wait-frames 15\n"
+    "tap UI/SaveTip/bg/Yes\n"
+    "wait-panel RoomPanel\n";
+const char* kDress = "wait-panel DressPanel\nwait-frames 30\n";
+const std::string kRoom = "CanvasRoot/Canvas/RoomPanel/";
+const std::string kCharacters = kRoom + "UI/Scroll/Vertical/Page1/Viewport/Content";
+
+TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndAreRenamedEditedAndDeleted) {
     const auto dir = TempDir("room");
     const auto data = dir / "data";
-    WriteSave(data / "BodyDir/BodySave_1.data", kMia);
-    WriteSave(data / "BodyDir/BodySave_2.data", kLeo);
+    const std::string opts = "--screen 1080x1920 --no-java";
 
     // Screen points at 1080 x 1920, y down: the room layer is the part above the editing bar, its
     // centre at (540, 630).
-    const std::string first = std::string(kEnter) +
+    const std::string first = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                              Wear(4, 4003) + Wear(3, 3002) + kSave +
+                              "dump-tree " + (dir / "after-first.json").string() + "\n"
+                              "tap AddBG/Add\n" + kDress +
+                              Wear(2, 2003) + Wear(5, 5003) + kSave +
                               "dump-tree " + (dir / "opened.json").string() + "\n"
                               "tap Tab2\n"
                               "tap RoomGridItem_20003\n"
@@ -96,7 +108,7 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
                               "dump-tree " + (dir / "composing.json").string() + "\n"
                               "type 日本🌸\n"
                               "key Return\n"
-                              // Mia to the front, then the sticker onto the delete zone.
+                              // The first character to the front, then the sticker onto the delete zone.
                               "press 300 900\nrelease 300 900\n"
                               "press 540 1150\nmove 560 1200\nmove 560 1400\nmove 540 1600\n"
                               "dump-tree " + (dir / "dragging.json").string() + "\n"
@@ -105,32 +117,41 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
                               "dump-tree " + (dir / "placed.json").string() + "\n"
                               "focus lost\n"
                               "quit\n";
-    GameRun run = RunGame(dir, first, "--screen 1080x1920");
+    GameRun run = RunGame(dir, first, opts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Привет"), std::string::npos) << "typed text is never logged";
     EXPECT_EQ(run.output.find("Hello"), std::string::npos);
 
+    // Each save on the dress screen closed it and opened the room with the new character listed.
+    const auto afterFirst = ReadJson(dir / "after-first.json");
+    EXPECT_EQ(FindInTree(afterFirst, "CanvasRoot/Canvas/DressPanel"), nullptr);
+    EXPECT_EQ(ChildNames(FindInTree(afterFirst, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     const auto opened = ReadJson(dir / "opened.json");
-    EXPECT_EQ(ChildNames(FindInTree(opened, "CanvasRoot/Canvas/RoomPanel/UI/Scroll/Vertical/Page1/Viewport/Content")),
+    EXPECT_EQ(ChildNames(FindInTree(opened, kCharacters)),
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
         << "the add button, then the characters newest first";
+    const auto one = Dump(data / "BodyDir/BodySave_1.data");
+    const auto two = Dump(data / "BodyDir/BodySave_2.data");
+    EXPECT_TRUE(Worn(one).count(4003) && Worn(one).count(3002)) << one.dump();
+    EXPECT_TRUE(Worn(two).count(2003) && Worn(two).count(5003)) << two.dump();
+    EXPECT_FALSE(Worn(two).count(4003)) << "the second character started new";
 
     const auto composing = ReadJson(dir / "composing.json");
-    const auto* bubbleText = FindInTree(composing, "CanvasRoot/Canvas/RoomPanel/Content/RoomChatItem_40004/Text");
+    const auto* bubbleText = FindInTree(composing, kRoom + "Content/RoomChatItem_40004/Text");
     ASSERT_TRUE(bubbleText);
     EXPECT_EQ((*bubbleText)["text"], "Hello 你好 Приветにほん|") << "the composition shows in the bubble";
-    const auto* bubble = FindInTree(composing, "CanvasRoot/Canvas/RoomPanel/Content/RoomChatItem_40004");
+    const auto* bubble = FindInTree(composing, kRoom + "Content/RoomChatItem_40004");
     EXPECT_GT((*bubble)["size"][0].get<float>(), 520) << "the bubble grew with its text";
 
     const auto dragging = ReadJson(dir / "dragging.json");
-    const auto* zone = FindInTree(dragging, "CanvasRoot/Canvas/RoomPanel/UI/Scroll/Horizontal/Delete");
+    const auto* zone = FindInTree(dragging, kRoom + "UI/Scroll/Horizontal/Delete");
     ASSERT_TRUE(zone);
     EXPECT_TRUE((*zone)["active"].get<bool>()) << "the delete zone shows while dragging";
     const auto placed = ReadJson(dir / "placed.json");
-    EXPECT_FALSE((*FindInTree(placed, "CanvasRoot/Canvas/RoomPanel/UI/Scroll/Horizontal/Delete"))["active"].get<bool>());
+    EXPECT_FALSE((*FindInTree(placed, kRoom + "UI/Scroll/Horizontal/Delete"))["active"].get<bool>());
 
-    // Saved on the loss of focus: back to front, the sticker gone, Mia in front, the text as
-    // typed less the emoji the fonts cannot draw.
+    // Saved on the loss of focus: back to front, the sticker gone, the first character in front,
+    // the text as typed less the emoji the fonts cannot draw.
     const std::vector<Item> expected = {{1, 2, 240, -270, "<null>"},
                                         {3, 30004, 0, 210, "<null>"},
                                         {4, 40004, 220, 330, "Hello 你好 Привет日本"},
@@ -140,56 +161,88 @@ TEST(RoomGameTest, ADecoratedRoomComesBackAfterARestartAndCharactersAreRenamedDe
     EXPECT_EQ(room["BGID"], 20003);
     EXPECT_EQ(Items(room), expected);
 
-    // Started again on the same folder: the same room, then the character cells.
-    const std::string second = std::string(kEnter) +
+    // Started again on the same folder (through the dress screen, left without saving): the same
+    // room; then a rename and a delete.
+    const std::string toRoom = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                               "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n";
+    const std::string second = toRoom +
                                "dump-tree " + (dir / "reopened.json").string() + "\n"
-                               "tap RoomGridBodyItem_1/InputField\n"
-                               "key Backspace\nkey Backspace\nkey Backspace\n"
-                               "type Mimi\n"
+                               "tap RoomGridBodyItem_1/InputField\n" +
+                               [] {
+                                   std::string keys;
+                                   for (int i = 0; i < 10; ++i) keys += "key Backspace\n";
+                                   return keys;
+                               }() +
+                               "type Mimi 小美\n"
                                "key Return\n"
                                "tap RoomGridBodyItem_2/Delete\n"
                                "wait-frames 2\n"
                                "dump-tree " + (dir / "edited.json").string() + "\n"
-                               "tap RoomGridBodyItem_1/Edit\n"
-                               "wait-seconds 0.5\n"
-                               "dump-tree " + (dir / "closed.json").string() + "\n"
                                "focus lost\n"
                                "quit\n";
-    run = RunGame(dir, second, "--screen 1080x1920");
+    run = RunGame(dir, second, opts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto reopened = ReadJson(dir / "reopened.json");
-    EXPECT_EQ(ChildNames(FindInTree(reopened, "CanvasRoot/Canvas/RoomPanel/Content")),
+    EXPECT_EQ(ChildNames(FindInTree(reopened, kRoom + "Content")),
               (std::vector<std::string>{"RoomRole_2", "RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
-    const auto* shown = FindInTree(reopened, "CanvasRoot/Canvas/RoomPanel/Content/RoomChatItem_40004/Text");
+    const auto* shown = FindInTree(reopened, kRoom + "Content/RoomChatItem_40004/Text");
     ASSERT_TRUE(shown);
     EXPECT_EQ((*shown)["text"], "Hello 你好 Привет日本");
-    const auto* mia = FindInTree(reopened, "CanvasRoot/Canvas/RoomPanel/Content/RoomRole_1");
-    EXPECT_EQ((*mia)["position"][0].get<float>(), -240);
-    EXPECT_EQ((*mia)["position"][1].get<float>(), -270);
-    EXPECT_EQ((*mia)["children"].size(), 14u) << "one layer per saved item";
+    const auto* first1 = FindInTree(reopened, kRoom + "Content/RoomRole_1");
+    ASSERT_TRUE(first1);
+    EXPECT_EQ((*first1)["position"][0].get<float>(), -240);
+    EXPECT_EQ((*first1)["position"][1].get<float>(), -270);
+    EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
 
     const auto edited = ReadJson(dir / "edited.json");
-    EXPECT_EQ(ChildNames(FindInTree(edited, "CanvasRoot/Canvas/RoomPanel/UI/Scroll/Vertical/Page1/Viewport/Content")),
-              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
+    EXPECT_EQ(ChildNames(FindInTree(edited, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"));
-    nlohmann::json renamed = Dump(data / "BodyDir/BodySave_1.data");
-    EXPECT_EQ(renamed["NickName"], "Mimi");
-    EXPECT_EQ(renamed["roleData"].size(), 14u) << "renaming keeps the outfit";
 
-    // Editing leaves for the dress screen; a game without one keeps the room open and says so.
-    const auto closed = ReadJson(dir / "closed.json");
-    EXPECT_NE(FindInTree(closed, "CanvasRoot/Canvas/RoomPanel"), nullptr);
-    EXPECT_NE(run.output.find("no dress screen is installed to open character 1"), std::string::npos) << run.output;
-    // Saved on the loss of focus with the deleted character still placed.
-    room = Dump(data / "RoomSave_0.data");
-    EXPECT_EQ(Items(room).size(), 4u);
+    const auto renamed = Dump(data / "BodyDir/BodySave_1.data");
+    EXPECT_EQ(renamed["NickName"], "Mimi 小美");
+    EXPECT_EQ(renamed["roleData"], one["roleData"]) << "renaming keeps the outfit";
+    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), expected) << "the deleted character stays placed until the next load";
 
-    // The third start drops the character whose file is gone and keeps the rest.
-    run = RunGame(dir, std::string(kEnter) + "dump-tree " + (dir / "third.json").string() + "\nquit\n", "--screen 1080x1920");
+    // The third start: the new name is listed, the character whose file is gone has left the
+    // room; then editing the first character on the dress screen and saving it there.
+    const std::string third = toRoom +
+                              "dump-tree " + (dir / "third.json").string() + "\n"
+                              "tap RoomGridBodyItem_1/Edit\n" + kDress +
+                              "dump-tree " + (dir / "editing.json").string() + "\n" +
+                              Wear(6, 6003) + kSave +
+                              "dump-tree " + (dir / "back.json").string() + "\n"
+                              "focus lost\n"
+                              "quit\n";
+    run = RunGame(dir, third, opts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("character 2, whose file is gone"), std::string::npos) << run.output;
-    EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "third.json"), "CanvasRoot/Canvas/RoomPanel/Content")),
+    const auto thirdTree = ReadJson(dir / "third.json");
+    const auto* name = FindInTree(thirdTree, kCharacters + "/RoomGridBodyItem_1/InputField/Text");
+    ASSERT_TRUE(name);
+    EXPECT_EQ((*name)["text"], "Mimi 小美");
+    EXPECT_EQ(ChildNames(FindInTree(thirdTree, kRoom + "Content")),
               (std::vector<std::string>{"RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
+
+    // Edit: the room closed (saved as it went) and the dress screen opened on the first character.
+    const auto editing = ReadJson(dir / "editing.json");
+    EXPECT_EQ(FindInTree(editing, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_EQ(Selected(editing, 4), std::set<int>{4003});
+    EXPECT_EQ(Selected(editing, 3), std::set<int>{3002});
+    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), (std::vector<Item>{expected[1], expected[2], expected[3]}))
+        << "the room saved on closing drops the character for good";
+
+    // Saved there: the file has the change under the same number, and the dress screen names it
+    // as it names every character it saves; the room is back.
+    const auto edit = Dump(data / "BodyDir/BodySave_1.data");
+    EXPECT_EQ(edit["SaveNameID"], 1);
+    EXPECT_TRUE(Worn(edit).count(6003) && Worn(edit).count(4003)) << edit.dump();
+    EXPECT_EQ(edit["NickName"], one["NickName"]);
+    const auto back = ReadJson(dir / "back.json");
+    EXPECT_EQ(FindInTree(back, "CanvasRoot/Canvas/DressPanel"), nullptr);
+    EXPECT_EQ(ChildNames(FindInTree(back, kRoom + "Content")),
+              (std::vector<std::string>{"RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
+    EXPECT_EQ(ChildNames(FindInTree(back, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
+    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_3.data")) << "an edit makes no new character";
 }
 
 }  // namespace

@@ -295,14 +295,18 @@ TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
     EXPECT_EQ(Content().ChildCount(), 0u) << "the reward does not place the object";
     locked.OnClickItem();
     EXPECT_EQ(Content().ChildCount(), 1u);
-    // A reward arriving after the screen is gone reaches no cell.
+    // A reward arriving after the screen is gone reaches no cell, but the video was watched: the
+    // unlock is kept and reported.
     Cell(30024).OnClickItem();
     auto late = std::move(pendingReward);
     CloseRoom();
     late();
-    EXPECT_EQ(CommonData::Instance().GameData().GetRoomItem().back(), 30020);
+    EXPECT_EQ(CommonData::Instance().GameData().GetRoomItem().back(), 30024);
+    EXPECT_EQ(analytics->events.back(), "RewardItem Room=30024");
+    EXPECT_EQ(congratulations.size(), 1u) << "no congratulation for a screen that is gone";
     ASSERT_TRUE(OpenRoom());
     EXPECT_FALSE(Cell(30020).isAdsItem) << "still unlocked after reopening";
+    EXPECT_FALSE(Cell(30024).isAdsItem);
 }
 
 TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
