@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "book/AdsCongratulaPanel.h"
+#include "book/BookPanel.h"
 #include "book/ItemAdsWindows.h"
 #include "dress/DressPanel.h"
 #include "engine/Template.h"
@@ -29,6 +30,7 @@ void RegisterRoomComponents() {
     RoomPanel::openDressScreen = [](DressOpenType type, int saveId) {
         PanelController::Instance().Open<DressPanel>({std::any(type), std::any(saveId)});
     };
+    RoomPanel::openBook = [] { PanelController::Instance().Open<BookPanel>(); };
     // The last argument tells the windows the item is a room object.
     RoomPanel::openUnlockWindow = [](std::function<void()> reward, RoomMoveType category, int id) {
         PanelController::Instance().Open<ItemAdsWindows>({std::any(std::move(reward)), std::any(category), std::any(id), std::any(1)});

@@ -19,6 +19,7 @@
 #include "room/RoomData.h"
 #include "room/RoomItems.h"
 #include "room/RoomMoveItem.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
@@ -162,6 +163,7 @@ void RoomPanel::Inited() {
     for (int id : common.GameData().GetRoomItem())
         if (auto cell = data.RoomAllGridLockItem.find(id); cell != data.RoomAllGridLockItem.end() && cell->second)
             cell->second->SetAdsItem(false);
+    ScreenInit();
     InitText();
 }
 
@@ -378,4 +380,6 @@ void RoomPanel::Destroy(PanelBase* panel, const std::string& name) {
 
 void RoomPanel::OnDestroy() {
     if (_instance == this) _instance = nullptr;
+    // A capture stopped half-way must not leave the touch effect switched off.
+    if (capturing_ && CommonObject::_instance) CommonObject::_instance->SetActive(true);
 }

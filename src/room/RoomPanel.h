@@ -4,6 +4,7 @@
 // the fold button. It keeps exactly one room, "RoomSave_0.data": loaded when the screen is set up,
 // saved when it is destroyed and whenever the game loses focus.
 #include <any>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "data/GameEnums.h"
 #include "data/LocalRoleData.h"
 #include "data/LocalRoomData.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Routine.h"
 #include "shell/PanelBase.h"
 
 namespace engine {
@@ -56,6 +59,16 @@ public:
     engine::Weak<engine::Image> Flex1;
     engine::Weak<engine::Image> Flex2;
     bool flexState = false;
+
+    // Screenshot mode: the editing bar folded away and a small panel to capture the room, share
+    // the capture or leave. A capture is the room as drawn, without that panel, at the screen's
+    // full size; it goes to the pictures folder as a new PNG, written off the main thread.
+    engine::Weak<engine::CanvasGroup> ScreenPanel;
+    std::string scrPathName;  // the last picture written
+    engine::Rect rect;        // the capture rectangle, a copy of MainRect
+    engine::Rect MainRect;    // the screen in pixels when screenshot mode was set up
+    engine::Weak<engine::Node> scrUI;
+    engine::Weak<engine::Node> flash;
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";
@@ -79,6 +92,20 @@ public:
     engine::Node* PlaceCharacter(const LocalRoleData& record);
     void DeleteAll();
     void Flex();
+    void ScreenInit();
+    void OpenScreen();
+    void CloseScreen();
+    // The capture: flash for a frame, then the room without the panel, written, added to the
+    // gallery and confirmed with a toast.
+    engine::Routine ScreenClick();
+    // A capture, then the picture shared (unless it could not be written).
+    engine::Routine ShareClick();
+    void RatioClick() {}
+    bool InScreenMode() const { return screenMode_; }
+    // True from the flash until the capture's toast.
+    bool Capturing() const { return capturing_; }
+    // The name of a capture taken at `local` (without folder and extension).
+    static std::string CaptureStem(const std::tm& local);
     void SetBGSwitch();
     void InitText();
 
@@ -99,4 +126,7 @@ private:
     // The room file could not be read: it stays as it is until the player changes the room.
     bool unreadableRoom_ = false;
     bool saved_ = false;
+    bool screenMode_ = false;
+    bool capturing_ = false;
+    bool lastCaptureOk_ = false;
 };
