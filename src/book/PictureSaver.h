@@ -17,11 +17,11 @@ public:
     static constexpr int kSavedTextId = 10035;
     static constexpr int kFailedTextId = 10036;
 
-    // Hands `image` to the writer as folder + stem (+ "-2" … when taken) + ".png"; the ticket is
+    // Hands `image` to the writer as folder + stem (+ "_2" … when taken) + ".png"; the ticket is
     // done once it is on disk or has failed.
     static std::shared_ptr<const platform::PictureTicket> Submit(engine::ImageRGBA image, engine::PngChannels channels,
                                                                  const std::string& folder, const std::string& stem);
-    // Hands `image` to the writer as folder + stem (+ "-2" … when taken) + ".png" and resumes once
+    // Hands `image` to the writer as folder + stem (+ "_2" … when taken) + ".png" and resumes once
     // it is on disk or has failed, with the outcome in `result`. Failures are logged.
     static engine::Routine Save(engine::ImageRGBA image, engine::PngChannels channels, std::string folder,
                                 std::string stem, std::shared_ptr<platform::PictureWrite> result);

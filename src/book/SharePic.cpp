@@ -90,7 +90,7 @@ void SharePic::Clear_SavedScreenShots() {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         const std::string name = entry.path().filename().string();
-        // Only names this helper gives: "<date>_<time>_screenshot[-N].png".
+        // Only names this helper gives: "<date>_<time>_screenshot[_N].png".
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0 || name.find(mark) == std::string::npos)
             continue;
         std::filesystem::remove(entry.path(), ec);

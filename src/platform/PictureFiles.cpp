@@ -152,7 +152,7 @@ PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem,
     // Beyond this many pictures in one second something is wrong with the clock or the folder.
     constexpr int kMaxSameSecond = 1000;
     for (int n = 1; n <= kMaxSameSecond; ++n) {
-        const std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + extension;
+        const std::string name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
         // The staging file is hidden, so a picture viewer watching the folder never lists it.
         WriteResult r = WriteNewFileAtomically(dir + name, bytes, dir + "." + name + ".part");
         if (r) {

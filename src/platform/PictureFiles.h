@@ -2,7 +2,8 @@
 // Where the pictures the player takes go, what they are called, and how they are written. On the
 // Linux desktop they go to the user's pictures folder by the XDG rules, in a folder of the game's
 // own; a setting (the game's --pictures-dir) puts them elsewhere. Names carry the local date and a
-// 24-hour time; a second picture in the same second gets "-2", "-3" …, so no picture is ever
+// 24-hour time; a second picture in the same second gets "_2", "_3" … (after the first in a
+// listing by name), so no picture is ever
 // written over another.
 #include <cstdint>
 #include <ctime>
@@ -45,7 +46,7 @@ struct PictureWrite {
 };
 
 // Writes `bytes` to `folder` + `stem` + `extension` with the crash-safe write, creating the folder
-// (and its parents) when missing. A name already taken gets "-2", "-3" … before the extension;
+// (and its parents) when missing. A name already taken gets "_2", "_3" … before the extension;
 // nothing is ever replaced.
 PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem, const std::string& extension,
                              std::span<const uint8_t> bytes);
