@@ -11,7 +11,7 @@ PACKAGES=(
   openjdk-17-jdk-headless
 )
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime time)
+  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime time libturbojpeg0-dev libspng-dev)
 fi
 
 missing=()
