@@ -150,11 +150,11 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     std::vector<std::string> expected;
     for (int id = 1; id <= 12; ++id) expected.push_back("BookItem" + std::to_string(id));
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Videos watched: 0 of 2");
+    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 0/2");
     EXPECT_TRUE(Shown(fresh, "BookItem4", "ToBuy"));
     EXPECT_FALSE(Shown(fresh, "BookItem4", "OneDress"));
     EXPECT_TRUE(Shown(fresh, "BookItem1", "OneDress")) << "a suit needing no video is open from the start";
-    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Videos watched: 1 of 2");
+    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
 
     // The next start remembers the video; the second unlocks the suit, which goes on and is saved.
     run = RunWithAdverts(dir, demo,
@@ -170,7 +170,7 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
                          "tap BookItem1/OneDress\nwait-panel DressPanel\nwait-frames 30\n"
                          "dump-tree " + (dir / "from-room.json").string() + "\n" + kSaveToRoom + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Videos watched: 1 of 2");
+    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
     const auto two = ReadJson(dir / "two.json");
     EXPECT_FALSE(Shown(two, "BookItem4", "ToBuy"));
     EXPECT_TRUE(Shown(two, "BookItem4", "OneDress"));
