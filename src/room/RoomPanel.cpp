@@ -46,7 +46,9 @@ bool SameRoom(const LocalRoomData& a, const LocalRoomData& b) {
     return a.localRoomDataItems->Items() == b.localRoomDataItems->Items();
 }
 
-constexpr engine::Vec2 kContentShown{0, 0}, kContentFolded{0, -230};
+// How far the room moves down while the bar is folded away, from where the screen's layout puts
+// it (above the bar, so a fold and an unfold bring it back to exactly that place).
+constexpr engine::Vec2 kContentFoldShift{0, -230};
 }  // namespace
 
 bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
@@ -90,6 +92,7 @@ void RoomPanel::Inited() {
     VerticalParent = &root.Get("UI/Scroll/Vertical");
     HorizontalParent = &root.Get("UI/Scroll/Horizontal/Viewport/mask2d/Content");
     Content = &root.Get("Content");
+    contentRest = Content->anchoredPosition();
     UI = root.Get("UI").GetComponent<engine::CanvasGroup>();
     DeleteIcon = &root.Get("UI/Scroll/Horizontal/Delete");
     FlexObj = &root.Get("Flex");
@@ -338,7 +341,7 @@ void RoomPanel::Flex() {
     if (engine::Image* img = Flex1.Get()) img->node()->SetActive(!f);
     if (engine::Image* img = Flex2.Get()) img->node()->SetActive(f);
     if (engine::Node* n = FlexObj.Get()) n->SetAnchoredPosition(f ? kFlexFolded : kFlexShown);
-    if (engine::Node* n = Content.Get()) n->SetAnchoredPosition(f ? kContentFolded : kContentShown);
+    if (engine::Node* n = Content.Get()) n->SetAnchoredPosition(f ? contentRest + kContentFoldShift : contentRest);
     Helper::SetActive(UI.Get(), !f);
 }
 

@@ -56,6 +56,8 @@ public:
     engine::Weak<engine::Image> Flex1;
     engine::Weak<engine::Image> Flex2;
     bool flexState = false;
+    // Where the layout puts the room layer while the bar is shown.
+    engine::Vec2 contentRest{};
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";
