@@ -21,8 +21,10 @@ w, h, out, tag = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
 s = w / 1080
 cx, cy = w / 2, h / 2 - 330 * s
 def pt(x, y): return f"{cx + x * s:.0f} {cy - y * s:.0f}"
-shot = lambda name: f"wait-frames 2\nscreenshot {out}/{tag}-{name}.png\n"
-lines = ["wait-frames 5", "tap StartPanel/BG/Start", "wait-seconds 1"]
+shot = lambda name: f"wait-frames 45\nscreenshot {out}/{tag}-{name}.png\n"
+# The start leads to the dress screen; leaving it without saving opens the room.
+lines = ["wait-frames 5", "tap StartPanel/BG/Start", "wait-panel DressPanel", "wait-frames 30", "tap UI/Save",
+         "wait-frames 15", "tap UI/SaveTip/bg/No", "wait-panel RoomPanel", "wait-frames 5"]
 lines += ["tap Tab2", shot("page-bg"), "tap RoomGridItem_20002"]
 lines += ["tap Tab1", shot("page-role")]
 lines += ["tap RoomGridBodyItem_1", f"drag RoomRole_1 {pt(-250, -60)}"]

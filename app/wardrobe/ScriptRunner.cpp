@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -35,7 +36,7 @@ float Number(const std::string& word, const char* what) {
     }
 }
 
-nlohmann::json DumpNode(const engine::Node& n) {
+nlohmann::json DumpNode(const engine::Engine& eng, const engine::Node& n) {
     nlohmann::json j;
     j["name"] = n.Name();
     j["active"] = n.ActiveInHierarchy();
@@ -51,9 +52,20 @@ nlohmann::json DumpNode(const engine::Node& n) {
     const engine::Vec2 p = n.anchoredPosition(), s = n.Size();
     j["position"] = {p.x, p.y};
     j["size"] = {s.x, s.y};
+    // The box the rectangle covers on the screen, in pixels from the top left: left, top, right,
+    // bottom.
+    engine::Vec2 corners[4];
+    n.GetWorldCorners(corners);
+    engine::Vec2 lo = eng.WorldToScreen(corners[0]), hi = lo;
+    for (const engine::Vec2& c : corners) {
+        const engine::Vec2 p = eng.WorldToScreen(c);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    j["screenRect"] = {lo.x, lo.y, hi.x, hi.y};
     j["children"] = nlohmann::json::array();
     for (auto& c : n.Children())
-        if (!c->IsDestroying()) j["children"].push_back(DumpNode(*c));
+        if (!c->IsDestroying()) j["children"].push_back(DumpNode(eng, *c));
     return j;
 }
 }  // namespace
@@ -191,7 +203,7 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         engine_.UpdateLayout();
         nlohmann::json roots = nlohmann::json::array();
         for (auto& c : engine_.SceneRoot().Children())
-            if (!c->IsDestroying()) roots.push_back(DumpNode(*c));
+            if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
         std::ofstream out(args[0]);
         out << roots.dump(2) << "\n";
         if (!out) throw std::runtime_error("cannot write " + args[0]);

@@ -373,7 +373,8 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
             for (int i = 0; i < kSettleFrames; ++i) co_await settle();
         }
     }
-    if (DressRole::_instance && !target.hair.empty() && DressRole::_instance->HairColorID() != target.hair)
+    // An empty colour is a colour too: a new character's hair before any swatch was picked.
+    if (DressRole::_instance && DressRole::_instance->HairColorID() != target.hair)
         DressRole::_instance->HairColorID(target.hair);
     applying_ = false;
     // An undo or redo lands on its own step; randomize records a new one.

@@ -152,6 +152,16 @@ void Engine::SetTextInputActive(bool active) {
     else
         SDL_StopTextInput();
 }
+void Engine::SetTextInputRect(float x, float y, float w, float h) {
+    if (!sdlVideo_ || config_.headless || !renderer_) return;
+    // Renderer pixels to window coordinates (they differ on high-dpi screens).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
+    const float kx = static_cast<float>(ww) / static_cast<float>(std::max(1, screenW_));
+    const float ky = static_cast<float>(wh) / static_cast<float>(std::max(1, screenH_));
+    SDL_Rect r{static_cast<int>(x * kx), static_cast<int>(y * ky), static_cast<int>(w * kx), static_cast<int>(h * ky)};
+    SDL_SetTextInputRect(&r);
+}
 void Engine::PostKey(Key key) {
     InputEvent e;
     e.kind = InputEvent::KeyPress;

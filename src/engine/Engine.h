@@ -100,6 +100,9 @@ public:
     bool HasFocus() const { return hasFocus_; }
     // Text input (the on-screen keyboard and the input method) on while a field is edited.
     void SetTextInputActive(bool active);
+    // Where the text being typed is on screen, in pixels from the top left: the input method
+    // places its candidate window there.
+    void SetTextInputRect(float x, float y, float w, float h);
     // The primary pointer went down during this frame, and where it is now (world coordinates).
     bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
     bool PointerHeld() const { return pointerHeld_; }

@@ -88,10 +88,15 @@ void GridLayoutGroup::Apply() {
     int columns = constraintCount;
     if (columns <= 0)
         columns = std::max(1, static_cast<int>(std::floor((inner + cellSpacing.x) / (cellSize.x + cellSpacing.x))));
+    float left = padding.left;
+    if (centerColumns) {
+        const float used = columns * cellSize.x + (columns - 1) * cellSpacing.x;
+        left += std::max(0.f, (inner - used) / 2);
+    }
     for (size_t i = 0; i < kids.size(); ++i) {
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         kids[i]->SetSize(cellSize);
-        PlaceTopLeft(n, kids[i], padding.left + col * (cellSize.x + cellSpacing.x),
+        PlaceTopLeft(n, kids[i], left + col * (cellSize.x + cellSpacing.x),
                      padding.top + row * (cellSize.y + cellSpacing.y));
     }
     const int rows = kids.empty() ? 0 : (static_cast<int>(kids.size()) + columns - 1) / columns;
@@ -105,6 +110,7 @@ void GridLayoutGroup::Configure(const nlohmann::json& s) {
     if (auto it = s.find("cellSize"); it != s.end()) cellSize = json_read::Vec2Value(*it);
     if (auto it = s.find("cellSpacing"); it != s.end()) cellSpacing = json_read::Vec2Value(*it);
     constraintCount = s.value("constraintCount", constraintCount);
+    centerColumns = s.value("centerColumns", centerColumns);
 }
 
 }  // namespace engine

@@ -33,12 +33,14 @@ public:
 };
 
 // Cells of one size, filling rows left to right from the top; `constraintCount` columns (0: as
-// many as fit the width).
+// many as fit the width). With `centerColumns` the columns stand in the middle of the width left
+// by the padding, so a wide screen's spare room is shared by both sides.
 class GridLayoutGroup : public LayoutGroup {
 public:
     Vec2 cellSize{100, 100};
     Vec2 cellSpacing{0, 0};
     int constraintCount = 0;
+    bool centerColumns = false;
     void Apply() override;
     void Configure(const nlohmann::json& settings) override;
 };

@@ -1,5 +1,6 @@
 #include "engine/Selectable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -157,9 +158,29 @@ void InputField::ActivateInputField() {
     composition_.clear();
     if (Engine* e = Engine::Current()) {
         e->Events().selected = node();
+        // The input method's candidate window opens by the field, not in a corner of the screen.
+        Vec2 corners[4];
+        node()->GetWorldCorners(corners);
+        const Vec2 a = e->WorldToScreen(corners[1]), b = e->WorldToScreen(corners[3]);
+        e->SetTextInputRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
         e->SetTextInputActive(true);
     }
     Refresh();
+}
+
+void InputField::OnActiveChanged(bool activeInHierarchy) {
+    Selectable::OnActiveChanged(activeInHierarchy);
+    if (!activeInHierarchy) DeactivateInputField();
+}
+
+void InputField::OnRemoved() {
+    Selectable::OnRemoved();
+    if (!editing_) return;
+    editing_ = false;
+    if (Engine* e = Engine::Current()) {
+        if (e->Events().selected.Get() == node()) e->Events().selected.Reset();
+        e->SetTextInputActive(false);
+    }
 }
 
 void InputField::DeactivateInputField() {

@@ -100,6 +100,9 @@ public:
     void OnPointerClick(PointerEventData&) override;
     void Configure(const nlohmann::json& settings) override;
     void Resolve(const nlohmann::json& settings) override;
+    // A field that goes, or is switched off, while it is being typed into closes the keyboard.
+    void OnRemoved() override;
+    void OnActiveChanged(bool activeInHierarchy) override;
 
 private:
     void Refresh();

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LocalDataManager.h"
@@ -17,23 +16,12 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Template.h"
+#include "room/RoomAssets.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
 #include "shell/PanelController.h"
 
 namespace {
-ILoader& Loader() {
-    ILoader* loader = LoaderManager::Instance().loader.get();
-    if (!loader) throw std::runtime_error("no loader installed: the room cannot draw characters");
-    return *loader;
-}
-
-TemplatePtr Required(const char* path) {
-    TemplatePtr t = Loader().LoadTemplate(path);
-    if (!t) throw std::runtime_error(std::string("no template at \"") + path + "\"");
-    return t;
-}
-
 void ShowSprite(engine::Image* img, SpritePtr sprite) {
     if (!img) return;
     const bool has = sprite != nullptr;
@@ -61,8 +49,8 @@ bool ParseNumber(const std::string& name, int& out) {
 void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor, bool animate) {
     CommonData& common = CommonData::Instance();
     const int hand = common.GetGlobalInt("handSmall");
-    TemplatePtr layerTpl = Required("Prefabs/Role/RoomRoleItem");
-    TemplatePtr overlayTpl = Required(DressRole::kAddImageTemplate);
+    TemplatePtr layerTpl = RoomTemplate("Prefabs/Role/RoomRoleItem");
+    TemplatePtr overlayTpl = RoomTemplate(DressRole::kAddImageTemplate);
     if (!record.roleData) return;
     auto& table = common.DressTableData();
     for (int id : *record.roleData) {
@@ -76,19 +64,19 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
         const DressJsonObject& r = found->second;
         engine::Node* layer = layerTpl->Instantiate(&root);
         auto* picture = layer->GetComponent<engine::Image>();
-        ShowSprite(picture, Loader().LoadImgSprite(r.BigEquipTypeID, id));
+        ShowSprite(picture, RoomLoader().LoadImgSprite(r.BigEquipTypeID, id));
         SpritePtr overlaySprite;
         bool overlay = true;
         bool tintOverlay = false;
         if (r.SmallEquipType == hand) {
             auto colour = common.BodyColor.find(record.BodyColor);
             outColor = DressRole::ParseColorText(colour == common.BodyColor.end() ? std::string() : colour->second.colorLabel);
-            overlaySprite = Loader().LoadhandImgSprite(r.BigEquipTypeID, id);
+            overlaySprite = RoomLoader().LoadhandImgSprite(r.BigEquipTypeID, id);
             tintOverlay = true;
         } else if (r.BigEquipTypeID == BigEquipType::FrontHair || r.BigEquipTypeID == BigEquipType::BackHair) {
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
-            overlaySprite = Loader().LoadHairLightSprite(r.BigEquipTypeID, id);
+            overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
         } else {
             overlay = false;
         }
@@ -123,7 +111,7 @@ void RoomRole::CreateRole(const LocalRoleData* data) {
 RoomGridBodyItem::RoomGridBodyItem(engine::Node* node, LocalRoleData record)
     : transform(node), localRoleData(std::move(record)) {
     CreateTransform = &node->Get("Player");
-    engine::Node* preview = Required("Prefabs/Role/RoomGridRole")->Instantiate(CreateTransform.Get());
+    engine::Node* preview = RoomTemplate("Prefabs/Role/RoomGridRole")->Instantiate(CreateTransform.Get());
     if (auto* role = preview->GetComponent<RoomGridRole>()) role->CreateRole(&localRoleData);
     inputName = node->Get("InputField").GetComponent<engine::InputField>();
 }
@@ -227,7 +215,7 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
 
 std::vector<std::shared_ptr<RoomGridBodyItem>> BuildCharacterList(engine::Node& parent) {
     std::vector<std::shared_ptr<RoomGridBodyItem>> cells;
-    TemplatePtr cellTpl = Required("Prefabs/Room/RoomGridBodyItem");
+    TemplatePtr cellTpl = RoomTemplate("Prefabs/Room/RoomGridBodyItem");
     for (const SavedCharacterFile& f : ListSavedCharacters()) {
         auto record = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + "/" + f.name);
         if (!record) {

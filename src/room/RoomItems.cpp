@@ -7,7 +7,6 @@
 
 #include "ads/AdsFacade.h"
 #include "ads/Analytics.h"
-#include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "data/GameData.h"
 #include "engine/Canvas.h"
@@ -16,6 +15,7 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Template.h"
+#include "room/RoomAssets.h"
 #include "room/RoomData.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
@@ -23,12 +23,6 @@
 #include "shell/PanelController.h"
 
 namespace {
-ILoader& Loader() {
-    ILoader* loader = LoaderManager::Instance().loader.get();
-    if (!loader) throw std::runtime_error("no loader installed: the room cannot fetch its pictures");
-    return *loader;
-}
-
 // Registers `call` on the button of `n`; the handler dies with the node.
 void OnClick(engine::Node* n, std::function<void()> call) {
     if (!n) return;
@@ -50,7 +44,7 @@ RoomGridItem::RoomGridItem(engine::Node* node, const RoomJsonObject& roomJson) :
     RoomData& data = RoomData::Instance();
     RoomMoveType c = roomJson.categoryId;
     if (auto it = data.RoomTableData().find(roomJson.ID); it != data.RoomTableData().end()) c = it->second.categoryId;
-    if (engine::Node* show = node->Find("showImage")) ShowSprite(show->GetComponent<engine::Image>(), Loader().LoadRoomThumbSprite(c, roomJson.ID));
+    if (engine::Node* show = node->Find("showImage")) ShowSprite(show->GetComponent<engine::Image>(), RoomLoader().LoadRoomThumbSprite(c, roomJson.ID));
     node->SetActive(true);
 }
 
@@ -132,7 +126,7 @@ RoomHorizontalItem::RoomHorizontalItem(engine::Node* node, RoomMoveType category
     if (row == paths.end())
         throw std::runtime_error("room category " + std::to_string(static_cast<int>(category)) + " has no row in the category table");
     if (engine::Node* icon = node->Find("Image"))
-        ShowSprite(icon->GetComponent<engine::Image>(), Loader().LoadRoomCommonSprite(row->second.picName));
+        ShowSprite(icon->GetComponent<engine::Image>(), RoomLoader().LoadRoomCommonSprite(row->second.picName));
     SetActive(false);
 }
 
@@ -209,15 +203,19 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     }
     engine::Node* content = panel->Content.Get();
     if (!content) return nullptr;
-    TemplatePtr tpl = Loader().LoadTemplate(path);
-    if (!tpl) throw std::runtime_error(std::string("no room object template at \"") + path + "\"");
-    engine::Node* obj = tpl->Instantiate(content);
+    engine::Node* obj = CreateObject(*content, path, r.categoryId, r.ID);
+    obj->GetComponent<RoomMoveItem>()->SetOffset();
+    return obj;
+}
+
+engine::Node* RoomItemMgr::CreateObject(engine::Node& content, const char* path, RoomMoveType type, int id) {
+    engine::Node* obj = RoomTemplate(path)->Instantiate(&content);
     auto* move = obj->GetComponent<RoomMoveItem>();
     if (!move) throw std::runtime_error(std::string("template \"") + path + "\" has no RoomMoveItem");
-    move->moveType = r.categoryId;
-    move->SaveDataID = r.ID;
-    obj->SetName(obj->Name() + "_" + std::to_string(r.ID));
-    move->SetSprite(Loader().LoadRoomImgSprite(r.categoryId, r.ID));
-    move->SetOffset();
+    move->moveType = type;
+    move->SaveDataID = id;
+    // Named after its row, so a script or a tree dump tells the objects apart.
+    obj->SetName(obj->Name() + "_" + std::to_string(id));
+    move->SetSprite(RoomLoader().LoadRoomImgSprite(type, id));
     return obj;
 }

@@ -72,6 +72,9 @@ public:
     // Creates the object of an unlocked catalogue cell in the room (a background cell changes the
     // background instead). Returns the new object's node, or nullptr.
     engine::Node* OnClickRoomItem(RoomGridItem& roomItem);
+    // A decoration, bubble or sticker of row `id` from the template at `path`, as the last child of
+    // `content` (not yet placed).
+    static engine::Node* CreateObject(engine::Node& content, const char* path, RoomMoveType type, int id);
 
     static constexpr const char* kRoomItemTemplate = "Prefabs/Room/RoomItem";
     static constexpr const char* kRoomChatItemTemplate = "Prefabs/Room/RoomChatItem";

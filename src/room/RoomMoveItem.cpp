@@ -15,28 +15,10 @@
 namespace {
 // Room of the bubble around its text (the art's tail sits in the bottom border).
 constexpr float kChatPadX = 112, kChatPadY = 104, kChatMinHeight = 200;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 }  // namespace
 
 std::string RoomMoveItem::Drawable(const std::string& utf8) {
-    std::string out;
+    std::u32string out;
     engine::FontSystem& fonts = engine::FontSystem::Instance();
     // Without fonts (a broken install) nothing can be told apart: keep the text for when they are back.
     const bool checkFaces = !fonts.FaceFor(U'a', true).file.empty();
@@ -45,9 +27,9 @@ std::string RoomMoveItem::Drawable(const std::string& utf8) {
         // Joiners and variation selectors only make sense inside emoji, which are dropped.
         if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) continue;
         if (checkFaces && c != U' ' && fonts.FaceFor(c, true).file.empty()) continue;
-        AppendUtf8(out, c);
+        out += c;
     }
-    return out;
+    return engine::FontSystem::EncodeUtf8(out);
 }
 
 void RoomMoveItem::Awake() {

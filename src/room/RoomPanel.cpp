@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/GameData.h"
@@ -15,6 +14,7 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
+#include "room/RoomAssets.h"
 #include "room/RoomCharacters.h"
 #include "room/RoomData.h"
 #include "room/RoomItems.h"
@@ -25,18 +25,6 @@
 #include "shell/ToastTip.h"
 
 namespace {
-ILoader& Loader() {
-    ILoader* loader = LoaderManager::Instance().loader.get();
-    if (!loader) throw std::runtime_error("no loader installed: the room screen cannot be built");
-    return *loader;
-}
-
-TemplatePtr Required(const char* path) {
-    TemplatePtr t = Loader().LoadTemplate(path);
-    if (!t) throw std::runtime_error(std::string("no template at \"") + path + "\"");
-    return t;
-}
-
 constexpr engine::Vec2 kFlexShown{88.8f, 738.4f}, kFlexFolded{88.8f, 88.8f};
 // The same background and objects; how the list was grown (its capacity and version) is no change.
 bool SameRoom(const LocalRoomData& a, const LocalRoomData& b) {
@@ -47,7 +35,9 @@ bool SameRoom(const LocalRoomData& a, const LocalRoomData& b) {
     return a.localRoomDataItems->Items() == b.localRoomDataItems->Items();
 }
 
-constexpr engine::Vec2 kContentShown{0, 0}, kContentFolded{0, -230};
+// How far the room moves down while the bar is folded away, from where the screen's layout puts
+// it (above the bar, so a fold and an unfold bring it back to exactly that place).
+constexpr engine::Vec2 kContentFoldShift{0, -230};
 }  // namespace
 
 bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
@@ -71,10 +61,10 @@ void RoomPanel::OnInit() {
     PanelPath = "Panel/RoomPanel";
     cacheType = CacheType::RealTime;
     panelOrder = PanelOrder::Canvas;
-    bodyVerticalObj = Required("Prefabs/Room/RoomBodyVerticalItem");
-    verticalObj = Required("Prefabs/Room/RoomVerticalItem");
-    horizontalObj = Required("Prefabs/Room/RoomHorizontalItem");
-    gridObj = Required("Prefabs/Room/RoomGridItem");
+    bodyVerticalObj = RoomTemplate("Prefabs/Room/RoomBodyVerticalItem");
+    verticalObj = RoomTemplate("Prefabs/Room/RoomVerticalItem");
+    horizontalObj = RoomTemplate("Prefabs/Room/RoomHorizontalItem");
+    gridObj = RoomTemplate("Prefabs/Room/RoomGridItem");
     RoomData::Instance().LoadRoomTable(RoomData::kRoomTable, CommonData::Instance().RoomPath);
     bGID = CommonData::Instance().GetGlobalInt("DefaultBGID");
 }
@@ -91,6 +81,7 @@ void RoomPanel::Inited() {
     VerticalParent = &root.Get("UI/Scroll/Vertical");
     HorizontalParent = &root.Get("UI/Scroll/Horizontal/Viewport/mask2d/Content");
     Content = &root.Get("Content");
+    contentRest = Content->anchoredPosition();
     UI = root.Get("UI").GetComponent<engine::CanvasGroup>();
     DeleteIcon = &root.Get("UI/Scroll/Horizontal/Delete");
     FlexObj = &root.Get("Flex");
@@ -202,7 +193,7 @@ void RoomPanel::BGID(int value) {
     }
     bGID = value;
     if (engine::Image* img = BgImage()) {
-        if (SpritePtr sprite = Loader().LoadRoomImgSprite(row->second.categoryId, value)) img->SetSprite(std::move(sprite));
+        if (SpritePtr sprite = RoomLoader().LoadRoomImgSprite(row->second.categoryId, value)) img->SetSprite(std::move(sprite));
     }
 }
 
@@ -278,7 +269,7 @@ std::optional<LocalRoleData> RoomPanel::CreateRoleByData(int id) {
 engine::Node* RoomPanel::PlaceCharacter(const LocalRoleData& record) {
     engine::Node* content = Content.Get();
     if (!content) return nullptr;
-    engine::Node* obj = Required("Prefabs/Role/RoomRole")->Instantiate(content);
+    engine::Node* obj = RoomTemplate("Prefabs/Role/RoomRole")->Instantiate(content);
     if (auto* role = obj->GetComponent<RoomRole>()) role->CreateRole(&record);
     auto* move = obj->GetComponent<RoomMoveItem>();
     if (!move) throw std::runtime_error("template \"Prefabs/Role/RoomRole\" has no RoomMoveItem");
@@ -312,14 +303,9 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
                 return nullptr;
             }
             const bool chat = item.type == RoomMoveType::Chat;
-            obj = Required(chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate)->Instantiate(content);
-            auto* move = obj->GetComponent<RoomMoveItem>();
-            if (!move) throw std::runtime_error("a room object template has no RoomMoveItem");
-            move->SetSprite(Loader().LoadRoomImgSprite(item.type, item.ID));
-            if (chat) move->SetText(item.Text.value_or(std::string()));
-            move->moveType = item.type;
-            move->SaveDataID = item.ID;
-            obj->SetName(obj->Name() + "_" + std::to_string(item.ID));
+            obj = RoomItemMgr::CreateObject(*content, chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate,
+                                            item.type, item.ID);
+            if (chat) obj->GetComponent<RoomMoveItem>()->SetText(item.Text.value_or(std::string()));
             break;
         }
         default: return nullptr;
@@ -340,7 +326,7 @@ void RoomPanel::Flex() {
     if (engine::Image* img = Flex1.Get()) img->node()->SetActive(!f);
     if (engine::Image* img = Flex2.Get()) img->node()->SetActive(f);
     if (engine::Node* n = FlexObj.Get()) n->SetAnchoredPosition(f ? kFlexFolded : kFlexShown);
-    if (engine::Node* n = Content.Get()) n->SetAnchoredPosition(f ? kContentFolded : kContentShown);
+    if (engine::Node* n = Content.Get()) n->SetAnchoredPosition(f ? contentRest + kContentFoldShift : contentRest);
     Helper::SetActive(UI.Get(), !f);
 }
 

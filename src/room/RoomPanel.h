@@ -69,6 +69,9 @@ public:
     engine::Rect MainRect;    // the screen in pixels when screenshot mode was set up
     engine::Weak<engine::Node> scrUI;
     engine::Weak<engine::Node> flash;
+
+    // Where the layout puts the room layer while the bar is shown.
+    engine::Vec2 contentRest{};
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";

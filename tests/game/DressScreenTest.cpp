@@ -3,6 +3,7 @@
 // randomize, undo and redo.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <set>
 
@@ -91,9 +92,7 @@ TEST(DressScreenTest, ANewPlayerDressesUnlocksAnItemAndSavesAndEverythingIsThere
     DemoNetwork(dir, "");
     const std::string play = R"(wait-frames 10
 tap BG/Start
-wait-frames 2
-dump-tree @/first.json
-wait-frames 30
+wait-frames 32
 dump-tree @/opened.json
 screenshot @/body.png
 tap Tab4
@@ -169,7 +168,6 @@ quit
 
     // Opening: the body page, every other category empty with its take-off lit, the default body on
     // from the end of the first frame; the start screen is gone.
-    const auto first = ReadJson(dir / "first.json");
     const auto opened = ReadJson(dir / "opened.json");
     EXPECT_EQ(FindInTree(opened, "CanvasRoot/Canvas/StartPanel"), nullptr);
     EXPECT_TRUE(Node(opened, kPages + "Page1")["active"]);
@@ -179,7 +177,6 @@ quit
         EXPECT_EQ(Selected(opened, category), std::set<int>{category * 1000}) << category;
     EXPECT_EQ(Node(opened, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Node(opened, kPanel + "UI/ColorPanel")["groupAlpha"], 0.0) << "no swatches on the body tab";
-    (void)first;
 
     // The editor: one slider moved, its value text follows; the unlock: congratulation window.
     const auto editor = ReadJson(dir / "editor.json");
@@ -211,6 +208,15 @@ quit
     EXPECT_EQ(Pref(data, "BodySaveSum"), 1);
     EXPECT_EQ(Pref(data, "DressItem"), "2009");
     EXPECT_EQ(Events(data, "RewardItem"), 1);
+    {
+        std::ifstream in(data / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event["event"] == "RewardItem") {
+                EXPECT_EQ(event["properties"], (nlohmann::json{{"Dress", 2009}}));
+            }
+        }
+    }
 
     // The next start, same data: the unlock is kept, nothing else was written.
     const GameRun again = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\ndump-tree @/again.json\nquit\n"), "");
@@ -423,24 +429,183 @@ quit
     }
 }
 
+TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeepsWhereTheyLand) {
+    struct Case {
+        const char* name;
+        const char* steps;  // after eyes, a front hair, a swatch and delete-all
+        std::set<int> saved;
+        const char* hair;
+    };
+    const Case cases[] = {
+        {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", {1002, 2001, 4002}, "F49AB8"},
+        // Before any swatch a new character's colour is empty, and undo brings the empty one back.
+        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n", {1002, 2001, 4002}, ""},
+        {"undo twice, redo twice",
+         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap UI/Extras/Redo\nwait-frames 60\n"
+         "tap UI/Extras/Redo\nwait-frames 150\n",
+         {1002}, "F49AB8"},
+    };
+    for (const Case& c : cases) {
+        const auto dir = TempDir("dress-undo");
+        DemoNetwork(dir, "");
+        std::string script = R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 10
+tap Tab2
+wait-frames 3
+tap Cell2001
+wait-frames 10
+tap ColorItem108
+wait-frames 10
+tap UI/Delete
+wait-frames 15
+tap UI/DeleteTip/bg/Yes
+wait-frames 15
+)";
+        script += c.steps;
+        script += "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\nquit\n";
+        const GameRun run = RunGame(dir, In(dir, script), "");
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
+        const auto role = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+        const auto ids = role["roleData"].get<std::vector<int>>();
+        EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), c.saved) << c.name;
+        EXPECT_EQ(role["HairColor"], c.hair) << c.name;
+    }
+}
+
+TEST(DressScreenTest, ATabSwitchShowsAnInterstitialOnceOneIsDue) {
+    // The built resources, linked file by file, with an interstitial due after 3 s instead of minutes.
+    const auto dir = TempDir("dress-interstitial");
+    DemoNetwork(dir, "");
+    const std::filesystem::path built(WARDROBE_BUILT_RES), res = dir / "res";
+    std::filesystem::create_directories(res / "Table");
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        if (entry.path().filename() != "Table") std::filesystem::create_directory_symlink(entry.path(), res / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(built / "Table"))
+        if (entry.path().filename() != "global.json") std::filesystem::create_symlink(entry.path(), res / "Table" / entry.path().filename());
+    // Tables hold one record a line.
+    std::ofstream table(res / "Table" / "global.json");
+    table << "[\n";
+    bool firstRow = true;
+    for (auto row : ReadJson(built / "Table" / "global.json")) {
+        if (row["stringID"] == "InsertTime") row["param1"] = "3";
+        table << (firstRow ? "" : ",\n") << row.dump();
+        firstRow = false;
+    }
+    table << "\n]";
+    table.close();
+
+    const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab3
+wait-frames 10
+dump-tree @/early.json
+wait-seconds 4
+tap Tab2
+wait-frames 30
+dump-tree @/due.json
+wait-seconds 2.5
+tap DemoAdvert/Close
+wait-frames 30
+tap Tab4
+wait-frames 30
+dump-tree @/after.json
+quit
+)"), "--res " + res.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto advertUp = [](const nlohmann::json& tree) {
+        const std::string dump = tree.dump();
+        return dump.find("\"DemoAdvert\"") != std::string::npos;
+    };
+    EXPECT_FALSE(advertUp(ReadJson(dir / "early.json"))) << "none is due in the first seconds";
+    const auto due = ReadJson(dir / "due.json");
+    EXPECT_TRUE(advertUp(due));
+    EXPECT_TRUE(Node(due, kPages + "Page2")["active"]) << "the tab switched as well";
+    EXPECT_FALSE(advertUp(ReadJson(dir / "after.json"))) << "the next one waits for its own time";
+    EXPECT_EQ(Events(dir / "data", "IntersdAdsPersonalValue"), 1) << "one interstitial watched, counted for attribution";
+}
+
 TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
     struct Size {
         int w, h;
     };
+    using Box = std::array<float, 4>;  // left, top, right, bottom on screen
+    auto box = [](const nlohmann::json& tree, const std::string& path) {
+        return Node(tree, path)["screenRect"].get<Box>();
+    };
+    auto inside = [](const Box& b, const Size& s) {
+        return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1;
+    };
+    auto apart = [](const Box& a, const Box& b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; };
     for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
-        const auto dir = TempDir("dress-size-" + std::to_string(s.w) + "x" + std::to_string(s.h));
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        const auto dir = TempDir("dress-size-" + size);
         DemoNetwork(dir, "");
-        const GameRun run = RunGame(
-            dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\nscreenshot @/dress.png\ndump-tree @/tree.json\nquit\n"),
-            "--screen " + std::to_string(s.w) + "x" + std::to_string(s.h));
+        const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab2
+wait-frames 5
+screenshot @/dress.png
+dump-tree @/tree.json
+tap ColorPanel/Draw
+wait-frames 10
+dump-tree @/editor.json
+tap CustomColor/BG/No
+wait-frames 10
+tap Tab4
+wait-frames 5
+tap Cell4007
+wait-frames 20
+dump-tree @/unlock.json
+quit
+)"),
+                                    "--screen " + size);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         Png png(dir / "dress.png");
         ASSERT_TRUE(png.ok());
         EXPECT_EQ(png.w(), s.w);
         EXPECT_GT(png.Variety(), 40) << "a drawn screen, not a blank one";
-        // The tab row, the swatch grid and the buttons stay on screen and apart from each other.
+
+        // Every control on screen, none over another, the character above the tabs and pages.
         const auto tree = ReadJson(dir / "tree.json");
-        EXPECT_TRUE(Node(tree, kPanel + "UI/Save")["active"]);
         EXPECT_EQ(Node(tree, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0);
+        const std::vector<std::string> controls = {"UI/BookButton", "UI/Save",        "UI/Delete",    "UI/Extras/Random",
+                                                   "UI/Extras/Lock", "UI/Extras/Undo", "UI/Extras/Redo", "UI/ColorPanel",
+                                                   "UI/Scroll"};
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Box a = box(tree, kPanel + controls[i]);
+            EXPECT_TRUE(inside(a, s)) << size << " " << controls[i];
+            for (size_t k = i + 1; k < controls.size(); ++k)
+                EXPECT_TRUE(apart(a, box(tree, kPanel + controls[k]))) << size << " " << controls[i] << " / " << controls[k];
+        }
+        EXPECT_LE(box(tree, kPanel + "Player")[3], box(tree, kPanel + "UI/Scroll")[1] + 1) << size;
+
+        // Cells large enough to tell items apart, their columns in the middle of the page.
+        const std::string content = kPages + "Page2/Viewport/Content";
+        const Box view = box(tree, kPages + "Page2/Viewport");
+        float left = 1e9f, right = -1e9f;
+        for (const auto& cell : Node(tree, content)["children"]) {
+            const Box c = cell["screenRect"].get<Box>();
+            EXPECT_GE(c[2] - c[0], 200) << size << " " << cell["name"];
+            left = std::min(left, c[0]);
+            right = std::max(right, c[2]);
+        }
+        EXPECT_NEAR(left - view[0], view[2] - right, 2) << size;
+        EXPECT_TRUE(inside(view, s)) << size;
+
+        // The editor and the unlock window stand whole on the screen.
+        EXPECT_TRUE(inside(box(ReadJson(dir / "editor.json"), kPanel + "UI/CustomColor/BG"), s)) << size;
+        const auto unlock = ReadJson(dir / "unlock.json");
+        EXPECT_EQ(Node(unlock, "CanvasRoot/CanvasWindows/ItemAdsWindow")["groupAlpha"], 1.0) << size;
+        const std::string window = "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/";
+        EXPECT_TRUE(inside(box(unlock, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg"), s)) << size;
+        EXPECT_TRUE(apart(box(unlock, window + "Text"), box(unlock, window + "grid"))) << size;
+        EXPECT_TRUE(apart(box(unlock, window + "grid"), box(unlock, window + "Yes"))) << size;
     }
 }

@@ -246,3 +246,68 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 }
 
 }  // namespace
+
+namespace {
+int Events(const std::filesystem::path& data, const std::string& event, const std::string& property) {
+    std::ifstream in(data / "analytics.jsonl");
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"event\":\"" + event + "\"") != std::string::npos && line.find(property) != std::string::npos) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAndStaysUnlocked) {
+    const auto dir = TempDir("room-unlock");
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "demo_ads.properties") << "advertSeconds=2\nloadDelayMs=200\n";
+    const auto at = [&](const char* file) { return (dir / file).string(); };
+    const std::string script = "wait-frames 10\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                               "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n"
+                               "tap Tab4\nwait-frames 3\n"
+                               "ads-wait-ready 10\n"
+                               "tap RoomGridItem_40007\nwait-frames 10\n"
+                               "dump-tree " + at("window.json") + "\n"
+                               "tap ItemAdsWindow/bg/Yes\nwait-frames 20\nwait-seconds 2.5\n"
+                               "tap DemoAdvert/Close\nwait-frames 30\n"
+                               "dump-tree " + at("congrats.json") + "\n"
+                               "tap AdsCongratulaWindow/BG/YesButton\nwait-frames 20\n"
+                               "dump-tree " + at("rewarded.json") + "\n"
+                               "tap RoomGridItem_40007\nwait-frames 3\n"
+                               "dump-tree " + at("placed.json") + "\n"
+                               "quit\n";
+    GameRun run = RunGame(dir, script, "--screen 1080x1920");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string cell = kRoom + "UI/Scroll/Vertical/Page4/Viewport/Content/RoomGridItem_40007";
+
+    // The window shows the bubble's room thumbnail, the cell stays locked and nothing is placed.
+    const auto window = ReadJson(dir / "window.json");
+    const auto* shown = FindInTree(window, "CanvasRoot/CanvasWindows/ItemAdsWindow");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ((*shown)["groupAlpha"], 1.0);
+    const auto thumb = (*FindInTree(window, cell + "/showImage"))["sprite"];
+    EXPECT_EQ((*FindInTree(window, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/grid/show"))["sprite"], thumb);
+    EXPECT_TRUE((*FindInTree(window, cell + "/ads"))["active"].get<bool>());
+    EXPECT_EQ(ChildNames(FindInTree(window, kRoom + "Content")), std::vector<std::string>{});
+
+    // Paid out: the congratulation shows the same item, the badge is gone, still nothing placed.
+    const auto congrats = ReadJson(dir / "congrats.json");
+    EXPECT_EQ((*FindInTree(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item"))["sprite"], thumb);
+    const auto rewarded = ReadJson(dir / "rewarded.json");
+    EXPECT_FALSE((*FindInTree(rewarded, cell + "/ads"))["active"].get<bool>());
+    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")), std::vector<std::string>{});
+    EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "placed.json"), kRoom + "Content")),
+              std::vector<std::string>{"RoomChatItem_40007"});
+    EXPECT_EQ(Events(dir / "data", "RewardItem", "\"Room\""), 1);
+
+    // The next start keeps it unlocked; its neighbour is still locked.
+    run = RunGame(dir,
+                  "wait-frames 10\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                      "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n"
+                      "dump-tree " + at("again.json") + "\nquit\n",
+                  "--screen 1080x1920 --no-java");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto again = ReadJson(dir / "again.json");
+    EXPECT_FALSE((*FindInTree(again, cell + "/ads"))["active"].get<bool>());
+    EXPECT_TRUE((*FindInTree(again, kRoom + "UI/Scroll/Vertical/Page4/Viewport/Content/RoomGridItem_40008/ads"))["active"].get<bool>());
+}

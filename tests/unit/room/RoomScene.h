@@ -1,7 +1,8 @@
 #pragma once
-// The room screen, headless: the game's UI root on a 1080 x 1920 screen, the shipped tables,
-// resources and atlas loader, a data folder and preference store of its own, and the hooks the
-// room reaches other screens through recorded instead of opening them.
+// The room screen, headless: the panel test scene (the game's UI root on a 1080 x 1920 screen, the
+// shipped tables, resources and atlas loader, a data folder and preference store of its own), the
+// room's and dress screen's components, and the hooks the room reaches other screens through
+// recorded instead of opening them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,6 +42,7 @@
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
 #include "shell/PanelController.h"
+#include "unit/shell/PanelTestScene.h"
 
 namespace roomtest {
 
@@ -77,33 +79,14 @@ struct Interstitials : IAds {
     void JumpToUserAgreementView() override {}
 };
 
-class RoomScene : public ::testing::Test {
+class RoomScene : public paneltest::PanelScene {
 protected:
     void SetUp() override {
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("wardrobe-room-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::remove_all(dataDir);
+        PanelScene::SetUp();
+        dataDir = DataDir();
         std::filesystem::create_directories(dataDir / "BodyDir");
-        platform::SetPersistentDataPath(dataDir.string() + "/");
-        engine::Device::SetLanguageOverride(10);
         RegisterDressComponents();
         RegisterRoomComponents();
-
-        eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(1080, 1920, WARDROBE_RES_DIR));
-        ASSERT_TRUE(eng->Ok()) << eng->InitError();
-        root = eng->SceneRoot().CreateChild("CanvasRoot");
-        root->SetStretch();
-        int order = 0;
-        for (const char* name : {"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}) {
-            engine::Node* layer = root->CreateChild(name);
-            layer->AddComponent<engine::Canvas>()->SetSortingOrder(order++);
-            layer->AddComponent<engine::CanvasScaler>();
-        }
-        eng->UpdateLayout();
-        CommonData::Instance().InitCommonTable();
-        LanguageManager::Instance().Init();
-        LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
-        PanelController::Instance().Init();
 
         RoomPanel::openDressScreen = [this](DressOpenType type, int id) { dressOpenings.push_back({type, id}); };
         RoomPanel::openUnlockWindow = [this](std::function<void()> reward, RoomMoveType, int id) {
@@ -118,23 +101,14 @@ protected:
     }
 
     void TearDown() override {
-        eng.reset();
+        PanelScene::TearDown();
         RoomPanel::openDressScreen = {};
         RoomPanel::openUnlockWindow = {};
         RoomPanel::openCongratulation = {};
         AnalyticsController::ResetInstance();
         AdsController::ResetInstance();
         RoomData::ResetInstance();
-        PanelController::ResetInstance();
-        LoaderManager::ResetInstance();
-        LanguageManager::ResetInstance();
-        CommonData::ResetInstance();
-        PrefsData::ResetInstance();
-        platform::PrefsStore::CloseDefault();
-        engine::Device::SetLanguageOverride(-1);
         engine::Log::SetSink({});
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
     }
 
     void Frames(int n) {
@@ -181,8 +155,6 @@ protected:
     }
     std::optional<LocalRoomData> SavedRoom() { return LocalDataManager::Instance().ReadData<LocalRoomData>("/RoomSave_0.data"); }
 
-    std::unique_ptr<engine::Engine> eng;
-    engine::Node* root = nullptr;
     std::filesystem::path dataDir;
     struct Opening {
         DressOpenType type;
@@ -193,9 +165,6 @@ protected:
     std::shared_ptr<Recorder> analytics;
     std::shared_ptr<Interstitials> ads;
     std::function<void()> pendingReward;
-
-private:
-    static inline int counter_ = 0;
 };
 
 }  // namespace roomtest

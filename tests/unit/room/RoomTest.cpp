@@ -323,11 +323,13 @@ TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
         engine::Vec2 flex, content;
         float ui;
     };
+    // The room layer sits above the bar; folding moves it 230 down from there, unfolding back.
+    const engine::Vec2 rest = room->Content->anchoredPosition();
     for (const Fold& f : {Fold{true, {88.8f, 88.8f}, {0, -230}, 0.f}, Fold{false, {88.8f, 738.4f}, {0, 0}, 1.f}}) {
         room->Flex();
         EXPECT_EQ(room->flexState, f.folded);
         EXPECT_EQ(room->FlexObj->anchoredPosition(), f.flex);
-        EXPECT_EQ(room->Content->anchoredPosition(), f.content);
+        EXPECT_EQ(room->Content->anchoredPosition(), rest + f.content);
         EXPECT_EQ(room->UI->alpha(), f.ui);
         EXPECT_EQ(room->Flex1->node()->ActiveSelf(), !f.folded);
         EXPECT_EQ(room->Flex2->node()->ActiveSelf(), f.folded);
