@@ -129,6 +129,29 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
     EXPECT_LT(FindInTree(closed, "CanvasRoot/Canvas/RoomPanel/ScreenPanel")->value("groupAlpha", 1.0), 0.01);
 }
 
+TEST(PicturesGame, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePanelUsable) {
+    const auto dir = TempDir("screenshot-fails");
+    std::ofstream(dir / "not-a-folder") << "x";
+    const fs::path record = dir / "handler.txt";
+    const fs::path stub = StubHandler(dir, record);
+    const std::string script = kToDressScreen + kSaveToRoom + "tap UI/Screen\nwait-seconds 1\n"
+                               "tap ScreenPanel/UI/Share\nwait-seconds 1\n"
+                               "dump-tree " + (dir / "after.json").string() + "\n"
+                               "tap ScreenPanel/UI/Close\nwait-frames 20\n"
+                               "dump-tree " + (dir / "closed.json").string() + "\nquit\n";
+    const GameRun run = RunGame(dir, script, "--no-java --pictures-dir " + (dir / "not-a-folder" / "pictures").string() +
+                                                 " --open-with " + stub.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Write: cannot create the pictures folder"), std::string::npos) << run.output;
+    const auto after = ReadJson(dir / "after.json");
+    EXPECT_EQ(Text(after, "Toast", "Text"), "The picture could not be saved.");
+    const auto* buttons = FindInTree(after, "CanvasRoot/Canvas/RoomPanel/ScreenPanel/UI");
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->value("active", false)) << "the player can still leave screenshot mode";
+    EXPECT_FALSE(fs::exists(record)) << "nothing was shared";
+    EXPECT_NE(FindNamed(ReadJson(dir / "closed.json"), "Flex"), nullptr);
+}
+
 TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDressScreenAndTheRoom) {
     const auto dir = TempDir("book");
     const std::string demo = "loadDelayMs=100\nadvertSeconds=1\n";
