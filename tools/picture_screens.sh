@@ -29,7 +29,8 @@ tap UI/BookButton
 wait-panel BookPanel
 ads-wait-ready 30
 tap BookItem4/ToBuy
-wait-seconds 2
+ads-wait-event rewarded 1 30
+wait-frames 5
 tap DemoAdvert/Close
 ads-wait-event rewarded-closed 1 30
 wait-seconds 1

@@ -156,12 +156,12 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     const auto dir = TempDir("book");
     const std::string demo = "loadDelayMs=100\nadvertSeconds=1\n";
     // Suit 4 needs two videos. One now, on the dress screen's book.
-    const std::string watchOne = "ads-wait-ready 30\ntap BookItem4/ToBuy\nwait-seconds 2\n"
-                                 "tap DemoAdvert/Close\nwait-seconds 1\n";
+    // Each run watches one: the reward comes when the countdown is over, then the advert is closed.
+    const std::string watchOne = "ads-wait-ready 30\ntap BookItem4/ToBuy\nads-wait-event rewarded 1 30\nwait-frames 5\n"
+                                 "tap DemoAdvert/Close\nads-wait-event rewarded-closed 1 30\nwait-frames 10\n";
     GameRun run = RunWithAdverts(dir, demo,
                                  kToDressScreen + "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
                                  "dump-tree " + (dir / "fresh.json").string() + "\n" + watchOne +
-                                 "ads-wait-event rewarded-closed 1 30\n"
                                  "dump-tree " + (dir / "one.json").string() + "\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto fresh = ReadJson(dir / "fresh.json");
@@ -184,7 +184,6 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
                          "wait-frames 5\ndress-open 0\nwait-panel DressPanel\nwait-frames 30\n"
                          "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
                          "dump-tree " + (dir / "again.json").string() + "\n" + watchOne +
-                         "ads-wait-event rewarded-closed 1 30\n"
                          "dump-tree " + (dir / "two.json").string() + "\n"
                          "screenshot " + (dir / "book.png").string() + "\n"
                          "tap BookItem4/OneDress\nwait-frames 30\n"
