@@ -4,6 +4,7 @@
 // character cells' rename, delete and edit (back on the dress screen and back again).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <set>
 
@@ -310,4 +311,76 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     const auto again = ReadJson(dir / "again.json");
     EXPECT_FALSE((*FindInTree(again, cell + "/ads"))["active"].get<bool>());
     EXPECT_TRUE((*FindInTree(again, kRoom + "UI/Scroll/Vertical/Page4/Viewport/Content/RoomGridItem_40008/ads"))["active"].get<bool>());
+}
+
+TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
+    struct Size {
+        int w, h;
+    };
+    using Box = std::array<float, 4>;  // left, top, right, bottom on screen
+    auto box = [](const nlohmann::json& tree, const std::string& path) {
+        const auto* n = FindInTree(tree, path);
+        if (!n) throw std::runtime_error("no node " + path);
+        return (*n)["screenRect"].get<Box>();
+    };
+    auto inside = [](const Box& b, const Size& s) { return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1; };
+    auto apart = [](const Box& a, const Box& b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; };
+    for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        const auto dir = TempDir("room-size-" + size);
+        const auto at = [&](const char* file) { return (dir / file).string(); };
+        const std::string script = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + kSave +
+                                   "tap RoomGridBodyItem_1\nwait-frames 3\n"
+                                   "dump-tree " + at("room.json") + "\n"
+                                   "press " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) + "\n"
+                                   "move " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 2) + "\n"
+                                   "move " + std::to_string(s.w / 2) + " " + std::to_string(s.h - 200) + "\n"
+                                   "dump-tree " + at("dragging.json") + "\n"
+                                   "release " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) + "\n"
+                                   "tap Flex\nwait-frames 20\n"
+                                   "dump-tree " + at("folded.json") + "\n"
+                                   "quit\n";
+        const GameRun run = RunGame(dir, script, "--no-java --screen " + size);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        // The buttons and the bar on screen, none over another; the room layer above the bar; the
+        // background covering the screen.
+        const auto tree = ReadJson(dir / "room.json");
+        const std::vector<std::string> controls = {"UI/BookButton", "UI/DeleteAll", "UI/Music", "Flex", "UI/Scroll"};
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Box a = box(tree, kRoom + controls[i]);
+            // The bar's panel runs past the screen's sides and bottom, so its round corners do not show.
+            if (controls[i] != "UI/Scroll") {
+                EXPECT_TRUE(inside(a, s)) << size << " " << controls[i];
+            }
+            for (size_t k = i + 1; k < controls.size(); ++k)
+                EXPECT_TRUE(apart(a, box(tree, kRoom + controls[k]))) << size << " " << controls[i] << " / " << controls[k];
+        }
+        const Box bar = box(tree, kRoom + "UI/Scroll");
+        EXPECT_TRUE(bar[0] <= 0 && bar[2] >= s.w && bar[3] >= s.h && bar[1] > s.h / 2) << size;
+        EXPECT_LE(box(tree, kRoom + "Content")[3], bar[1] + 1) << size;
+        const Box bg = box(tree, kRoom + "BG");
+        EXPECT_TRUE(bg[0] <= 0 && bg[1] <= 0 && bg[2] >= s.w && bg[3] >= s.h) << size;
+        // The tabs and the character cell with its buttons, whole and inside the bar.
+        for (int tab = 1; tab <= 5; ++tab) {
+            const Box t = box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" + std::to_string(tab));
+            EXPECT_TRUE(t[0] >= bar[0] && t[2] <= bar[2] && t[1] >= bar[1]) << size << " tab " << tab;
+            if (tab > 1) {
+                EXPECT_TRUE(apart(t, box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" + std::to_string(tab - 1))))
+                    << size << " tab " << tab;
+            }
+        }
+        for (const char* part : {"", "/Edit", "/Delete", "/InputField"}) {
+            const Box c = box(tree, kCharacters + "/RoomGridBodyItem_1" + part);
+            EXPECT_TRUE(inside(c, s) && c[1] >= bar[1]) << size << " cell" << part;
+        }
+
+        // The delete zone while dragging, on screen and over the bar; folded, the fold button stays.
+        const auto dragging = ReadJson(dir / "dragging.json");
+        EXPECT_TRUE((*FindInTree(dragging, kRoom + "UI/Scroll/Horizontal/Delete"))["active"].get<bool>()) << size;
+        EXPECT_TRUE(inside(box(dragging, kRoom + "UI/Scroll/Horizontal/Delete"), s)) << size;
+        const auto folded = ReadJson(dir / "folded.json");
+        EXPECT_EQ((*FindInTree(folded, kRoom + "UI"))["groupAlpha"], 0.0) << size;
+        EXPECT_TRUE(inside(box(folded, kRoom + "Flex"), s)) << size;
+    }
 }
