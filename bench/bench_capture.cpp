@@ -47,7 +47,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kW = 1080, kH = 1920;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -67,8 +69,8 @@ size_t TurboJpeg(const engine::ImageRGBA& img) {
     tjhandle h = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, img.rgba.data(), img.width, img.width * 4, img.height, TJPF_RGBA, &out, &size, TJSAMP_420, 90,
-                TJFLAG_FASTDCT);
+    tjCompress2(h, img.rgba.data(), img.width, img.width * 4, img.height, TJPF_RGBA, &out, &size, TJSAMP_420,
+                90, TJFLAG_FASTDCT);
     tjFree(out);
     tjDestroy(h);
     return size;
@@ -101,7 +103,8 @@ size_t Spng(const engine::ImageRGBA& img) {
 int main() {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const auto dir = std::filesystem::temp_directory_path() / ("wardrobe-bench-capture-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("wardrobe-bench-capture-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "BodyDir");
     platform::SetPersistentDataPath(dir.string() + "/");
@@ -131,7 +134,8 @@ int main() {
     PanelController::Instance().Init();
 
     // A decorated room: 6 characters and 12 objects.
-    const std::vector<int32_t> outfit = {17001, 3002, 1002, 12001, 13001, 9002, 4001, 5001, 6002, 7001, 18001, 16001, 2003, 15002, 8001};
+    const std::vector<int32_t> outfit = {17001, 3002, 1002,  12001, 13001, 9002,  4001, 5001,
+                                         6002,  7001, 18001, 16001, 2003,  15002, 8001};
     for (int n = 1; n <= 6; ++n) {
         LocalRoleData r;
         r.SaveNameID = n;
@@ -151,9 +155,11 @@ int main() {
     std::vector<engine::Node*> objects;
     for (auto& cell : room->bodyItems) objects.push_back(cell->AddRoomPlayer());
     for (int id : {30004, 30008, 30012, 30016, 30003, 50004, 50008, 50002, 50006, 50001, 40004, 40002})
-        objects.push_back(RoomItemMgr::Instance().OnClickRoomItem(*RoomData::Instance().RoomAllGridItem().at(id)));
+        objects.push_back(
+            RoomItemMgr::Instance().OnClickRoomItem(*RoomData::Instance().RoomAllGridItem().at(id)));
     for (size_t i = 0; i < objects.size(); ++i)
-        objects[i]->SetAnchoredPosition({-380.f + static_cast<float>(i % 6) * 150.f, 500.f - static_cast<float>(i / 6) * 300.f});
+        objects[i]->SetAnchoredPosition(
+            {-380.f + static_cast<float>(i % 6) * 150.f, 500.f - static_cast<float>(i / 6) * 300.f});
     room->OpenScreen();
     for (int i = 0; i < 10; ++i) eng->RunFrame();
 
@@ -162,7 +168,8 @@ int main() {
     engine::ImageRGBA pixels;
     const double capture = MedianOf(runs, [&] { pixels = eng->RenderToImage(kW, kH); });
     std::vector<uint8_t> png;
-    const double ourEncode = MedianOf(runs, [&] { png = engine::EncodePng(pixels, engine::PngChannels::RGB).bytes; });
+    const double ourEncode =
+        MedianOf(runs, [&] { png = engine::EncodePng(pixels, engine::PngChannels::RGB).bytes; });
     int n = 0;
     const double ourWrite = MedianOf(runs, [&] {
         (void)platform::WriteNewPicture((dir / "bench").string(), "p" + std::to_string(n++), ".png", png);
@@ -170,16 +177,21 @@ int main() {
     size_t jpegSize = 0, spngSize = 0, defaultSize = 0;
     const double jpeg = MedianOf(runs, [&] { jpegSize = TurboJpeg(pixels); });
     const double spng = MedianOf(runs, [&] { spngSize = Spng(pixels); });
-    const double libpngDefault = MedianOf(runs, [&] { defaultSize = engine::EncodePng(pixels, engine::PngChannels::RGB, 6).bytes.size(); });
+    const double libpngDefault = MedianOf(
+        runs, [&] { defaultSize = engine::EncodePng(pixels, engine::PngChannels::RGB, 6).bytes.size(); });
 
     std::printf("capture and write of a %d x %d room picture, median of %d runs\n", kW, kH, runs);
     std::printf("  main thread: draw off screen + read back            %8.1f ms\n", capture);
-    std::printf("  writer thread: PNG (RGB, libpng level 1, sub)       %8.1f ms  %7zu KB\n", ourEncode, png.size() / 1024);
+    std::printf("  writer thread: PNG (RGB, libpng level 1, sub)       %8.1f ms  %7zu KB\n", ourEncode,
+                png.size() / 1024);
     std::printf("  writer thread: crash-safe write (sync, link)        %8.1f ms\n", ourWrite);
     std::printf("  writer thread: encode + write                       %8.1f ms\n", ourEncode + ourWrite);
-    std::printf("  baseline: libjpeg-turbo JPEG q90 4:2:0 fast DCT     %8.1f ms  %7zu KB  (ours %.2fx)\n", jpeg, jpegSize / 1024, ourEncode / jpeg);
-    std::printf("  baseline: libspng PNG level 1, sub                  %8.1f ms  %7zu KB  (ours %.2fx)\n", spng, spngSize / 1024, ourEncode / spng);
-    std::printf("  libpng at its default level 6                       %8.1f ms  %7zu KB  (ours %.2fx)\n", libpngDefault, defaultSize / 1024, ourEncode / libpngDefault);
+    std::printf("  baseline: libjpeg-turbo JPEG q90 4:2:0 fast DCT     %8.1f ms  %7zu KB  (ours %.2fx)\n",
+                jpeg, jpegSize / 1024, ourEncode / jpeg);
+    std::printf("  baseline: libspng PNG level 1, sub                  %8.1f ms  %7zu KB  (ours %.2fx)\n",
+                spng, spngSize / 1024, ourEncode / spng);
+    std::printf("  libpng at its default level 6                       %8.1f ms  %7zu KB  (ours %.2fx)\n",
+                libpngDefault, defaultSize / 1024, ourEncode / libpngDefault);
 
     // A real capture in screenshot mode, frame by frame, against frames of the same screen.
     std::vector<double> idle;
@@ -188,7 +200,8 @@ int main() {
         eng->RunFrame();
         idle.push_back(Ms(Clock::now() - t0));
     }
-    const size_t before = std::distance(std::filesystem::directory_iterator(dir / "pictures"), std::filesystem::directory_iterator{});
+    const size_t before = std::distance(std::filesystem::directory_iterator(dir / "pictures"),
+                                        std::filesystem::directory_iterator{});
     (void)room->StartRoutine(room->ScreenClick(), "bench capture");
     std::vector<double> frames;
     while (room->Capturing() && frames.size() < 600) {
@@ -196,7 +209,8 @@ int main() {
         eng->RunFrame();
         frames.push_back(Ms(Clock::now() - t0));
     }
-    const size_t after = std::distance(std::filesystem::directory_iterator(dir / "pictures"), std::filesystem::directory_iterator{});
+    const size_t after = std::distance(std::filesystem::directory_iterator(dir / "pictures"),
+                                       std::filesystem::directory_iterator{});
     // The flash frame, then the capture frame; every later one runs while the writer works.
     const auto slowest = std::max_element(frames.begin(), frames.end());
     std::vector<double> others(frames.begin(), frames.end());
@@ -210,9 +224,12 @@ int main() {
         if (f > idleMs + kFrameMs) ++dropped;
     std::printf("screenshot mode capture: %zu frames until the toast, picture written: %s\n", frames.size(),
                 after == before + 1 ? "yes" : "NO");
-    std::printf("  the capture frame                                   %8.1f ms\n", slowest == frames.end() ? 0.0 : *slowest);
-    std::printf("  slowest other frame while the picture is written    %8.1f ms  (idle frame of the screen %.2f ms)\n",
-                worstOther, idleMs);
+    std::printf("  the capture frame                                   %8.1f ms\n",
+                slowest == frames.end() ? 0.0 : *slowest);
+    std::printf(
+        "  slowest other frame while the picture is written    %8.1f ms  (idle frame of the screen %.2f "
+        "ms)\n",
+        worstOther, idleMs);
     std::printf("  other frames a frame (%.1f ms) or more over the idle frame: %d\n", kFrameMs, dropped);
     std::filesystem::remove_all(dir);
     return after == before + 1 ? 0 : 1;

@@ -72,7 +72,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             std::cout << kUsage;
             std::exit(0);
         } else if (a == "--script" || a == "--data-dir" || a == "--res" || a == "--lang" || a == "--screen" ||
-                   a == "--dpi" || a == "--seed" || a == "--log-level" || a == "--pictures-dir" || a == "--open-with") {
+                   a == "--dpi" || a == "--seed" || a == "--log-level" || a == "--pictures-dir" ||
+                   a == "--open-with") {
             auto v = value();
             if (!v) return std::nullopt;
             if (a == "--script") o.script = *v;

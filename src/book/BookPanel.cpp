@@ -39,14 +39,17 @@ bool IsOpen(const char* name) {
 
 // --- BookItem ------------------------------------------------------------------------------------
 
-BookItem::BookItem(engine::Node* node, int id) : transform(node), m_table(CommonData::Instance().BookTable.at(id)) {
+BookItem::BookItem(engine::Node* node, int id)
+    : transform(node), m_table(CommonData::Instance().BookTable.at(id)) {
     if (!node) throw std::invalid_argument("a book entry needs its node");
     if (engine::Node* picture = node->Find("showImage"))
         if (auto* image = picture->GetComponent<engine::Image>())
-            if (ILoader* loader = LoaderManager::Instance().loader.get()) image->SetSprite(loader->LoadBookSprite(id));
+            if (ILoader* loader = LoaderManager::Instance().loader.get())
+                image->SetSprite(loader->LoadBookSprite(id));
     BuyButton = node->Find("ToBuy");
     OneDress = node->Find("OneDress");
-    if (!BuyButton || !OneDress) throw std::runtime_error("the book entry template lacks \"ToBuy\" or \"OneDress\"");
+    if (!BuyButton || !OneDress)
+        throw std::runtime_error("the book entry template lacks \"ToBuy\" or \"OneDress\"");
     InitText();
     if (Unlocked()) SetAlreadyBuy();
 }
@@ -66,19 +69,28 @@ void BookItem::Wire() {
     const int id = ID();
     ButtonOf(OneDress.Get(), "OneDress")->onClick.AddListener(node, [id] {
         // On the launch component: the book closes in the routine's first step.
-        if (engine::Behaviour* host = RoutineHost::Get()) (void)host->StartRoutine(OneDressFun(id), "BookItem.OneDressFun");
-        else engine::Log::Warning("book: no launch component to put suit " + std::to_string(id) + " on from");
+        if (engine::Behaviour* host = RoutineHost::Get())
+            (void)host->StartRoutine(OneDressFun(id), "BookItem.OneDressFun");
+        else
+            engine::Log::Warning("book: no launch component to put suit " + std::to_string(id) + " on from");
     });
 }
 
-int BookItem::Count() const { return CommonData::Instance().GameData().GetBookSuit(m_table.ID); }
+int BookItem::Count() const {
+    return CommonData::Instance().GameData().GetBookSuit(m_table.ID);
+}
 
 void BookItem::InitText() {
     engine::Node* node = transform.Get();
-    const int need = m_table.AdvUnlockNum;
-    SetText(node, "ToBuy/AdsText", engine::FormatPattern(LanguageManager::Text(10053), need, Count(), need));
+    ShowProgress();
     SetText(node, "ToBuy/Text", LanguageManager::Text(10034));
     SetText(node, "OneDress/Text", LanguageManager::Text(10014));
+}
+
+void BookItem::ShowProgress() {
+    const int need = m_table.AdvUnlockNum;
+    SetText(transform.Get(), "ToBuy/AdsText",
+            engine::FormatPattern(LanguageManager::Text(10053), need, Count(), need));
 }
 
 void BookItem::SetAlreadyBuy() {
@@ -109,8 +121,7 @@ void BookItem::ToBuy() {
 
 void BookItem::CallBack() {
     CommonData::Instance().GameData().SetBookSuit(m_table.ID);
-    const int need = m_table.AdvUnlockNum;
-    SetText(transform.Get(), "ToBuy/AdsText", engine::FormatPattern(LanguageManager::Text(10053), need, Count(), need));
+    ShowProgress();
     if (Unlocked()) SetAlreadyBuy();
 }
 
@@ -140,7 +151,8 @@ void BookPanel::OnInit() {
     ILoader* loader = LoaderManager::Instance().loader.get();
     if (!loader) throw std::runtime_error("the suit book needs a loader");
     BookItemObject = loader->LoadTemplate(kBookItemTemplate);
-    if (!BookItemObject) throw std::runtime_error("no book entry template at \"" + std::string(kBookItemTemplate) + "\"");
+    if (!BookItemObject)
+        throw std::runtime_error("no book entry template at \"" + std::string(kBookItemTemplate) + "\"");
 }
 
 void BookPanel::Inited() {

@@ -45,6 +45,8 @@ public:
 
 private:
     void Wire();
+    // "ToBuy/AdsText": the videos needed, watched and needed again (text 10053).
+    void ShowProgress();
 };
 
 class BookPanel : public PanelBase {
@@ -60,9 +62,9 @@ public:
     // What putting a suit on means to the dress screen; the dress subsystem installs these. The
     // book itself only knows the screens by name.
     struct DressHooks {
-        std::function<void()> clearAll;          // everything off except the body
-        std::function<void(int)> createByBook;   // the suit on, on the open screen's character
-        std::function<void(int)> openForSuit;    // the dress screen opened on a new character wearing it
+        std::function<void()> clearAll;         // everything off except the body
+        std::function<void(int)> createByBook;  // the suit on, on the open screen's character
+        std::function<void(int)> openForSuit;   // the dress screen opened on a new character wearing it
     };
     static inline DressHooks dressHooks;
 

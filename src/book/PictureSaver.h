@@ -19,8 +19,10 @@ public:
 
     // Hands `image` to the writer as folder + stem (+ "_2" … when taken) + ".png"; the ticket is
     // done once it is on disk or has failed.
-    static std::shared_ptr<const platform::PictureTicket> Submit(engine::ImageRGBA image, engine::PngChannels channels,
-                                                                 const std::string& folder, const std::string& stem);
+    static std::shared_ptr<const platform::PictureTicket> Submit(engine::ImageRGBA image,
+                                                                 engine::PngChannels channels,
+                                                                 const std::string& folder,
+                                                                 const std::string& stem);
     // Hands `image` to the writer as folder + stem (+ "_2" … when taken) + ".png" and resumes once
     // it is on disk or has failed, with the outcome in `result`. Failures are logged.
     static engine::Routine Save(engine::ImageRGBA image, engine::PngChannels channels, std::string folder,

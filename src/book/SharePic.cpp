@@ -17,8 +17,10 @@ std::string Stem(const std::string& name) {
 }
 
 void Run(engine::Routine routine, const char* name) {
-    if (engine::Behaviour* host = RoutineHost::Get()) (void)host->StartRoutine(std::move(routine), name);
-    else engine::Log::Warning(std::string("share: no launch component to run ") + name + " on");
+    if (engine::Behaviour* host = RoutineHost::Get())
+        (void)host->StartRoutine(std::move(routine), name);
+    else
+        engine::Log::Warning(std::string("share: no launch component to run ") + name + " on");
 }
 }  // namespace
 
@@ -28,7 +30,9 @@ std::string SharePic::NameStem(const std::tm& local) const {
     return std::string(buf) + "_" + Stem(ScreenshotName);
 }
 
-void SharePic::Screenshot() { Run(GetScreenshot(), "SharePic.GetScreenshot"); }
+void SharePic::Screenshot() {
+    Run(GetScreenshot(), "SharePic.GetScreenshot");
+}
 
 engine::Routine SharePic::GetScreenshot() {
     co_await engine::EndOfFrame();
@@ -57,7 +61,9 @@ engine::Routine SharePic::DelayedShare_Image(std::shared_ptr<const platform::Pic
     NativeShare_Image(written.path);
 }
 
-void SharePic::NativeShare_Image(const std::string& screenShotPath) { Share(screenShotPath, "Test text", "Test subject."); }
+void SharePic::NativeShare_Image(const std::string& screenShotPath) {
+    Share(screenShotPath, "Test text", "Test subject.");
+}
 
 void SharePic::ShareScreenshotWithText(const std::string& text, const std::string& path) {
     Run(delayedShare(path, text), "SharePic.delayedShare");
@@ -91,7 +97,8 @@ void SharePic::Clear_SavedScreenShots() {
         if (!entry.is_regular_file(ec)) continue;
         const std::string name = entry.path().filename().string();
         // Only names this helper gives: "<date>_<time>_screenshot[_N].png".
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0 || name.find(mark) == std::string::npos)
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0 ||
+            name.find(mark) == std::string::npos)
             continue;
         std::filesystem::remove(entry.path(), ec);
         if (ec) engine::Log::Warning("share: cannot delete " + entry.path().string() + ": " + ec.message());

@@ -12,7 +12,8 @@ std::string Tools::StoreAddress() {
     const auto& table = CommonData::Instance().GlobalTable;
     auto url = table.find("StoreUrl");
     auto app = table.find("AppId");
-    if (url == table.end() || app == table.end() || url->second.param1.empty() || app->second.param1.empty()) return {};
+    if (url == table.end() || app == table.end() || url->second.param1.empty() || app->second.param1.empty())
+        return {};
     return engine::FormatPatternList(url->second.param1, {app->second.param1});
 }
 

@@ -48,7 +48,8 @@ void ToolsAndroid::ScanFile(const std::vector<std::string>& paths) {
             env->SetObjectArrayElement(array, static_cast<jsize>(i), p);
             env->DeleteLocalRef(p);
         }
-        const std::string sig = std::string("(") + kContextType + "[" + kString + "[" + kString + kScanListenerType + ")V";
+        const std::string sig =
+            std::string("(") + kContextType + "[" + kString + "[" + kString + kScanListenerType + ")V";
         if (array)
             s.scanner.CallStatic<void>("scanFile", sig.c_str(), activity, static_cast<jobject>(array),
                                        static_cast<jobject>(nullptr), static_cast<jobject>(nullptr));
@@ -60,12 +61,14 @@ void ToolsAndroid::ScanFile(const std::vector<std::string>& paths) {
     });
 }
 
-void ToolsAndroid::ShareImage(const std::string& filePath, const std::string& title, const std::string& shareURL) {
+void ToolsAndroid::ShareImage(const std::string& filePath, const std::string& title,
+                              const std::string& shareURL) {
     JavaRuntime::Instance().WhenReady([filePath, title, shareURL](JNIEnv*) {
         ToolsState& s = State();
         if (!s.androidJavaObject) s.androidJavaObject = s.toolManager.New("()V");
         if (!s.androidJavaObject) {
-            engine::Log::Warning("share: the tools class " + std::string(kToolManagerClass) + " could not be made");
+            engine::Log::Warning("share: the tools class " + std::string(kToolManagerClass) +
+                                 " could not be made");
             return;
         }
         const std::string sig = "(" + kString + kString + kString + ")V";

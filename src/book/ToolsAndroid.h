@@ -13,8 +13,10 @@ public:
 #if defined(__ANDROID__)
     static constexpr const char* kScannerClass = "android/media/MediaScannerConnection";
     static constexpr const char* kContextType = "Landroid/content/Context;";
-    static constexpr const char* kClientType = "Landroid/media/MediaScannerConnection$MediaScannerConnectionClient;";
-    static constexpr const char* kScanListenerType = "Landroid/media/MediaScannerConnection$OnScanCompletedListener;";
+    static constexpr const char* kClientType =
+        "Landroid/media/MediaScannerConnection$MediaScannerConnectionClient;";
+    static constexpr const char* kScanListenerType =
+        "Landroid/media/MediaScannerConnection$OnScanCompletedListener;";
 #else
     static constexpr const char* kScannerClass = "studio/wardrobe/desktop/MediaScannerConnection";
     static constexpr const char* kContextType = "Lstudio/wardrobe/desktop/DesktopActivity;";
@@ -26,5 +28,6 @@ public:
     // MIME types, no callback). Nothing is awaited.
     static void ScanFile(const std::vector<std::string>& paths);
     // ToolManager.shareImage(filePath, title, shareURL) on one tools object, made on first use.
-    static void ShareImage(const std::string& filePath, const std::string& title, const std::string& shareURL);
+    static void ShareImage(const std::string& filePath, const std::string& title,
+                           const std::string& shareURL);
 };

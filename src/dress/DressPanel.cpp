@@ -392,7 +392,8 @@ void DressPanel::SaveCharacterPicture() {
 engine::Routine DressPanel::CharacterPicture() {
     engine::Engine* eng = engine::Engine::Current();
     engine::Node* role = RoleTransform.Get();
-    engine::ImageRGBA picture = eng && role ? eng->RenderNodeToImage(*role, kCharacterPictureScale) : engine::ImageRGBA{};
+    engine::ImageRGBA picture =
+        eng && role ? eng->RenderNodeToImage(*role, kCharacterPictureScale) : engine::ImageRGBA{};
     auto result = std::make_shared<platform::PictureWrite>();
     if (picture.Empty()) {
         result->error = "the character draws nothing";

@@ -570,8 +570,10 @@ ImageRGBA Engine::RenderNodeToImage(Node& node, float scale) {
                 continue;
             }
             if (a < 255)
-                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min(255, (p[k] * 255 + a / 2) / a));
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint8_t>(std::min(255, (p[k] * 255 + a / 2) / a));
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
         }
     }
     if (right < 0) return {};
@@ -580,8 +582,8 @@ ImageRGBA Engine::RenderNodeToImage(Node& node, float scale) {
     trimmed.height = bottom - top + 1;
     trimmed.rgba.resize(static_cast<size_t>(trimmed.width) * trimmed.height * 4);
     for (int y = 0; y < trimmed.height; ++y)
-        std::copy_n(&img.rgba[(static_cast<size_t>(y + top) * img.width + left) * 4], static_cast<size_t>(trimmed.width) * 4,
-                    &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
+        std::copy_n(&img.rgba[(static_cast<size_t>(y + top) * img.width + left) * 4],
+                    static_cast<size_t>(trimmed.width) * 4, &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
     return trimmed;
 }
 

@@ -25,7 +25,9 @@ std::string WithSlash(std::string p) {
     return p;
 }
 
-std::string Normal(const std::string& p) { return WithSlash(std::filesystem::path(p).lexically_normal().string()); }
+std::string Normal(const std::string& p) {
+    return WithSlash(std::filesystem::path(p).lexically_normal().string());
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -42,8 +44,10 @@ std::string HomeFolder() {
 
 std::string ReadUserDirs(const std::string& home) {
     std::string file;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && c[0] == '/') file = WithSlash(c) + "user-dirs.dirs";
-    else if (!home.empty()) file = WithSlash(home) + ".config/user-dirs.dirs";
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && c[0] == '/')
+        file = WithSlash(c) + "user-dirs.dirs";
+    else if (!home.empty())
+        file = WithSlash(home) + ".config/user-dirs.dirs";
     if (file.empty()) return {};
     std::ifstream in(file);
     std::stringstream text;
@@ -73,8 +77,10 @@ std::string PicturesDirFromUserDirs(std::string_view text, const std::string& ho
         line = line.substr(1, line.size() - 2);
         std::string value;
         for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) value.push_back(line[++i]);
-            else value.push_back(line[i]);
+            if (line[i] == '\\' && i + 1 < line.size())
+                value.push_back(line[++i]);
+            else
+                value.push_back(line[i]);
         }
         if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
             if (home.empty()) continue;

@@ -13,7 +13,9 @@
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 
-std::string RoomPanel::CaptureStem(const std::tm& local) { return platform::PictureStamp(local) + "_room"; }
+std::string RoomPanel::CaptureStem(const std::tm& local) {
+    return platform::PictureStamp(local) + "_room";
+}
 
 void RoomPanel::ScreenInit() {
     engine::Node& root = *panelTransform;
@@ -76,7 +78,8 @@ engine::Routine RoomPanel::ScreenClick() {
     engine::Engine* eng = engine::Engine::Current();
     if (eng) rect = {0, 0, static_cast<float>(eng->ScreenWidth()), static_cast<float>(eng->ScreenHeight())};
     engine::ImageRGBA picture =
-        eng ? eng->RenderToImage(static_cast<int>(rect.width), static_cast<int>(rect.height), engine::Color{0, 0, 0, 1})
+        eng ? eng->RenderToImage(static_cast<int>(rect.width), static_cast<int>(rect.height),
+                                 engine::Color{0, 0, 0, 1})
             : engine::ImageRGBA{};
     auto written = std::make_shared<platform::PictureWrite>();
     if (picture.Empty()) {

@@ -28,7 +28,8 @@ std::vector<fs::path> Pictures(const fs::path& folder) {
 // A handler that writes each argument it gets on a line of `record`.
 fs::path StubHandler(const fs::path& dir, const fs::path& record) {
     const fs::path stub = dir / "open-stub.sh";
-    std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n";
+    std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string()
+                        << "'; done\n";
     ::chmod(stub.c_str(), 0755);
     return stub;
 }
@@ -40,8 +41,10 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-const std::string kToDressScreen = "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n";
-const std::string kSaveToRoom = "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n";
+const std::string kToDressScreen =
+    "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n";
+const std::string kSaveToRoom =
+    "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n";
 
 std::string Text(const nlohmann::json& tree, const std::string& entry, const std::string& child) {
     const auto* item = FindNamed(tree, entry);
@@ -62,24 +65,34 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
     const fs::path pictures = dir / "My Pictures $(touch pwned)";
     const fs::path record = dir / "handler.txt";
     const fs::path stub = StubHandler(dir, record);
-    const std::string script = kToDressScreen + "tap Tab4\nwait-frames 3\ntap Cell4003\nwait-frames 3\n" + kSaveToRoom +
+    const std::string script = kToDressScreen + "tap Tab4\nwait-frames 3\ntap Cell4003\nwait-frames 3\n" +
+                               kSaveToRoom +
                                "tap Tab1\ntap RoomGridBodyItem_1\ndrag RoomRole_1 380 900\n"
                                "tap Tab3\ntap RoomGridItem_30004\ndrag RoomItem_30004 760 480\n"
                                "tap UI/Screen\n"
                                "wait-seconds 2\n"  // the bar folded, the touch effect over
-                               "dump-tree " + (dir / "mode.json").string() + "\n"
-                               "screenshot " + (dir / "mode.png").string() + "\n"
+                               "dump-tree " +
+                               (dir / "mode.json").string() +
+                               "\n"
+                               "screenshot " +
+                               (dir / "mode.png").string() +
+                               "\n"
                                "tap ScreenPanel/UI/Screen\n"
                                "wait-seconds 1\n"
-                               "dump-tree " + (dir / "captured.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "captured.json").string() +
+                               "\n"
                                "tap ScreenPanel/UI/Share\n"
                                "wait-seconds 2\n"
                                "tap ScreenPanel/UI/Close\n"
                                "wait-frames 20\n"
-                               "dump-tree " + (dir / "closed.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "closed.json").string() +
+                               "\n"
                                "quit\n";
     const GameRun run = RunGame(dir, script,
-                                "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() + "' --open-with '" + stub.string() + "'");
+                                "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
+                                    "' --open-with '" + stub.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(fs::exists("pwned")) << "a file name reached a shell";
 
@@ -134,13 +147,18 @@ TEST(PicturesGame, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePan
     std::ofstream(dir / "not-a-folder") << "x";
     const fs::path record = dir / "handler.txt";
     const fs::path stub = StubHandler(dir, record);
-    const std::string script = kToDressScreen + kSaveToRoom + "tap UI/Screen\nwait-seconds 1\n"
+    const std::string script = kToDressScreen + kSaveToRoom +
+                               "tap UI/Screen\nwait-seconds 1\n"
                                "tap ScreenPanel/UI/Share\nwait-seconds 1\n"
-                               "dump-tree " + (dir / "after.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "after.json").string() +
+                               "\n"
                                "tap ScreenPanel/UI/Close\nwait-frames 20\n"
-                               "dump-tree " + (dir / "closed.json").string() + "\nquit\n";
-    const GameRun run = RunGame(dir, script, "--no-java --pictures-dir " + (dir / "not-a-folder" / "pictures").string() +
-                                                 " --open-with " + stub.string());
+                               "dump-tree " +
+                               (dir / "closed.json").string() + "\nquit\n";
+    const GameRun run = RunGame(dir, script,
+                                "--no-java --pictures-dir " + (dir / "not-a-folder" / "pictures").string() +
+                                    " --open-with " + stub.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Write: cannot create the pictures folder"), std::string::npos) << run.output;
     const auto after = ReadJson(dir / "after.json");
@@ -157,16 +175,20 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     const std::string demo = "loadDelayMs=100\nadvertSeconds=1\n";
     // Suit 4 needs two videos. One now, on the dress screen's book.
     // Each run watches one: the reward comes when the countdown is over, then the advert is closed.
-    const std::string watchOne = "ads-wait-ready 30\ntap BookItem4/ToBuy\nads-wait-event rewarded 1 30\nwait-frames 5\n"
-                                 "tap DemoAdvert/Close\nads-wait-event rewarded-closed 1 30\nwait-frames 10\n";
+    const std::string watchOne =
+        "ads-wait-ready 30\ntap BookItem4/ToBuy\nads-wait-event rewarded 1 30\nwait-frames 5\n"
+        "tap DemoAdvert/Close\nads-wait-event rewarded-closed 1 30\nwait-frames 10\n";
     GameRun run = RunWithAdverts(dir, demo,
-                                 kToDressScreen + "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
-                                 "dump-tree " + (dir / "fresh.json").string() + "\n" + watchOne +
-                                 "dump-tree " + (dir / "one.json").string() + "\nquit\n");
+                                 kToDressScreen +
+                                     "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
+                                     "dump-tree " +
+                                     (dir / "fresh.json").string() + "\n" + watchOne + "dump-tree " +
+                                     (dir / "one.json").string() + "\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto fresh = ReadJson(dir / "fresh.json");
     // Only the rows of kind Suit are listed, in table order.
-    const auto* content = FindInTree(fresh, "CanvasRoot/CanvasWindows/BookPanel/BG/SuitPanel/Scroll View/Viewport/mask2d/Content");
+    const auto* content = FindInTree(
+        fresh, "CanvasRoot/CanvasWindows/BookPanel/BG/SuitPanel/Scroll View/Viewport/mask2d/Content");
     ASSERT_NE(content, nullptr);
     std::vector<std::string> names;
     for (const auto& c : (*content)["children"]) names.push_back(c["name"]);
@@ -183,14 +205,20 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     run = RunWithAdverts(dir, demo,
                          "wait-frames 5\ndress-open 0\nwait-panel DressPanel\nwait-frames 30\n"
                          "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
-                         "dump-tree " + (dir / "again.json").string() + "\n" + watchOne +
-                         "dump-tree " + (dir / "two.json").string() + "\n"
-                         "screenshot " + (dir / "book.png").string() + "\n"
-                         "tap BookItem4/OneDress\nwait-frames 30\n"
-                         "dump-tree " + (dir / "dressed.json").string() + "\n" + kSaveToRoom +
-                         "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
-                         "tap BookItem1/OneDress\nwait-panel DressPanel\nwait-frames 30\n"
-                         "dump-tree " + (dir / "from-room.json").string() + "\n" + kSaveToRoom + "quit\n");
+                         "dump-tree " +
+                             (dir / "again.json").string() + "\n" + watchOne + "dump-tree " +
+                             (dir / "two.json").string() +
+                             "\n"
+                             "screenshot " +
+                             (dir / "book.png").string() +
+                             "\n"
+                             "tap BookItem4/OneDress\nwait-frames 30\n"
+                             "dump-tree " +
+                             (dir / "dressed.json").string() + "\n" + kSaveToRoom +
+                             "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 20\n"
+                             "tap BookItem1/OneDress\nwait-panel DressPanel\nwait-frames 30\n"
+                             "dump-tree " +
+                             (dir / "from-room.json").string() + "\n" + kSaveToRoom + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
     const auto two = ReadJson(dir / "two.json");
@@ -203,15 +231,17 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
 
     // The saved characters wear the suits (the book table's ids), on their bodies.
     const auto worn = [&](int n) {
-        const GameRun dump = RunCommand(std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " save dump " +
-                                        (dir / "data" / "BodyDir" / ("BodySave_" + std::to_string(n) + ".data")).string());
+        const GameRun dump =
+            RunCommand(std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " save dump " +
+                       (dir / "data" / "BodyDir" / ("BodySave_" + std::to_string(n) + ".data")).string());
         EXPECT_EQ(dump.exitCode, 0) << dump.output;
         const auto j = nlohmann::json::parse(dump.output, nullptr, false);
         std::vector<int> ids = j.is_discarded() ? std::vector<int>{} : j["roleData"].get<std::vector<int>>();
         std::sort(ids.begin(), ids.end());
         return ids;
     };
-    const auto table = nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json"));
+    const auto table =
+        nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json"));
     auto suit = [&](int id) {
         for (const auto& row : table)
             if (row["ID"] == id) return row["group"]["suitId"].get<std::vector<int>>();
@@ -219,8 +249,11 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     };
     for (auto [save, book] : {std::pair{1, 4}, std::pair{2, 1}}) {
         const auto ids = worn(save);
-        for (int item : suit(book)) EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), item)) << "save " << save << " lacks " << item;
-        EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [](int i) { return i / 1000 == 1; })) << "the body stays";
+        for (int item : suit(book))
+            EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), item))
+                << "save " << save << " lacks " << item;
+        EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [](int i) { return i / 1000 == 1; }))
+            << "the body stays";
     }
 
     // A book entry sends no event of its own; the watched videos reached attribution as any do.
@@ -232,11 +265,16 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
 TEST(PicturesGame, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOnATransparentBackground) {
     const auto dir = TempDir("character");
     const fs::path pictures = dir / "pictures";
-    const GameRun run = RunGame(dir, kToDressScreen + "tap Tab4\nwait-frames 3\ntap Cell4003\nwait-frames 3\n"
-                                "tap Tab2\nwait-frames 3\ntap Cell2003\nwait-frames 60\n"
-                                "screenshot " + (dir / "screen.png").string() + "\n"
-                                "tap UI/PictureButton\nwait-frames 40\n"
-                                "dump-tree " + (dir / "after.json").string() + "\nquit\n",
+    const GameRun run = RunGame(dir,
+                                kToDressScreen +
+                                    "tap Tab4\nwait-frames 3\ntap Cell4003\nwait-frames 3\n"
+                                    "tap Tab2\nwait-frames 3\ntap Cell2003\nwait-frames 60\n"
+                                    "screenshot " +
+                                    (dir / "screen.png").string() +
+                                    "\n"
+                                    "tap UI/PictureButton\nwait-frames 40\n"
+                                    "dump-tree " +
+                                    (dir / "after.json").string() + "\nquit\n",
                                 "--screen 1080x1920 --no-java --pictures-dir " + pictures.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto files = Pictures(pictures);
@@ -250,7 +288,8 @@ TEST(PicturesGame, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOnATra
     EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(header[25])), 6) << "PNG colour type RGBA";
     Png pic(files[0]), screen(dir / "screen.png");
     ASSERT_TRUE(pic.ok() && screen.ok());
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{pic.w() - 1, 0}, std::pair{0, pic.h() - 1}, std::pair{pic.w() - 1, pic.h() - 1}})
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{pic.w() - 1, 0}, std::pair{0, pic.h() - 1},
+                        std::pair{pic.w() - 1, pic.h() - 1}})
         EXPECT_EQ(pic.at(x, y)[3], 0) << "corner " << x << "," << y;
     auto rowHasInk = [&](int y) {
         for (int x = 0; x < pic.w(); ++x)
@@ -276,7 +315,9 @@ TEST(PicturesGame, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOnATra
                     const uint8_t* q = pic.at(bx, by);
                     flat = p[3] == 255 && p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
                 }
-            if (flat) samples.push_back({bx / 2, by / 2, {pic.at(bx, by)[0], pic.at(bx, by)[1], pic.at(bx, by)[2]}});
+            if (flat)
+                samples.push_back(
+                    {bx / 2, by / 2, {pic.at(bx, by)[0], pic.at(bx, by)[1], pic.at(bx, by)[2]}});
         }
     ASSERT_GT(samples.size(), 100u) << "the character has flat areas to compare";
     const int w = (pic.w() + 1) / 2, h = (pic.h() + 1) / 2;

@@ -52,7 +52,9 @@ protected:
     static std::string Progress(BookItem& item) {
         return item.transform->Get("ToBuy/AdsText").GetComponent<engine::Text>()->text();
     }
-    static bool Locked(BookItem& item) { return item.BuyButton->ActiveSelf() && !item.OneDress->ActiveSelf(); }
+    static bool Locked(BookItem& item) {
+        return item.BuyButton->ActiveSelf() && !item.OneDress->ActiveSelf();
+    }
     static void Press(engine::Node* button) { button->GetComponent<engine::Button>()->onClick.Invoke(); }
     std::shared_ptr<RewardOnDemand> ads;
 };
@@ -62,8 +64,10 @@ TEST_F(BookTest, ListsOnlySuitsAndCountsEachRewardUntilTheEntryUnlocks) {
     ASSERT_TRUE(book);
     std::vector<int> ids;
     for (const auto& [id, item] : book->BookDict) ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << "rows of kind Dress or Room are not listed";
-    EXPECT_EQ(book->panelTransform->Get("BG/Head/Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10012));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+        << "rows of kind Dress or Room are not listed";
+    EXPECT_EQ(book->panelTransform->Get("BG/Head/Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10012));
     EXPECT_FALSE(Locked(*book->BookDict.at(1))) << "a suit needing no video is open at once";
 
     // Suit 5 needs three: the text follows each reward, the third unlocks it.
@@ -89,7 +93,8 @@ TEST_F(BookTest, NoVideoChangesNothingAndARewardAfterTheBookHasGoneStillCounts) 
     EXPECT_EQ(CommonData::Instance().GameData().GetBookSuit(2), 0);
     auto* toast = Panels().Get<ToastTip>();
     ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10033));
+    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10033));
 
     ads->ready = true;
     Press(book->BookDict.at(2)->BuyButton.Get());
@@ -110,8 +115,8 @@ TEST_F(BookTest, SharePicNamesCarryNoColonsAndItsCleanUpTakesOnlyItsOwnPictures)
     EXPECT_EQ(SharePic::Instance().NameStem(t), "25-12-2026_14-05-09_screenshot");
 
     const std::filesystem::path data = platform::PersistentDataPath();
-    for (const char* name : {"25-12-2026_14-05-09_screenshot.png", "25-12-2026_14-05-09_screenshot_2.png", "keep.png",
-                             "RoomSave_0.data", "sub/01-01-2026_00-00-00_screenshot.png"}) {
+    for (const char* name : {"25-12-2026_14-05-09_screenshot.png", "25-12-2026_14-05-09_screenshot_2.png",
+                             "keep.png", "RoomSave_0.data", "sub/01-01-2026_00-00-00_screenshot.png"}) {
         std::filesystem::create_directories((data / name).parent_path());
         std::ofstream(data / name) << "x";
     }
@@ -120,7 +125,8 @@ TEST_F(BookTest, SharePicNamesCarryNoColonsAndItsCleanUpTakesOnlyItsOwnPictures)
     EXPECT_FALSE(std::filesystem::exists(data / "25-12-2026_14-05-09_screenshot_2.png"));
     EXPECT_TRUE(std::filesystem::exists(data / "keep.png"));
     EXPECT_TRUE(std::filesystem::exists(data / "RoomSave_0.data"));
-    EXPECT_TRUE(std::filesystem::exists(data / "sub/01-01-2026_00-00-00_screenshot.png")) << "not in subfolders";
+    EXPECT_TRUE(std::filesystem::exists(data / "sub/01-01-2026_00-00-00_screenshot.png"))
+        << "not in subfolders";
     SharePic::ResetInstance();
 }
 

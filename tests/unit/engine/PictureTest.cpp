@@ -20,13 +20,16 @@ ImageRGBA Gradient(int w, int h) {
     ImageRGBA img{w, h, {}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int v : {x * 255 / w, y * 255 / h, (x + y) % 256, (x * 7 + y) % 256}) img.rgba.push_back(static_cast<uint8_t>(v));
+            for (int v : {x * 255 / w, y * 255 / h, (x + y) % 256, (x * 7 + y) % 256})
+                img.rgba.push_back(static_cast<uint8_t>(v));
     return img;
 }
 
 ImageRGBA RoundTrip(const std::vector<uint8_t>& bytes) {
-    const auto file = std::filesystem::temp_directory_path() / ("ws-png-" + std::to_string(::getpid()) + ".png");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("ws-png-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ImageRGBA back = ImageRGBA::LoadPng(file.string());
     std::filesystem::remove(file);
     return back;
@@ -38,7 +41,8 @@ TEST(PngEncoder, RgbAndRgbaDecodeToTheSamePixels) {
         const engine::PngResult png = engine::EncodePng(img, channels);
         ASSERT_TRUE(png) << png.error;
         ASSERT_GT(png.bytes.size(), 33u);
-        EXPECT_EQ(png.bytes[25], channels == engine::PngChannels::RGB ? 2 : 6) << "the colour type in the header";
+        EXPECT_EQ(png.bytes[25], channels == engine::PngChannels::RGB ? 2 : 6)
+            << "the colour type in the header";
         const ImageRGBA back = RoundTrip(png.bytes);
         ASSERT_EQ(back.width, 67);
         ASSERT_EQ(back.height, 41);

@@ -28,9 +28,11 @@ TEST(PicturesFolder, FollowsTheXdgRules) {
     } cases[] = {
         {"/data/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/home/a", "/data/pics/"},
         {"relative/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/a", "/home/a/Bilder/"},
-        {nullptr, "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/mnt/photos\"\n", "/home/a", "/mnt/photos/"},
+        {nullptr, "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/mnt/photos\"\n",
+         "/home/a", "/mnt/photos/"},
         {nullptr, "XDG_PICTURES_DIR = \"$HOME/My\\ Pics\"", "/home/a", "/home/a/My Pics/"},
-        {nullptr, "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\nXDG_PICTURES_DIR=relative", "/home/a", "/home/a/Pictures/"},
+        {nullptr, "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\nXDG_PICTURES_DIR=relative", "/home/a",
+         "/home/a/Pictures/"},
         {nullptr, "", "/home/a/", "/home/a/Pictures/"},
         {"", "", nullptr, ""},
     };
@@ -85,7 +87,8 @@ TEST_F(PictureWriteTest, PicturesOfOneSecondAllSurviveUnderNamesOfTheirOwn) {
     EXPECT_EQ(fs::path(paths[2]).filename(), "20261225_140509_room_3.png");
     EXPECT_EQ(Read(paths[0]), std::string(100, 'x'));
     EXPECT_EQ(Read(paths[2]), std::string(100, 'z'));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 3) << "no staging file is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 3)
+        << "no staging file is left";
 }
 
 TEST_F(PictureWriteTest, TheNoReplaceWriteRefusesAnExistingFileAndAFolderThatCannotBeMadeIsNamed) {
@@ -115,7 +118,8 @@ TEST_F(PictureWriteTest, TheWriterRunsWorkOffTheCallingThreadInOrder) {
             return w;
         }));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!tickets.back()->Done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!tickets.back()->Done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(tickets[0]->Done() && tickets[1]->Done() && tickets[2]->Done());
     EXPECT_TRUE(tickets[0]->Result().ok) << "not on the calling thread";
     EXPECT_FALSE(tickets[1]->Result().ok);
@@ -134,7 +138,8 @@ TEST_F(PictureWriteTest, TheDesktopHandlerGetsThePathAsOneArgumentWithoutAShell)
     std::string error;
     ASSERT_TRUE(platform::OpenWithDefaultHandler(picture, error)) << error;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(record) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(record);
     const std::string args{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
