@@ -23,6 +23,12 @@ void RoomData::LoadRoomTable(const std::string& path, const std::map<int, PathJs
     tableOrder = std::move(order);
 }
 
+void RoomData::RoomTableData(std::map<int, RoomJsonObject> value) {
+    roomTableData = std::move(value);
+    tableOrder.clear();
+    for (const auto& [id, row] : roomTableData) tableOrder.push_back(id);
+}
+
 bool RoomData::IsLocked(const RoomJsonObject& row, const std::vector<int>& unlocked) {
     return row.isUnlock && std::find(unlocked.begin(), unlocked.end(), row.ID) == unlocked.end();
 }

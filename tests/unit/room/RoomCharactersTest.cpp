@@ -168,6 +168,37 @@ TEST_F(Characters, WithoutADressScreenEditAndAddKeepTheRoomOpen) {
     EXPECT_TRUE(PanelController::Instance().Get<RoomPanel>());
 }
 
+TEST_F(Characters, ACellTappedThriceGivesThreeCopiesThatMoveAndGoLikeAnyObject) {
+    SaveCharacter(Character(4, {1002, 2003, 3002}));
+    ASSERT_TRUE(OpenRoom());
+    auto cell = RoomPanel::_instance->bodyItems.at(0);
+    std::vector<engine::Weak<engine::Node>> copies;
+    for (int i = 0; i < 3; ++i) copies.emplace_back(cell->AddRoomPlayer());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(copies[i]->anchoredPosition(), (engine::Vec2{10.f * i, 10.f * i})) << i;
+        EXPECT_EQ(copies[i]->GetComponent<RoomMoveItem>()->SaveDataID, 4);
+    }
+    // A tap on a character brings it to the front and does nothing else: the first copy is tapped
+    // by the bottom left corner of its box, which the later copies leave uncovered.
+    engine::Vec2 corners[4];
+    copies[0]->GetWorldCorners(corners);
+    const engine::Vec2 first{corners[0].x + 4, 1920 - corners[0].y - 4};
+    Press(first.x, first.y);
+    Release(first.x, first.y);
+    EXPECT_EQ(Content().GetChild(2), copies[0].Get());
+    EXPECT_TRUE(dressOpenings.empty());
+    EXPECT_EQ(eng->Events().selected.Get(), nullptr);
+    // Dragged elsewhere it stays; dropped on the delete zone it goes.
+    Drag(first.x, first.y, first.x + 100, first.y - 50);
+    EXPECT_EQ(copies[0]->anchoredPosition(), (engine::Vec2{100, 50}));
+    const engine::Vec2 moved = ScreenOf(*copies[0]);
+    Drag(moved.x, moved.y, 540, 1600);
+    Frames(1);
+    EXPECT_FALSE(copies[0]);
+    EXPECT_EQ(ContentNames(), (std::vector<std::string>{"RoomRole_4", "RoomRole_4"}));
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "BodyDir/BodySave_4.data")) << "the character itself stays";
+}
+
 TEST_F(Characters, AnEmptyOrBrokenHairColourGivesTheDefaultHair) {
     for (const char* text : {"", "zzz"}) {
         LocalRoleData r = Character(1, {1002, 2003});

@@ -2,6 +2,8 @@
 // objects, typing in a bubble, saving and loading the room, and the screen's buttons.
 #include "RoomScene.h"
 
+#include <SDL.h>
+
 #include <fstream>
 
 #include "data/TableManager.h"
@@ -242,6 +244,19 @@ TEST_F(Room, TheRoomComesBackInOrderWithItsPositionsPicturesAndTexts) {
     const auto firstBytes = std::filesystem::last_write_time(dataDir / "RoomSave_0.data");
     EXPECT_FALSE(RoomPanel::_instance->Save());
     EXPECT_EQ(std::filesystem::last_write_time(dataDir / "RoomSave_0.data"), firstBytes);
+}
+
+TEST_F(Room, GoingToTheBackgroundSavesTheRoomBeforeThePlatformSuspendsTheGame) {
+    ASSERT_TRUE(OpenRoom());
+    RoomItemMgr::Instance().OnClickRoomItem(Cell(50004));
+    SDL_Event ev{};
+    ev.type = SDL_APP_WILLENTERBACKGROUND;
+    ASSERT_GE(SDL_PushEvent(&ev), 0) << SDL_GetError();
+    // No frame has run since: on Android the app may be gone after this.
+    auto saved = SavedRoom();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->localRoomDataItems->Count(), 1);
+    EXPECT_EQ(saved->localRoomDataItems->Items()[0].ID, 50004);
 }
 
 TEST_F(Room, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSaveOverIt) {
