@@ -8,7 +8,7 @@
 
 #include "engine/Log.h"
 
-#if !defined(_WIN32) && !defined(__ANDROID__)
+#if !defined(_WIN32) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 #include <spawn.h>
 #include <sys/wait.h>
 extern char** environ;
@@ -31,7 +31,7 @@ std::string OpenCommand() {
 }
 
 bool OpenWithDefaultHandler(const std::string& path, std::string& error) {
-#if !defined(_WIN32) && !defined(__ANDROID__)
+#if !defined(_WIN32) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     if (path.empty() || path.front() != '/') {
         // A relative name starting with '-' would read as an option to the handler.
         error = "not an absolute path: " + path;
