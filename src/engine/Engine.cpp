@@ -144,6 +144,29 @@ void Engine::PostText(std::string utf8) {
     e.text = std::move(utf8);
     input_.push_back(std::move(e));
 }
+void Engine::PostComposition(std::string utf8) {
+    InputEvent e;
+    e.kind = InputEvent::Composition;
+    e.text = std::move(utf8);
+    input_.push_back(std::move(e));
+}
+void Engine::SetTextInputActive(bool active) {
+    if (!sdlVideo_ || config_.headless) return;
+    if (active)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+void Engine::SetTextInputRect(float x, float y, float w, float h) {
+    if (!sdlVideo_ || config_.headless || !renderer_) return;
+    // Renderer pixels to window coordinates (they differ on high-dpi screens).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
+    const float kx = static_cast<float>(ww) / static_cast<float>(std::max(1, screenW_));
+    const float ky = static_cast<float>(wh) / static_cast<float>(std::max(1, screenH_));
+    SDL_Rect r{static_cast<int>(x * kx), static_cast<int>(y * ky), static_cast<int>(w * kx), static_cast<int>(h * ky)};
+    SDL_SetTextInputRect(&r);
+}
 void Engine::PostKey(Key key) {
     InputEvent e;
     e.kind = InputEvent::KeyPress;
@@ -272,6 +295,7 @@ void Engine::PumpPlatform() {
                 break;
             }
             case SDL_TEXTINPUT: PostText(ev.text.text); break;
+            case SDL_TEXTEDITING: PostComposition(ev.edit.text); break;
             case SDL_KEYDOWN:
                 switch (ev.key.keysym.sym) {
                     case SDLK_RETURN:
@@ -325,7 +349,7 @@ void Engine::PhasePlatform() {
     for (auto& e : input_) {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
-        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::Composition || e.kind == InputEvent::KeyPress) {
             audio_->UserGesture();
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
@@ -333,6 +357,8 @@ void Engine::PhasePlatform() {
             GuardedCall([] { return std::string("text input"); }, [&] {
                 if (e.kind == InputEvent::Text) {
                     field->OnTextInput(e.text);
+                } else if (e.kind == InputEvent::Composition) {
+                    field->OnComposition(e.text);
                 } else if (e.key == Key::Backspace) {
                     field->OnBackspace();
                 } else if (e.key == Key::Return || e.key == Key::Escape) {
@@ -482,6 +508,9 @@ int Engine::Run() {
         if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
         begin = SDL_GetPerformanceCounter();
     }
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    DeliverFocus(false);
     return 0;
 }
 
@@ -564,6 +593,77 @@ ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
     screenH_ = h0;
     UpdateLayout();
     return img;
+}
+
+ImageRGBA Engine::RenderNodeToImage(Node& node, float scale) {
+    if (!renderer_->Ok() || scale <= 0) return {};
+    UpdateLayout();
+    std::vector<DrawEntry> all, mine;
+    CollectDrawEntries(*sceneRoot_, all);
+    auto inside = [&node](const Node* n) {
+        for (; n; n = n->Parent())
+            if (n == &node) return true;
+        return false;
+    };
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const DrawEntry& e : all) {
+        if (!inside(e.graphic->node())) continue;
+        const Rect r = e.graphic->node()->LocalRect();
+        for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x, r.yMax()}, Vec2{r.xMax(), r.y}, Vec2{r.xMax(), r.yMax()}}) {
+            const Vec2 w = e.world.Apply(p);
+            if (!any) {
+                x0 = x1 = w.x;
+                y0 = y1 = w.y;
+                any = true;
+            }
+            x0 = std::min(x0, w.x), x1 = std::max(x1, w.x), y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+        }
+        mine.push_back(e);
+    }
+    const int width = static_cast<int>(std::ceil((x1 - x0) * scale));
+    const int height = static_cast<int>(std::ceil((y1 - y0) * scale));
+    if (mine.empty() || width <= 0 || height <= 0) return {};
+    // Onto the target's own pixels: the node's bounds move to the origin and grow by `scale`. A
+    // clip of the screen means nothing there, and the node is drawn whole.
+    const Affine toTarget{scale, 0, 0, scale, -x0 * scale, -y0 * scale};
+    for (DrawEntry& e : mine) {
+        e.world = toTarget * e.world;
+        e.clip.reset();
+    }
+    if (!renderer_->BeginTarget(width, height)) return {};
+    DrawEntries(mine, *renderer_, Color::Clear());
+    ImageRGBA img = renderer_->ReadPixels();
+    renderer_->EndTarget();
+    if (img.Empty()) return img;
+
+    // Blending over a transparent target leaves colour multiplied by coverage; undo it so a
+    // half-covered edge pixel has its own colour and its coverage as alpha.
+    int left = img.width, right = -1, top = img.height, bottom = -1;
+    for (int y = 0; y < img.height; ++y) {
+        uint8_t* p = &img.rgba[static_cast<size_t>(y) * img.width * 4];
+        for (int x = 0; x < img.width; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 0) {
+                p[0] = p[1] = p[2] = 0;
+                continue;
+            }
+            if (a < 255)
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint8_t>(std::min(255, (p[k] * 255 + a / 2) / a));
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    ImageRGBA trimmed;
+    trimmed.width = right - left + 1;
+    trimmed.height = bottom - top + 1;
+    trimmed.rgba.resize(static_cast<size_t>(trimmed.width) * trimmed.height * 4);
+    for (int y = 0; y < trimmed.height; ++y)
+        std::copy_n(&img.rgba[(static_cast<size_t>(y + top) * img.width + left) * 4],
+                    static_cast<size_t>(trimmed.width) * 4, &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
+    return trimmed;
 }
 
 }  // namespace engine

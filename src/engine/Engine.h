@@ -101,12 +101,19 @@ public:
     // with the origin at the top left, as the platform reports them.
     void PostPointer(PointerAction action, float x, float y);
     void PostText(std::string utf8);
+    // The text an input method is composing (SDL_TEXTEDITING); empty when composition ends.
+    void PostComposition(std::string utf8);
     void PostKey(Key key);
     void PostFocus(bool hasFocus);
     // Queues a call from any thread; it runs on the main thread in phase 1, in arrival order.
     void Post(std::function<void()> call);
 
     bool HasFocus() const { return hasFocus_; }
+    // Text input (the on-screen keyboard and the input method) on while a field is edited.
+    void SetTextInputActive(bool active);
+    // Where the text being typed is on screen, in pixels from the top left: the input method
+    // places its candidate window there.
+    void SetTextInputRect(float x, float y, float w, float h);
     // The primary pointer went down during this frame, and where it is now (world coordinates).
     bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
     bool PointerHeld() const { return pointerHeld_; }
@@ -132,6 +139,10 @@ public:
     // the given pixel size.
     ImageRGBA Capture();
     ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
+    // Draws only what `node` and its children draw, as they are drawn on screen, `scale` times as
+    // large, on a transparent background, trimmed to the pixels drawn. Straight alpha: the edges
+    // of what was drawn over nothing keep their colour. Empty when nothing of the node is drawn.
+    ImageRGBA RenderNodeToImage(Node& node, float scale = 1.f);
 
     // Engine hooks used by nodes and behaviours.
     void QueueDestroy(Node* node);
@@ -142,7 +153,7 @@ public:
 
 private:
     struct InputEvent {
-        enum Kind { Pointer, Text, KeyPress, Focus } kind = Pointer;
+        enum Kind { Pointer, Text, Composition, KeyPress, Focus } kind = Pointer;
         PointerAction action{};
         float x = 0, y = 0;
         std::string text;
