@@ -10,7 +10,7 @@
 class LanguageManager : public SingleTon<LanguageManager> {
 public:
     // Every text id the game reads from the text table.
-    static constexpr std::array<int, 15> kGameTextIds = {10012, 10013, 10014, 10015, 10016,
+    static constexpr std::array<int, 16> kGameTextIds = {10012, 10013, 10014, 10015, 10016, 10017,
                                                          10018, 10019, 10022, 10023, 10024,
                                                          10032, 10033, 10034, 10035, 10053};
     // The row of "Table/default_language" for English (language number 10 + 1), and the table used

@@ -1,5 +1,7 @@
 #include "dress/ColorPanel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "assets/LoaderManager.h"
@@ -28,6 +30,7 @@ void ColorPanel::Start() {
             engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel + "\" is not a colour");
             outColor = engine::Color::White();
         }
+        swatches_.push_back({row.colorLabel, item->Find("chosen")});
         if (engine::Node* colour = item->Find("color"))
             if (auto* picture = colour->GetComponent<engine::Image>()) picture->SetColor(outColor);
         if (auto* button = item->GetComponent<engine::Button>()) {
@@ -45,6 +48,21 @@ void ColorPanel::Start() {
             button->onClick.AddListener(this, [] {
                 if (CustomColor::_instance) CustomColor::_instance->Open();
             });
+}
+
+void ColorPanel::Update() {
+    const std::string hair = DressRole::_instance ? DressRole::_instance->HairColorID() : std::string();
+    if (markedOnce_ && hair == marked_) return;
+    markedOnce_ = true;
+    marked_ = hair;
+    // Colour texts are read as HTML colours, so "f49ab8" and "F49AB8" are the same swatch.
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               });
+    };
+    for (const Swatch& s : swatches_)
+        if (engine::Node* mark = s.chosen.Get()) mark->SetActive(!hair.empty() && same(s.label, hair));
 }
 
 void ColorPanel::OnDestroy() {

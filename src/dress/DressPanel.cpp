@@ -220,14 +220,27 @@ void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), act
 
 void DressPanel::Save() {
     auto& common = CommonData::Instance();
+    auto& progress = common.GameData();
+    const bool wasAdd = isAdd;
+    const int previousSaveID = common.currentSaveID;
     if (isAdd) {
         isAdd = false;
-        auto& progress = common.GameData();
         progress.SetBodySaveSum(progress.BodySaveSum() + 1);
         common.currentSaveID = progress.BodySaveSum();
     }
-    if (DressRole::_instance && !DressRole::_instance->SaveRole())
+    if (DressRole::_instance && !DressRole::_instance->SaveRole()) {
+        // Closing now would throw the character away without a word: the player stays with it, is
+        // told, and may try again. A new character gives its number back, as no file carries it.
         engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
+        if (wasAdd) {
+            isAdd = true;
+            progress.SetBodySaveSum(progress.BodySaveSum() - 1);
+            common.currentSaveID = previousSaveID;
+        }
+        SaveTip(false);
+        PanelController::Instance().Open<ToastTip>({ToastType::Text, LanguageManager::Text(10017)});
+        return;
+    }
     OpenRoom();
 }
 

@@ -53,6 +53,8 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // Saves and leaves for the room. A save that fails keeps the player on this screen with the
+    // character, and a toast says so.
     void Save();
     void SaveTip(bool isSave);
     void Delete(bool active);

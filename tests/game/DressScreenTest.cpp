@@ -369,6 +369,38 @@ quit
     EXPECT_EQ(Selected(fresh, 1), std::set<int>{1002});
 }
 
+TEST(DressScreenTest, ASaveThatFailsKeepsThePlayerWithTheCharacterAndTellsThem) {
+    const auto dir = TempDir("dress-save-fails");
+    DemoNetwork(dir, "");
+    // A file where the characters' folder should be: no character can be written.
+    std::ofstream(dir / "data" / "BodyDir") << "not a folder";
+    const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 5
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+dump-tree @/failed.json
+quit
+)"), "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "failed.json");
+    EXPECT_NE(FindInTree(tree, "CanvasRoot/Canvas/DressPanel"), nullptr) << "still dressing";
+    EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_EQ(Node(tree, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
+    EXPECT_EQ(Selected(tree, 4), std::set<int>{4002}) << "the character is as it was";
+    const auto* toast = FindInTree(tree, "CanvasRoot/CanvasTips/Toast/Text");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ((*toast)["text"], "The character could not be saved. Please try again!");
+    const auto sum = Pref(dir / "data", "BodySaveSum");
+    EXPECT_TRUE(sum.is_null() || sum == 0) << "the number goes back: no file carries it, " << sum;
+}
+
 TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheChanges) {
     const auto dir = TempDir("dress-random");
     DemoNetwork(dir, "");

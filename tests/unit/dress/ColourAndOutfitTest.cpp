@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "DressScene.h"
 #include "dress/ColorPanel.h"
@@ -72,6 +73,23 @@ TEST_F(ColourControls, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHai
     EXPECT_EQ(grid.GetChild(5)->Name(), "ColorItem10");
     grid.GetChild(2)->GetComponent<engine::Button>()->onClick.Invoke();
     EXPECT_EQ(composer->HairColorID(), "333333");
+
+    // The swatch of the colour worn carries the mark, whatever set the colour; one not on the grid
+    // marks none.
+    auto marked = [&grid] {
+        std::vector<size_t> on;
+        for (size_t i = 0; i < grid.ChildCount(); ++i)
+            if (grid.GetChild(i)->Get("chosen").ActiveSelf()) on.push_back(i);
+        return on;
+    };
+    Frames(1);
+    EXPECT_EQ(marked(), std::vector<size_t>{2});
+    composer->HairColorID("666666");
+    Frames(1);
+    EXPECT_EQ(marked(), std::vector<size_t>{5});
+    composer->HairColorID("4D8000");
+    Frames(1);
+    EXPECT_EQ(marked(), std::vector<size_t>{});
 }
 
 TEST_F(ColourControls, TheEditorStartsFromTheHairAndOnlyYesChangesIt) {
