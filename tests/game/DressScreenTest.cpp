@@ -413,7 +413,7 @@ quit
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto tree = ReadJson(dir / "failed.json");
     EXPECT_NE(FindInTree(tree, "CanvasRoot/Canvas/DressPanel"), nullptr) << "still dressing";
-    EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Node(tree, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Selected(tree, 4), std::set<int>{4002}) << "the character is as it was";
     const auto* toast = FindInTree(tree, "CanvasRoot/CanvasTips/Toast/Text");
