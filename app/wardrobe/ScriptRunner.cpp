@@ -198,6 +198,16 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         need(1);
         engine::ImageRGBA img = engine_.Capture();
         if (img.Empty() || !img.SavePng(args[0])) throw std::runtime_error("cannot write screenshot " + args[0]);
+    } else if (cmd == "screenshot-without") {
+        // What the window would show without one node (say, a panel over the scene), drawn now
+        // and the node shown again: no frame passes, so nothing else moves in between.
+        need(2);
+        engine::Node* n = FindNode(args[0]);
+        if (!n) throw std::runtime_error("no active node \"" + args[0] + "\"");
+        n->SetActive(false);
+        engine::ImageRGBA img = engine_.Capture();
+        n->SetActive(true);
+        if (img.Empty() || !img.SavePng(args[1])) throw std::runtime_error("cannot write screenshot " + args[1]);
     } else if (cmd == "dump-tree") {
         need(1);
         engine_.UpdateLayout();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,14 @@ struct Png {
             for (int x = x0; x < x1; ++x)
                 for (int c = 0; c < 3; ++c) sum += std::abs(at(x, y)[c] - o.at(x, y)[c]);
         return sum / ((x1 - x0) * (y1 - y0) * 3.0);
+    }
+    // The largest difference of one colour channel between the two pictures in the rectangle.
+    int MaxDiff(const Png& o, int x0, int y0, int x1, int y1) const {
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(at(x, y)[c] - o.at(x, y)[c]));
+        return most;
     }
     // Number of distinct colours in a coarse grid: a blank frame has one.
     int Variety() const {

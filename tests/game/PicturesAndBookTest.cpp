@@ -77,6 +77,9 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
                                "screenshot " +
                                (dir / "mode.png").string() +
                                "\n"
+                               "screenshot-without CanvasRoot/Canvas/RoomPanel/ScreenPanel " +
+                               (dir / "room-alone.png").string() +
+                               "\n"
                                "tap ScreenPanel/UI/Screen\n"
                                "wait-seconds 1\n"
                                "dump-tree " +
@@ -120,8 +123,12 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
     EXPECT_LT(first.Diff(shown, 0, 0, 1080, py0 - m), 0.5);
     EXPECT_LT(first.Diff(shown, 0, py0 - m, px0 - m, 1920), 0.5);
     EXPECT_LT(first.Diff(shown, px1 + m, py0 - m, 1080, 1920), 0.5);
-    // Where the panel is on screen, the picture has the room under it.
+    // Where the panel is on screen, the picture has the room under it: the whole capture is the
+    // room as drawn with the panel taken away.
     EXPECT_GT(first.Diff(shown, px0 + 20, py0 + 20, px1 - 20, py1 - 20), 10.0);
+    Png alone(dir / "room-alone.png");
+    ASSERT_TRUE(alone.ok());
+    EXPECT_LE(first.MaxDiff(alone, 0, 0, 1080, 1920), 1);
     EXPECT_EQ(first.at(540, 1800)[3], 255) << "the room capture is opaque";
 
     // While in the mode the bar and the fold button are gone; the panel's buttons come back after a
