@@ -344,6 +344,45 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
                 composer.Render(ids, hair, w, h, kPaper, problems);
                 shots.emplace_back("body " + std::to_string(id), shoot());
             }
+        } else if (arg.rfind("type:", 0) == 0) {
+            // type:N@IDS: every item of big type N (but its take-off item) worn over the outfit IDS,
+            // in place of the outfit's own item of that type.
+            const size_t at = arg.find('@');
+            std::vector<int> outfit;
+            std::string bad;
+            int type = 0;
+            try {
+                size_t used = 0;
+                type = std::stoi(arg.substr(5, at == std::string::npos ? std::string::npos : at - 5), &used);
+                if (used != (at == std::string::npos ? arg.size() : at) - 5) throw std::invalid_argument(arg);
+            } catch (const std::exception&) {
+                std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
+                return 2;
+            }
+            if (at == std::string::npos || !ParseIdList(arg.substr(at + 1), outfit, bad)) {
+                std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
+                return 2;
+            }
+            const auto path = data.DressPath.find(type);
+            const int takeOff = path == data.DressPath.end() ? -1 : path->second.DeleteID;
+            const auto& table = data.DressTableData();
+            std::erase_if(outfit, [&](int id) {
+                const auto row = table.find(id);
+                return row != table.end() && static_cast<int>(row->second.BigEquipTypeID) == type;
+            });
+            size_t drawn = 0;
+            for (const auto& [id, row] : table) {
+                if (static_cast<int>(row.BigEquipTypeID) != type || id == takeOff) continue;
+                std::vector<int> ids = outfit;
+                ids.push_back(id);
+                composer.Render(ids, hair, w, h, kPaper, problems);
+                shots.emplace_back(std::to_string(id), shoot());
+                ++drawn;
+            }
+            if (drawn == 0) {
+                std::cerr << "wardrobe-tool: lineup: no items of type " << type << "\n";
+                return 2;
+            }
         } else {
             std::vector<int> ids;
             std::string bad;

@@ -8,7 +8,7 @@
 //                                                   cell clicks on a new character: what it wears
 //                                                   and which take-off cells are lit, as JSON
 //   wardrobe-tool lineup OUT.png LIST... [--res DIR] a sheet of characters (id lists, "book",
-//                                                   "bodies:IDS")
+//                                                   "bodies:IDS", "type:N@IDS")
 //   wardrobe-tool book [--res DIR]                  the suit book's pictures, composed from the table
 //   wardrobe-tool tables check [DIR]                every rule the game relies on in a built
 //                                                   resources folder (default: the game's)
