@@ -25,12 +25,17 @@ done
 
 # Every item of every type on two bodies (a light and a dark skin), over the same everyday outfit,
 # to check that each fits the bodies and sits right with the hair and clothes around it.
-# Socks and shoes are shown under a skirt, where trousers and boots would hide them.
+# Trousers, skirts and dresses are shown with nothing else below the waist, socks and shoes under a
+# skirt, where trousers and boots would hide them.
 base=2001,3001,4001,5001,6001,9001,13004,16001
+bare=2001,3001,4001,5001,6001,13004,16001
 legs=2001,3001,4001,5001,6001,7001,10001,16001
 for type in $(seq 2 18); do
-  outfit=$base
-  if [ "$type" = 12 ] || [ "$type" = 13 ]; then outfit=$legs; fi
+  case $type in
+    9|10|11) outfit=$bare ;;
+    12|13) outfit=$legs ;;
+    *) outfit=$base ;;
+  esac
   for body in 1001 1004; do
     "$tool" lineup "$out/type${type}_body${body}.png" "type:${type}@${body},${outfit}" --res "$res"
   done
