@@ -94,6 +94,27 @@ TEST_F(ClickRules, SequencesOfClicks) {
     }
 }
 
+// Opening for a suit: in one frame the take-off cells and the default body are clicked (deferred to
+// the end of the frame), then the suit's items go on at once. A body in the suit shares the default
+// body's slot, so the default body, put on last at the end of the frame, is the one worn.
+TEST_F(ClickRules, ASuitWithABodyOpensWithTheDefaultBodyWorn) {
+    const int defaultBody = CommonData::Instance().GetGlobalInt("DefaultBodyID");
+    ASSERT_EQ(defaultBody, 1001);
+    clicker->queued.push_back([&] {
+        for (const auto& [category, path] : CommonData::Instance().DressPath)
+            if (category != static_cast<int>(BigEquipType::Body)) Click(path.DeleteID);
+        Click(defaultBody);
+        for (int id : {1002, 9001}) DressItemMgr::Instance().CreateByData(Cell(id));
+        EXPECT_EQ(Selection(), (std::vector<int>{1002, 9001})) << "the suit's items are on in the caller's frame";
+    });
+    eng->RunFrame();
+    eng->RunFrame();
+    EXPECT_EQ(Selection(), (std::vector<int>{1001, 9001}));
+    EXPECT_EQ(composer->WornIds(), (std::vector<int>{1001, 9001}));
+    EXPECT_EQ(Layer(1002), nullptr);
+    EXPECT_EQ(composer->BodyColorID(), 1);
+}
+
 // Loading puts items on at once, in the caller's frame, without cross-category exclusion.
 TEST_F(ClickRules, LoadingPutsOnAtOnce) {
     struct LoadCase {
