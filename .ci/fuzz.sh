@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer entries of tests/fuzz with Debian's clang in build/fuzz, apart from the
-# ordinary gcc build, and runs each for a fixed time, two at a time. Prints every entry's runs and
+# Builds the libFuzzer entries of tests/fuzz with Debian's clang in build/fuzz (at -O1 with line
+# tables, as libFuzzer's documentation suggests), apart from the ordinary gcc build, and runs each for a fixed time, two at a time. Prints every entry's runs and
 # executions per second; a crash, leak, timeout or memory blow-up fails the script, and the input
 # that caused it is printed in hex.
 #   FUZZ_SECONDS  time per entry (default 30)     FUZZ_JOBS  entries run at once (default 2)
@@ -25,7 +25,9 @@ fi
 
 BUILD=build/fuzz
 CC="clang-${CLANG_VERSION}" CXX="clang++-${CLANG_VERSION}" \
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_BENCH=OFF >/dev/null
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 targets=()
 for e in "${ENTRIES[@]}"; do targets+=("${e}_fuzz"); done
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}"
