@@ -1,8 +1,6 @@
 #include "platform/PrefsStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/DurableStorage.h"
+#include "platform/SafeWrite.h"
 
 namespace platform {
 namespace {
@@ -126,14 +125,6 @@ Check Examine(sqlite3* db) {
     return {Verdict::Ours, {}};
 }
 
-// Makes renames and newly created files in `folder` survive a power loss.
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::string Timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -170,7 +161,9 @@ std::optional<std::string> MoveAside(const std::string& filePath, std::string& p
             return std::nullopt;
         }
     }
-    SyncFolder(fs::path(filePath).parent_path());
+    // The rename is durable before a new store is made under the old name.
+    if (const WriteResult synced = SyncFolder(fs::path(filePath).parent_path().string()); !synced)
+        problem += "; " + synced.error;
     return target;
 }
 
@@ -311,7 +304,8 @@ void PrefsStore::OpenOrRecover() {
                 check = Failure(db_, rc, fresh ? "creating the store" : "setting up the store");
             } else {
                 sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-                if (fresh) SyncFolder(folder);
+                if (const WriteResult synced = fresh ? SyncFolder(folder.string()) : WriteResult{}; !synced)
+                    engine::Log::Warning("prefs: " + synced.error);
                 rc = PrepareStatements();
                 if (rc == SQLITE_OK) {
                     persistent_ = true;
