@@ -5,7 +5,10 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Tween.h"
+#include "platform/DataFolder.h"
 #include "shell/Helper.h"
+#include "shell/PanelController.h"
+#include "shell/ToastTip.h"
 
 namespace {
 // The room art is 1440 wide around the 1080 of the phone layout: tablets, whose canvases fit the
@@ -79,7 +82,18 @@ void StartPanel::SettleMotion() {
         engine::Tweens::LocalMove(arrow, arrowRest_, 0.3f)->SetEase(engine::Ease::InOutSine);
 }
 
-void StartPanel::OnShowed() { StartMotion(); }
+void StartPanel::OnShowed() {
+    StartMotion();
+    // Without a lasting folder for saves the player must hear it before building a character that
+    // will be gone at the next start, once per run.
+    // The log has the whole story (which variables, where the saves go, how to mend it).
+    static bool told = false;
+    if (!platform::DataFolderProblem().empty() && !told) {
+        told = true;
+        PanelController::Instance().Open<ToastTip>(
+            {ToastType::Text, std::string("No home folder: saves last only until the game closes.")});
+    }
+}
 
 // Closed (the panel stays cached): loops on hidden nodes would keep every frame drawing.
 void StartPanel::OnClosed() {
