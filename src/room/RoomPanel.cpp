@@ -22,7 +22,6 @@
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
-#include "shell/ToastTip.h"
 
 namespace {
 constexpr engine::Vec2 kFlexShown{88.8f, 738.4f}, kFlexFolded{88.8f, 88.8f};
@@ -53,6 +52,21 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
 }
 
 void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }
+
+bool RoomPanel::OpenBook() {
+    if (!openBook) {
+        engine::Log::Warning("no suit book is installed; the book button does nothing");
+        return false;
+    }
+    try {
+        openBook();
+        return true;
+    } catch (const std::exception& e) {
+        // A book that cannot be built leaves the room as it is, still open and still saved.
+        engine::Log::Error(std::string("the suit book could not be opened (") + e.what() + "); the room stays open");
+        return false;
+    }
+}
 
 void RoomPanel::OnInit() {
     PanelBase::OnInit();
@@ -98,13 +112,7 @@ void RoomPanel::Inited() {
         };
     };
     Wire("Flex", safe(&RoomPanel::Flex));
-    Wire("UI/BookButton", [] {
-        if (openBook) {
-            openBook();
-            return;
-        }
-        PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
-    });
+    Wire("UI/BookButton", [] { OpenBook(); });
     Wire("UI/DeleteAll", [self] {
         if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), true);
     });

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "assets/ILoader.h"
+#include "book/BookPanel.h"
 #include "data/TableManager.h"
 #include "engine/Resources.h"
 
@@ -368,6 +370,64 @@ TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
         EXPECT_EQ(ContentNames().size(), a.left) << a.button;
     }
     EXPECT_EQ(CommonData::Instance().GameData().RoomPos(), 0);
+}
+
+// The shipped loader with the suit book's entry template missing, as in a broken install.
+struct NoBookLoader : ILoader {
+    explicit NoBookLoader(ILoader& real) : real(real) {}
+    ILoader& real;
+    engine::Routine Init() override { return real.Init(); }
+    TemplatePtr LoadTemplate(const std::string& path) override {
+        return path == BookPanel::kBookItemTemplate ? nullptr : real.LoadTemplate(path);
+    }
+    SpritePtr LoadDressThumbSprite(BigEquipType t, int id) override { return real.LoadDressThumbSprite(t, id); }
+    SpritePtr LoadImgSprite(BigEquipType t, int id) override { return real.LoadImgSprite(t, id); }
+    SpritePtr LoadFrameImgSprite(BigEquipType t, const std::string& n) override { return real.LoadFrameImgSprite(t, n); }
+    SpritePtr LoadhandImgSprite(BigEquipType t, int id) override { return real.LoadhandImgSprite(t, id); }
+    SpritePtr LoadHairLightSprite(BigEquipType t, int id) override { return real.LoadHairLightSprite(t, id); }
+    SpritePtr LoadDressCommonSprite(const std::string& n) override { return real.LoadDressCommonSprite(n); }
+    SpritePtr LoadRoomCommonSprite(const std::string& n) override { return real.LoadRoomCommonSprite(n); }
+    SpritePtr LoadRoomThumbSprite(RoomMoveType t, int id) override { return real.LoadRoomThumbSprite(t, id); }
+    SpritePtr LoadRoomImgSprite(RoomMoveType t, int id) override { return real.LoadRoomImgSprite(t, id); }
+    SpritePtr LoadBookSprite(int id) override { return real.LoadBookSprite(id); }
+    void UnloadUnUsedAtlas() override { real.UnloadUnUsedAtlas(); }
+};
+
+TEST_F(Room, ABookThatCannotOpenLeavesTheRoomAsItIsAndTheButtonWorksOnceItCan) {
+    RoomPanel* room = OpenRoom();
+    ASSERT_TRUE(room);
+    RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
+    std::vector<std::string> errors;
+    engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    auto& loaders = LoaderManager::Instance();
+    std::unique_ptr<ILoader> shipped = std::move(loaders.loader);
+    loaders.loader = std::make_unique<NoBookLoader>(*shipped);
+    engine::Button* book = room->panelTransform->Get("UI/BookButton").GetComponent<engine::Button>();
+    for (int press = 0; press < 2; ++press) {
+        book->onClick.Invoke();
+        Frames(15);
+    }
+    loaders.loader = std::move(shipped);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("suit book could not be opened"), std::string::npos) << errors[0];
+    EXPECT_EQ(PanelController::Instance().Get<RoomPanel>(), room) << "the room stays open";
+    EXPECT_EQ(ContentNames(), std::vector<std::string>{"RoomItem_30004"});
+    EXPECT_EQ(PanelController::Instance().Find(BookPanel::Name()), nullptr);
+    EXPECT_EQ(PanelController::Instance().root->GetComponent<BookPanel>(), nullptr) << "no half-built book is left behind";
+    // A broken book is no reason to lose the room.
+    eng->PostFocus(false);
+    eng->RunFrame();
+    ASSERT_TRUE(SavedRoom());
+    EXPECT_EQ(SavedRoom()->localRoomDataItems->Count(), 1);
+
+    book->onClick.Invoke();
+    Frames(15);
+    EXPECT_NE(PanelController::Instance().Get<BookPanel>(), nullptr);
+
+    RoomPanel::openBook = {};
+    EXPECT_FALSE(RoomPanel::OpenBook());
 }
 
 }  // namespace
