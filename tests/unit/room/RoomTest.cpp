@@ -9,6 +9,7 @@
 #include "assets/ILoader.h"
 #include "book/BookPanel.h"
 #include "data/TableManager.h"
+#include "engine/DrawList.h"
 #include "engine/Resources.h"
 
 namespace roomtest {
@@ -68,7 +69,26 @@ TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
         EXPECT_EQ(RoomMoveItem::Drawable(c.in), c.out) << c.in;
 }
 
-class Room : public RoomScene {};
+class Room : public RoomScene {
+protected:
+    // Whether the pictures of `below` are all drawn before the first of `above`.
+    bool DrawnBefore(engine::Node& below, engine::Node& above) {
+        std::vector<engine::DrawEntry> entries;
+        engine::CollectDrawEntries(eng->SceneRoot(), entries);
+        auto inside = [](const engine::Node* n, const engine::Node& top) {
+            for (; n; n = n->Parent())
+                if (n == &top) return true;
+            return false;
+        };
+        long lastBelow = -1, firstAbove = -1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const engine::Node* n = entries[i].graphic->node();
+            if (inside(n, below)) lastBelow = static_cast<long>(i);
+            if (firstAbove < 0 && inside(n, above)) firstAbove = static_cast<long>(i);
+        }
+        return lastBelow >= 0 && firstAbove > lastBelow;
+    }
+};
 
 TEST_F(Room, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     ASSERT_TRUE(OpenRoom());
@@ -154,9 +174,14 @@ TEST_F(Room, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
     Release(a.x, a.y + 150);
     Frames(1);
     EXPECT_TRUE(keep) << "released over the room";
+    EXPECT_TRUE(DrawnBefore(*keep, *RoomPanel::_instance->panelTransform->Find("UI/Scroll")))
+        << "back under the editing bar once let go";
     engine::Weak<engine::Node> gone = keep.Get();
     const engine::Vec2 b = ScreenOf(*gone);
-    Drag(b.x, b.y, 540, 1600);  // the middle of the editing bar
+    Press(b.x, b.y);
+    for (int i = 1; i <= 4; ++i) Move(b.x + (540 - b.x) * i / 4, b.y + (1600 - b.y) * i / 4);  // the middle of the bar
+    EXPECT_TRUE(DrawnBefore(*RoomPanel::_instance->DeleteIcon, *gone)) << "held over the delete zone, the object stays in sight";
+    Release(540, 1600);
     Frames(1);
     EXPECT_FALSE(gone);
     EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf());
@@ -364,6 +389,12 @@ TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
         room->panelTransform->Get("UI/DeleteAll").GetComponent<engine::Button>()->onClick.Invoke();
         Frames(15);
         EXPECT_EQ(room->DeleteCanvas->alpha(), 1.f) << a.button;
+        // The confirmation's shade lies over the fold button too: a tap there folds nothing away.
+        const engine::Vec2 fold = ScreenOf(*room->FlexObj);
+        Press(fold.x, fold.y);
+        Release(fold.x, fold.y);
+        Frames(15);
+        EXPECT_FALSE(room->flexState) << a.button;
         room->panelTransform->Get(a.button).GetComponent<engine::Button>()->onClick.Invoke();
         Frames(15);
         EXPECT_EQ(room->DeleteCanvas->alpha(), 0.f) << a.button;
