@@ -247,15 +247,19 @@ bool RoomPanel::Save() {
     LocalRoomData record = BuildRoomRecord();
     if (lastSaved_ && SameRoom(*lastSaved_, record)) return false;
     if (unreadableRoom_) {
-        // The first save over a file we could not read: keep the player's old file aside first.
+        // The first save over a file we could not read: keep the player's old file aside first,
+        // next to any copy kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …).
         std::error_code ec;
-        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(kUnreadableCopy),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
+        std::string aside = kUnreadableCopy;
+        for (int n = 2; std::filesystem::exists(LocalDataManager::DataPath(aside), ec) && n < 1000; ++n)
+            aside = std::string(kUnreadableCopy) + "." + std::to_string(n);
+        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside),
+                                   std::filesystem::copy_options::none, ec);
         if (ec) {
             engine::Log::Error("the unreadable room file could not be kept aside (" + ec.message() + "); it is not overwritten");
             return false;
         }
-        engine::Log::Info("the unreadable room file is kept as RoomSave_0.unreadable");
+        engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
     if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return false;

@@ -314,6 +314,14 @@ TEST_F(Room, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSav
     auto saved = SavedRoom();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->localRoomDataItems->Count(), 1);
+    // Broken again another day: that copy goes beside the first, which stays as it was.
+    std::ofstream(dataDir / "RoomSave_0.data", std::ios::binary) << "broken again";
+    ASSERT_TRUE(OpenRoom());
+    RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
+    CloseRoom();
+    EXPECT_EQ(content(dataDir / "RoomSave_0.unreadable"), junk);
+    EXPECT_EQ(content(dataDir / "RoomSave_0.unreadable.2"), "broken again");
+    ASSERT_TRUE(SavedRoom());
 }
 
 TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
