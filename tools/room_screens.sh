@@ -13,15 +13,16 @@ for size in 1080x1920 1080x2340 1536x2048; do
   data=$(mktemp -d); mkdir -p "$data/BodyDir"
   echo "$mia" | "$build/wardrobe-tool" save write "$data/BodyDir/BodySave_1.data"
   echo "$leo" | "$build/wardrobe-tool" save write "$data/BodyDir/BodySave_2.data"
-  # Canvas units to screen pixels: the canvas is 1080 wide; the room layer's centre sits 330 units
-  # above the screen's centre.
+  # Canvas units to screen pixels: the canvas fits 1080 x 1920 into the screen (a tablet is matched
+  # by its height); the room layer's centre sits 330 units above the screen's centre.
   script=$(python3 - "$w" "$h" "$out" "$size" <<'PY'
 import sys
 w, h, out, tag = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
-s = w / 1080
+s = min(w / 1080, h / 1920)
 cx, cy = w / 2, h / 2 - 330 * s
 def pt(x, y): return f"{cx + x * s:.0f} {cy - y * s:.0f}"
-shot = lambda name: f"wait-frames 45\nscreenshot {out}/{tag}-{name}.png\n"
+# Long enough for the tap sparkles to fade.
+shot = lambda name: f"wait-frames 90\nscreenshot {out}/{tag}-{name}.png\n"
 # The start leads to the dress screen; leaving it without saving opens the room.
 lines = ["wait-frames 5", "tap StartPanel/BG/Start", "wait-panel DressPanel", "wait-frames 30", "tap UI/Save",
          "wait-frames 15", "tap UI/SaveTip/bg/No", "wait-panel RoomPanel", "wait-frames 5"]
@@ -32,11 +33,15 @@ lines += ["tap RoomGridBodyItem_2", f"drag RoomRole_2 {pt(230, -40)}"]
 lines += ["tap Tab3", shot("page-decorate"), "tap RoomGridItem_30004", f"drag RoomItem_30004 {pt(330, 360)}"]
 lines += ["tap RoomGridItem_30007", f"drag RoomItem_30007 {pt(-330, 380)}"]
 lines += ["tap Tab5", shot("page-word"), "tap RoomGridItem_50004", f"drag RoomItem_50004 {pt(0, 120)}"]
+# The characters in front of the furniture (a press brings an object to the front).
+lines += ["tap RoomRole_1", "tap RoomRole_2", "tap RoomItem_50004"]
 lines += ["tap Tab4", shot("page-chat"), "tap RoomGridItem_40006", f"drag RoomChatItem_40006 {pt(-120, 300)}"]
 lines += ["tap RoomChatItem_40006", "key Backspace", "key Backspace", "key Backspace", "type 今日はパーティー! Party time", "key Return"]
 lines += [shot("room")]
 x, y = pt(0, 120).split()
-lines += [f"press {x} {y}", f"move {x} {float(y) + 40}", f"move {x} {float(y) + 200}", f"move {cx:.0f} {h - 300 * s:.0f}", shot("deletezone"), f"release {x} {float(y) + 200}"]
+# The sticker held at the top of the delete zone (the editing bar lies over the room), then let go
+# back in the room.
+lines += [f"press {x} {y}", f"move {x} {float(y) + 40}", f"move {x} {float(y) + 200}", f"move {cx:.0f} {h - 620 * s:.0f}", shot("deletezone"), f"move {x} {float(y) + 200}", f"release {x} {float(y) + 200}"]
 lines += ["tap Flex", "wait-frames 20", shot("folded"), "tap Flex", "wait-frames 20", "tap UI/DeleteAll", "wait-frames 20", shot("deleteall"), "tap UI/DeleteTip/bg/No", "quit"]
 print("\n".join(lines))
 PY

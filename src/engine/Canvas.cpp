@@ -22,6 +22,7 @@ void CanvasScaler::Configure(const nlohmann::json& s) {
 }
 
 void Canvas::Fit(int screenWidth, int screenHeight) {
+    if (overrideSorting_) return;
     const CanvasScaler* scaler = node()->GetComponent<CanvasScaler>();
     SceneChanges::Assign(scaleFactor_, scaler && scaler->enabled() ? scaler->ScaleFor(screenWidth, screenHeight) : 1.f);
     Node* n = node();
@@ -36,6 +37,7 @@ void Canvas::Fit(int screenWidth, int screenHeight) {
 void Canvas::Configure(const nlohmann::json& s) {
     Component::Configure(s);
     if (auto it = s.find("sortingOrder"); it != s.end()) sortingOrder_ = it->get<int>();
+    if (auto it = s.find("overrideSorting"); it != s.end()) overrideSorting_ = it->get<bool>();
 }
 
 void CanvasGroup::Configure(const nlohmann::json& s) {

@@ -12,13 +12,20 @@ public:
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { SceneChanges::Assign(sortingOrder_, order); }
     float scaleFactor() const { return scaleFactor_; }
-    // Places the canvas over the whole screen with the scale its scaler asks for.
+    // A canvas inside another that keeps its place and size in the layout: its subtree is drawn
+    // (and hit first) after the canvases of its own or a lower order, instead of in tree order. It
+    // lifts one thing over its siblings' subtrees, such as an object being dragged over a bar.
+    bool overrideSorting() const { return overrideSorting_; }
+    void SetOverrideSorting(bool v) { SceneChanges::Assign(overrideSorting_, v); }
+    // Places the canvas over the whole screen with the scale its scaler asks for (an override
+    // canvas stays where the layout puts it).
     void Fit(int screenWidth, int screenHeight);
     void Configure(const nlohmann::json& settings) override;
 
 private:
     int sortingOrder_ = 0;
     float scaleFactor_ = 1;
+    bool overrideSorting_ = false;
 };
 
 // Scales with the screen size: the reference resolution maps to the screen by width, by height or

@@ -68,7 +68,7 @@ void CollectDrawEntries(Node& root, std::vector<DrawEntry>& out) {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     for (Canvas* c : canvases) {
-        if (!c->enabled()) continue;
+        if (!c->enabled() || c->IsDestroying()) continue;
         Node* n = c->node();
         State s;
         if (Node* p = n->Parent()) s.world = p->WorldMatrix();

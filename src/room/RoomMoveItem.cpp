@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/CommonData.h"
+#include "engine/Canvas.h"
 #include "data/GameData.h"
 #include "engine/FontSystem.h"
 #include "engine/Graphic.h"
@@ -113,6 +114,7 @@ void RoomMoveItem::OnPointerDown(engine::PointerEventData&) { node()->SetAsLastS
 void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
     isDrag = true;
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
+    Lift(true);
     // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
     // point is where the finger went down, not where the drag threshold was crossed, so the object
     // catches up with the finger and then stays under it exactly.
@@ -125,8 +127,29 @@ void RoomMoveItem::OnDrag(engine::PointerEventData& e) {
     node()->SetPosition(e.position + m_offset);
 }
 
+void RoomMoveItem::Lift(bool on) {
+    if (on == Lifted()) return;
+    if (on) {
+        auto* canvas = node()->AddComponent<engine::Canvas>();
+        canvas->SetOverrideSorting(true);
+        lift_ = canvas;
+        auto* group = node()->AddComponent<engine::CanvasGroup>();
+        group->SetBlocksRaycasts(false);
+        liftGroup_ = group;
+        return;
+    }
+    if (engine::Canvas* c = lift_.Get()) engine::Node::Destroy(c);
+    if (engine::CanvasGroup* g = liftGroup_.Get()) engine::Node::Destroy(g);
+    lift_.Reset();
+    liftGroup_.Reset();
+}
+
 void RoomMoveItem::OnEndDrag(engine::PointerEventData& e) {
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(false);
+    // The pointer went through the lifted object, so no click follows this drag: there is none to
+    // swallow, and the next tap on a bubble starts typing.
+    Lift(false);
+    isDrag = false;
     engine::Node* over = e.pointerCurrentRaycast;
     if (over && over->Name() == "Delete") engine::Node::Destroy(node());
 }

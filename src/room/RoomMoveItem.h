@@ -13,6 +13,8 @@
 #include "engine/Texture.h"
 
 namespace engine {
+class Canvas;
+class CanvasGroup;
 class Image;
 class InputField;
 class Node;
@@ -32,6 +34,7 @@ public:
     engine::Vec2 m_offset{};
     engine::Weak<engine::Node> m_Rect;
     engine::Weak<engine::Image> image;
+    // Set when a drag begins; cleared when it ends (no click follows a drag, see Lift) or by a click.
     bool isDrag = false;
 
     // Longest bubble text, in code points: one line of chat, and what a bubble can still show.
@@ -57,8 +60,15 @@ public:
     // rather than shown as boxes; line breaks and controls go too (a bubble holds one line).
     static std::string Drawable(const std::string& utf8);
 
+    // While dragged, the object is drawn over the editing bar (so it stays in sight over the delete
+    // zone) and lets the pointer through to what lies under it, so a release finds the zone.
+    void Lift(bool on);
+    bool Lifted() const { return static_cast<bool>(lift_); }
+
 private:
     void ShowChat(const std::string& shown);
+    engine::Weak<engine::Canvas> lift_;
+    engine::Weak<engine::CanvasGroup> liftGroup_;
     engine::Weak<engine::InputField> text;
     bool wired_ = false;
 };

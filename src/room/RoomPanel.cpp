@@ -22,7 +22,6 @@
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
-#include "shell/ToastTip.h"
 
 namespace {
 constexpr engine::Vec2 kFlexShown{88.8f, 738.4f}, kFlexFolded{88.8f, 88.8f};
@@ -53,6 +52,21 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
 }
 
 void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }
+
+bool RoomPanel::OpenBook() {
+    if (!openBook) {
+        engine::Log::Warning("no suit book is installed; the book button does nothing");
+        return false;
+    }
+    try {
+        openBook();
+        return true;
+    } catch (const std::exception& e) {
+        // A book that cannot be built leaves the room as it is, still open and still saved.
+        engine::Log::Error(std::string("the suit book could not be opened (") + e.what() + "); the room stays open");
+        return false;
+    }
+}
 
 void RoomPanel::OnInit() {
     PanelBase::OnInit();
@@ -98,13 +112,7 @@ void RoomPanel::Inited() {
         };
     };
     Wire("Flex", safe(&RoomPanel::Flex));
-    Wire("UI/BookButton", [] {
-        if (openBook) {
-            openBook();
-            return;
-        }
-        PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
-    });
+    Wire("UI/BookButton", [] { OpenBook(); });
     Wire("UI/DeleteAll", [self] {
         if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), true);
     });
@@ -239,15 +247,19 @@ bool RoomPanel::Save() {
     LocalRoomData record = BuildRoomRecord();
     if (lastSaved_ && SameRoom(*lastSaved_, record)) return false;
     if (unreadableRoom_) {
-        // The first save over a file we could not read: keep the player's old file aside first.
+        // The first save over a file we could not read: keep the player's old file aside first,
+        // next to any copy kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …).
         std::error_code ec;
-        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(kUnreadableCopy),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
+        std::string aside = kUnreadableCopy;
+        for (int n = 2; std::filesystem::exists(LocalDataManager::DataPath(aside), ec) && n < 1000; ++n)
+            aside = std::string(kUnreadableCopy) + "." + std::to_string(n);
+        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside),
+                                   std::filesystem::copy_options::none, ec);
         if (ec) {
             engine::Log::Error("the unreadable room file could not be kept aside (" + ec.message() + "); it is not overwritten");
             return false;
         }
-        engine::Log::Info("the unreadable room file is kept as RoomSave_0.unreadable");
+        engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
     if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return false;

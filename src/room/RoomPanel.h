@@ -43,6 +43,9 @@ public:
     // Closes the room (it is saved as it goes) and opens the dress screen. Without a dress screen
     // installed the room stays open: closing it would leave the player on an empty screen.
     static bool LeaveForDressScreen(DressOpenType type, int saveId);
+    // The book button: opens the suit book over the room. A book that is not installed or cannot
+    // be built is logged, and the room stays as it is; false then.
+    static bool OpenBook();
     // Opens the room screen (what the dress screen calls after saving or leaving).
     static void Open();
 

@@ -39,7 +39,13 @@ PanelBase* PanelController::Create(const std::string& name, PanelBase* (*make)(e
         throw std::runtime_error("cannot open " + name + ": no CanvasRoot (PanelController::Init not run)");
     PanelBase* panel = make(host);
     panel->panelName_ = name;
-    panel->OnInit();
+    try {
+        panel->OnInit();
+    } catch (...) {
+        // A panel whose set-up failed is not left on the root, where every later try would add one.
+        engine::Node::Destroy(panel);
+        throw;
+    }
     return panel;
 }
 

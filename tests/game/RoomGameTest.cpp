@@ -244,6 +244,19 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
               (std::vector<std::string>{"RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
     EXPECT_EQ(ChildNames(FindInTree(back, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_3.data")) << "an edit makes no new character";
+
+    // A fourth start: a new character takes the next number, not that of the deleted one, and
+    // is listed first.
+    const std::string fourth = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + Wear(4, 4003) + kSave +
+                               "dump-tree " + (dir / "fourth.json").string() + "\n"
+                               "quit\n";
+    run = RunGame(dir, fourth, opts);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(data / "BodyDir/BodySave_3.data"));
+    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data")) << "a deleted number is never reused";
+    EXPECT_EQ(Dump(data / "BodyDir/BodySave_3.data")["SaveNameID"], 3);
+    EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "fourth.json"), kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_3", "RoomGridBodyItem_1"}));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <fstream>
 
+#include "assets/ILoader.h"
+#include "book/BookPanel.h"
 #include "data/TableManager.h"
+#include "engine/DrawList.h"
 #include "engine/Resources.h"
 
 namespace roomtest {
@@ -66,7 +69,26 @@ TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
         EXPECT_EQ(RoomMoveItem::Drawable(c.in), c.out) << c.in;
 }
 
-class Room : public RoomScene {};
+class Room : public RoomScene {
+protected:
+    // Whether the pictures of `below` are all drawn before the first of `above`.
+    bool DrawnBefore(engine::Node& below, engine::Node& above) {
+        std::vector<engine::DrawEntry> entries;
+        engine::CollectDrawEntries(eng->SceneRoot(), entries);
+        auto inside = [](const engine::Node* n, const engine::Node& top) {
+            for (; n; n = n->Parent())
+                if (n == &top) return true;
+            return false;
+        };
+        long lastBelow = -1, firstAbove = -1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const engine::Node* n = entries[i].graphic->node();
+            if (inside(n, below)) lastBelow = static_cast<long>(i);
+            if (firstAbove < 0 && inside(n, above)) firstAbove = static_cast<long>(i);
+        }
+        return lastBelow >= 0 && firstAbove > lastBelow;
+    }
+};
 
 TEST_F(Room, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     ASSERT_TRUE(OpenRoom());
@@ -152,9 +174,14 @@ TEST_F(Room, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
     Release(a.x, a.y + 150);
     Frames(1);
     EXPECT_TRUE(keep) << "released over the room";
+    EXPECT_TRUE(DrawnBefore(*keep, *RoomPanel::_instance->panelTransform->Find("UI/Scroll")))
+        << "back under the editing bar once let go";
     engine::Weak<engine::Node> gone = keep.Get();
     const engine::Vec2 b = ScreenOf(*gone);
-    Drag(b.x, b.y, 540, 1600);  // the middle of the editing bar
+    Press(b.x, b.y);
+    for (int i = 1; i <= 4; ++i) Move(b.x + (540 - b.x) * i / 4, b.y + (1600 - b.y) * i / 4);  // the middle of the bar
+    EXPECT_TRUE(DrawnBefore(*RoomPanel::_instance->DeleteIcon, *gone)) << "held over the delete zone, the object stays in sight";
+    Release(540, 1600);
     Frames(1);
     EXPECT_FALSE(gone);
     EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf());
@@ -287,6 +314,14 @@ TEST_F(Room, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSav
     auto saved = SavedRoom();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->localRoomDataItems->Count(), 1);
+    // Broken again another day: that copy goes beside the first, which stays as it was.
+    std::ofstream(dataDir / "RoomSave_0.data", std::ios::binary) << "broken again";
+    ASSERT_TRUE(OpenRoom());
+    RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
+    CloseRoom();
+    EXPECT_EQ(content(dataDir / "RoomSave_0.unreadable"), junk);
+    EXPECT_EQ(content(dataDir / "RoomSave_0.unreadable.2"), "broken again");
+    ASSERT_TRUE(SavedRoom());
 }
 
 TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
@@ -362,12 +397,76 @@ TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
         room->panelTransform->Get("UI/DeleteAll").GetComponent<engine::Button>()->onClick.Invoke();
         Frames(15);
         EXPECT_EQ(room->DeleteCanvas->alpha(), 1.f) << a.button;
+        // The confirmation's shade lies over the fold button too: a tap there folds nothing away.
+        const engine::Vec2 fold = ScreenOf(*room->FlexObj);
+        Press(fold.x, fold.y);
+        Release(fold.x, fold.y);
+        Frames(15);
+        EXPECT_FALSE(room->flexState) << a.button;
         room->panelTransform->Get(a.button).GetComponent<engine::Button>()->onClick.Invoke();
         Frames(15);
         EXPECT_EQ(room->DeleteCanvas->alpha(), 0.f) << a.button;
         EXPECT_EQ(ContentNames().size(), a.left) << a.button;
     }
     EXPECT_EQ(CommonData::Instance().GameData().RoomPos(), 0);
+}
+
+// The shipped loader with the suit book's entry template missing, as in a broken install.
+struct NoBookLoader : ILoader {
+    explicit NoBookLoader(ILoader& real) : real(real) {}
+    ILoader& real;
+    engine::Routine Init() override { return real.Init(); }
+    TemplatePtr LoadTemplate(const std::string& path) override {
+        return path == BookPanel::kBookItemTemplate ? nullptr : real.LoadTemplate(path);
+    }
+    SpritePtr LoadDressThumbSprite(BigEquipType t, int id) override { return real.LoadDressThumbSprite(t, id); }
+    SpritePtr LoadImgSprite(BigEquipType t, int id) override { return real.LoadImgSprite(t, id); }
+    SpritePtr LoadFrameImgSprite(BigEquipType t, const std::string& n) override { return real.LoadFrameImgSprite(t, n); }
+    SpritePtr LoadhandImgSprite(BigEquipType t, int id) override { return real.LoadhandImgSprite(t, id); }
+    SpritePtr LoadHairLightSprite(BigEquipType t, int id) override { return real.LoadHairLightSprite(t, id); }
+    SpritePtr LoadDressCommonSprite(const std::string& n) override { return real.LoadDressCommonSprite(n); }
+    SpritePtr LoadRoomCommonSprite(const std::string& n) override { return real.LoadRoomCommonSprite(n); }
+    SpritePtr LoadRoomThumbSprite(RoomMoveType t, int id) override { return real.LoadRoomThumbSprite(t, id); }
+    SpritePtr LoadRoomImgSprite(RoomMoveType t, int id) override { return real.LoadRoomImgSprite(t, id); }
+    SpritePtr LoadBookSprite(int id) override { return real.LoadBookSprite(id); }
+    void UnloadUnUsedAtlas() override { real.UnloadUnUsedAtlas(); }
+};
+
+TEST_F(Room, ABookThatCannotOpenLeavesTheRoomAsItIsAndTheButtonWorksOnceItCan) {
+    RoomPanel* room = OpenRoom();
+    ASSERT_TRUE(room);
+    RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
+    std::vector<std::string> errors;
+    engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    auto& loaders = LoaderManager::Instance();
+    std::unique_ptr<ILoader> shipped = std::move(loaders.loader);
+    loaders.loader = std::make_unique<NoBookLoader>(*shipped);
+    engine::Button* book = room->panelTransform->Get("UI/BookButton").GetComponent<engine::Button>();
+    for (int press = 0; press < 2; ++press) {
+        book->onClick.Invoke();
+        Frames(15);
+    }
+    loaders.loader = std::move(shipped);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("suit book could not be opened"), std::string::npos) << errors[0];
+    EXPECT_EQ(PanelController::Instance().Get<RoomPanel>(), room) << "the room stays open";
+    EXPECT_EQ(ContentNames(), std::vector<std::string>{"RoomItem_30004"});
+    EXPECT_EQ(PanelController::Instance().Find(BookPanel::Name()), nullptr);
+    EXPECT_EQ(PanelController::Instance().root->GetComponent<BookPanel>(), nullptr) << "no half-built book is left behind";
+    // A broken book is no reason to lose the room.
+    eng->PostFocus(false);
+    eng->RunFrame();
+    ASSERT_TRUE(SavedRoom());
+    EXPECT_EQ(SavedRoom()->localRoomDataItems->Count(), 1);
+
+    book->onClick.Invoke();
+    Frames(15);
+    EXPECT_NE(PanelController::Instance().Get<BookPanel>(), nullptr);
+
+    RoomPanel::openBook = {};
+    EXPECT_FALSE(RoomPanel::OpenBook());
 }
 
 }  // namespace
