@@ -108,7 +108,7 @@ void DressPanel::Inited() {
             openBookScreen();
             return;
         }
-        PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
+        engine::Log::Warning("no suit book is installed; the book button does nothing");
     });
     OnClickEventForButton(ButtonAt(root, "UI/PictureButton"), on(&DressPanel::SaveCharacterPicture));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Random"), on(&DressPanel::Randomize));
