@@ -77,6 +77,30 @@ fetch() {
   echo "$dir"
 }
 
+# The results of a library's configure checks (does this libc have strlcpy, does the compiler take
+# -Wall, ...) for this emscripten, as a CMake initial cache: cmake/web-seeds/NAME.cmake. Configuring
+# with it skips those checks, which are most of SDL's configure time, since every check is an emcc
+# compile and link. A seed is used only when its first line names the emscripten that runs; for any
+# other, the checks run and their results are written to $DEPS/seeds/ to be committed.
+EMCC_VERSION=""
+seed_for() {
+  local file=$ROOT/cmake/web-seeds/$1.cmake
+  [ -f "$file" ] && [ "$(head -1 "$file")" = "# $EMCC_VERSION" ] && echo "$file"
+  return 0
+}
+write_seed() {
+  local name=$1 cache=$2 out=$DEPS/seeds/$1.cmake
+  mkdir -p "$DEPS/seeds"
+  {
+    echo "# $EMCC_VERSION"
+    echo "# Configure check results for $name (written by scripts/web.sh from a full configure)."
+    awk '/^\/\/(Have |Test |Result of )/ { keep = 1; next }
+         keep && /:INTERNAL=/ { split($0, kv, ":INTERNAL="); printf "set(%s \"%s\" CACHE INTERNAL \"\")\n", kv[1], kv[2] }
+         { keep = 0 }' "$cache" | sort
+  } >"$out"
+  echo "web.sh: $name ran its configure checks; their results are in $out (copy it to cmake/web-seeds/ to skip them next time)"
+}
+
 # emcmake cmake configure + build + install of one fetched library, once.
 cmake_lib() {
   local name=$1 package=$2; shift 2
@@ -84,24 +108,30 @@ cmake_lib() {
   local src
   src=$(fetch "$name" "$package")
   local t0=$SECONDS
-  echo "web.sh: building $name from $(basename "$(ls "$src"/*.dsc)")"
   local tree=$src/tree
   local sub=""
   if [ "$name" = zstd ]; then sub=/build/cmake; fi
+  local seed seeded=()
+  seed=$(seed_for "$name")
+  if [ -n "$seed" ]; then seeded=(-C "$seed"); fi
+  echo "web.sh: building $name from $(basename "$(ls "$src"/*.dsc)")${seed:+ (configure checks seeded)}"
   rm -rf "$src/build"
-  emcmake cmake -S "$tree$sub" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake "${seeded[@]}" -S "$tree$sub" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$src/configure.log" 2>&1 || { tail -30 "$src/configure.log"; exit 1; }
+  local configured=$SECONDS
+  if [ -z "$seed" ]; then write_seed "$name" "$src/build/CMakeCache.txt"; fi
   cmake --build "$src/build" -j"$JOBS" >"$src/build.log" 2>&1 || { tail -30 "$src/build.log"; exit 1; }
   cmake --install "$src/build" >/dev/null
   touch "$PREFIX/.built-$name"
-  echo "web.sh: $name built in $((SECONDS - t0)) s"
+  echo "web.sh: $name built in $((SECONDS - t0)) s (configure $((configured - t0)) s)"
 }
 
 build_sqlite() {
   [ -f "$PREFIX/.built-sqlite3" ] && return 0
   local src
   src=$(fetch sqlite3 sqlite3)
+  local t0=$SECONDS
   echo "web.sh: building sqlite3 (amalgamation made by the host, compiled by emcc)"
   mkdir -p "$src/host" "$PREFIX/lib" "$PREFIX/include"
   (cd "$src/host" && "$src/tree/configure" --disable-tcl >/dev/null 2>&1 && make -j"$JOBS" sqlite3.c >/dev/null 2>&1) ||
@@ -110,25 +140,56 @@ build_sqlite() {
   emar rcs "$PREFIX/lib/libsqlite3.a" "$src/host/sqlite3.o"
   cp "$src/host/sqlite3.h" "$src/tree/src/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null || cp "$src/host/sqlite3.h" "$PREFIX/include/"
   touch "$PREFIX/.built-sqlite3"
+  echo "web.sh: sqlite3 built in $((SECONDS - t0)) s"
 }
 
-build_libraries() {
-  mkdir -p "$DEPS/src" "$PREFIX"
+lib_zstd() {
   cmake_lib zstd libzstd=1.5.4+dfsg2-5 -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_BUILD_PROGRAMS=OFF \
     -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF
+}
+lib_text() {
   cmake_lib freetype freetype -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
     -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
   cmake_lib harfbuzz harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
-  build_sqlite
-  # SDL's configure step is its slowest part (some 320 checks): the prefix is what is cached.
-  cmake_lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+}
+lib_sdl() {
+  # Only what a page uses: no joystick, haptic, sensor or power subsystems (a browser game here is
+  # played with the pointer and keys), no disk/dummy drivers; the libc and compiler checks are seeded.
+  cmake_lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_VIRTUAL_JOYSTICK=OFF -DSDL_DISKAUDIO=OFF \
+    -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF
+  # The two need SDL installed, not each other.
   cmake_lib sdl2-image libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SVG=OFF \
     -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_AVIF=OFF \
-    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" &
+  local image=$!
   cmake_lib sdl2-mixer libsdl2-mixer -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_SAMPLES=OFF \
     -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+  wait "$image"
+}
+
+build_libraries() {
+  mkdir -p "$DEPS/src" "$PREFIX"
+  EMCC_VERSION=$(emcc --version | head -1)
+  # Sources first, one at a time (apt-get works best alone); then four chains side by side, each
+  # library after those it needs: a configure step is one process doing one check after another,
+  # so the others' compilers use the cores meanwhile.
+  local name package
+  for pair in zstd:libzstd=1.5.4+dfsg2-5 freetype:freetype harfbuzz:harfbuzz sqlite3:sqlite3 sdl2:libsdl2 \
+              sdl2-image:libsdl2-image sdl2-mixer:libsdl2-mixer; do
+    name=${pair%%:*} package=${pair#*:}
+    [ -f "$PREFIX/.built-$name" ] || fetch "$name" "$package" >/dev/null
+  done
+  local t0=$SECONDS pids=() failed=0
+  lib_sdl & pids+=($!)
+  lib_text & pids+=($!)
+  lib_zstd & pids+=($!)
+  build_sqlite & pids+=($!)
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  if [ "$failed" -ne 0 ]; then echo "web.sh: a library failed to build (its log is shown above)" >&2; exit 1; fi
+  echo "web.sh: libraries ready in $((SECONDS - t0)) s"
   # Headers only: nlohmann's JSON, and the JNI interface the advert bridge's headers declare
   # (there is no Java machine in a browser; the bridge reports it unavailable).
   if [ ! -d "$PREFIX/include/nlohmann" ]; then cp -r /usr/include/nlohmann "$PREFIX/include/"; fi
