@@ -7,10 +7,14 @@
 //   - one click's full cycle (the click, its deferred step, the frame in which the new item shows)
 //     against the same pictures drawn bare, running as many frames with the coat swapped.
 // After the benchmarks it prints each figure next to its baseline and the ratio.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,6 +35,8 @@
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
 
@@ -41,9 +47,28 @@ namespace {
 class BenchLoader : public AtlasLoader {
 public:
     std::map<int, int> alias;
+    bool fromAtlas = false;  // every worn picture from the dress atlas's pages, as before parts
     SpritePtr LoadImgSprite(BigEquipType category, int id) override {
         auto it = alias.find(id);
-        return AtlasLoader::LoadImgSprite(category, it == alias.end() ? id : it->second);
+        if (it != alias.end()) id = it->second;
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id)) : AtlasLoader::LoadImgSprite(category, id);
+    }
+    SpritePtr LoadFrameImgSprite(BigEquipType category, const std::string& name) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, name) : AtlasLoader::LoadFrameImgSprite(category, name);
+    }
+    SpritePtr LoadhandImgSprite(BigEquipType category, int id) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "line")
+                         : AtlasLoader::LoadhandImgSprite(category, id);
+    }
+    SpritePtr LoadHairLightSprite(BigEquipType category, int id) override {
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light")
+                         : AtlasLoader::LoadHairLightSprite(category, id);
+    }
+    void PrefetchImgSprites(const std::vector<int>& ids) override {
+        if (fromAtlas) return;
+        std::vector<int> real;
+        for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
+        AtlasLoader::PrefetchImgSprites(real);
     }
 };
 
@@ -152,6 +177,7 @@ World& TheWorld() {
 }
 
 std::map<std::string, double> g_times;  // benchmark name -> real time per iteration, ns
+std::map<std::string, double> g_cpu;    // benchmark name -> CPU time per iteration, ns
 
 void BM_ComposeFromRecord(benchmark::State& state) {
     World& w = TheWorld();
@@ -291,18 +317,272 @@ void BM_BareSwapTwoFrames(benchmark::State& state) {
     w.eng->RunFrame();
 }
 
+
+// --- a crowd: 50 composed characters on screen, as a room shows them ---------------------------
+
+constexpr int kCrowd = 50;
+
+struct Crowd {
+    std::vector<DressRole*> roles;
+    std::vector<engine::RenderCache*> caches;
+    engine::Node* root = nullptr;
+};
+
+// Fifty characters at a third of their size in ten rows of five, overlapping as in a room; every
+// one has held still for a frame, so each draws from its picture.
+Crowd& TheCrowd() {
+    static Crowd crowd;
+    World& w = TheWorld();
+    if (!crowd.roles.empty() || !w.error.empty()) return crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        DressRole* role = w.NewCharacter();
+        for (int id : w.outfit) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+        role->node()->SetLocalScale({0.3f, 0.3f});
+        role->node()->SetAnchoredPosition({-288.f + 144.f * (i % 5), -540.f + 120.f * (i / 5)});
+        crowd.roles.push_back(role);
+        crowd.caches.push_back(role->node()->GetComponent<engine::RenderCache>());
+    }
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+    return crowd;
+}
+
+bool AllFromPictures(const Crowd& crowd) {
+    for (size_t i = 0; i < crowd.caches.size(); ++i)
+        if (!crowd.caches[i] || !crowd.caches[i]->DrewFromPicture()) return false;
+    return true;
+}
+
+// The quads the characters draw when drawn one sprite at a time (a recorded frame draws every
+// cached subtree directly).
+std::vector<engine::Renderer::QuadRecord> RecordFrame(World& w) {
+    std::vector<engine::Renderer::QuadRecord> quads;
+    w.eng->Render().Record(&quads);
+    w.eng->RequestRedraw();
+    w.eng->RunFrame();
+    w.eng->Render().Record(nullptr);
+    return quads;
+}
+
+SDL_FRect ScreenRect(const engine::Rect& world, int height) {
+    return {world.x, static_cast<float>(height) - world.yMax(), world.width, world.height};
+}
+
+// A bare SDL program's frame: clear, then each sprite as one copy from its page.
+void BareDraw(SDL_Renderer* sdl, int height, const std::vector<engine::Renderer::QuadRecord>& sprites,
+              SDL_Texture* picture, const std::vector<engine::Rect>& pictures) {
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    for (const engine::Rect& r : pictures) {
+        const SDL_FRect dst = ScreenRect(r, height);
+        SDL_RenderCopyF(sdl, picture, nullptr, &dst);
+    }
+    for (const auto& q : sprites) {
+        SDL_Texture* native = q.texture ? q.texture->Native() : nullptr;
+        if (!native) continue;
+        const float tw = static_cast<float>(q.texture->Width()), th = static_cast<float>(q.texture->Height());
+        const SDL_Rect src{static_cast<int>(q.uv0.x * tw), static_cast<int>(q.uv0.y * th),
+                           static_cast<int>((q.uv1.x - q.uv0.x) * tw), static_cast<int>((q.uv1.y - q.uv0.y) * th)};
+        const SDL_FRect dst{q.corners[0].x, static_cast<float>(height) - q.corners[1].y,
+                            q.corners[2].x - q.corners[0].x, q.corners[1].y - q.corners[0].y};
+        SDL_SetTextureColorMod(native, static_cast<Uint8>(q.color.r * 255), static_cast<Uint8>(q.color.g * 255),
+                               static_cast<Uint8>(q.color.b * 255));
+        SDL_RenderCopyF(sdl, native, &src, &dst);
+        SDL_SetTextureColorMod(native, 255, 255, 255);
+    }
+    SDL_RenderPresent(sdl);
+}
+
+void BM_Crowd50Still(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    for (auto _ : state) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+    if (!AllFromPictures(crowd)) state.SkipWithError("a still character was not drawn from its picture");
+    state.counters["draw_calls"] = w.eng->Render().FrameStats().drawCalls;
+}
+
+void BM_Bare50Quads(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty() || !crowd.caches[0]->Picture()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    std::vector<engine::Rect> places;
+    for (auto* c : crowd.caches) places.push_back(c->PictureRect());
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    SDL_Texture* picture = crowd.caches[0]->Picture()->Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, {}, picture, places);
+    w.eng->RequestRedraw();
+}
+
+// One character follows the pointer by half a pixel a frame (so it never holds still on a whole
+// pixel and draws sprite by sprite) while the other 49 stand.
+void BM_Crowd50OneDragged(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    engine::Node* dragged = crowd.roles.back()->node();
+    const engine::Vec2 home = dragged->anchoredPosition();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        dragged->SetAnchoredPosition({home.x + 0.5f * (step % 64), home.y + 0.5f * (step % 64)});
+        w.eng->RunFrame();
+    }
+    bool stillFromPictures = true;
+    for (size_t i = 0; i + 1 < crowd.caches.size(); ++i)
+        stillFromPictures = stillFromPictures && crowd.caches[i]->DrewFromPicture();
+    if (!stillFromPictures) state.SkipWithError("a character that stood still was drawn sprite by sprite");
+    if (crowd.caches.back()->DrewFromPicture()) state.SkipWithError("the dragged character drew from its picture");
+    state.counters["draw_calls"] = w.eng->Render().FrameStats().drawCalls;
+    dragged->SetAnchoredPosition(home);
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
+// The same frame drawn bare: 49 pictures and the dragged character's sprites, one copy each.
+void BM_BareDraggedSprites(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty() || !crowd.caches[0]->Picture()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    std::vector<engine::Rect> places;
+    for (size_t i = 0; i + 1 < crowd.caches.size(); ++i) places.push_back(crowd.caches[i]->PictureRect());
+    for (size_t i = 0; i + 1 < crowd.roles.size(); ++i) crowd.roles[i]->node()->SetActive(false);
+    const auto sprites = RecordFrame(w);
+    for (size_t i = 0; i + 1 < crowd.roles.size(); ++i) crowd.roles[i]->node()->SetActive(true);
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    SDL_Texture* picture = crowd.caches[0]->Picture()->Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, sprites, picture, places);
+    state.counters["sprites"] = static_cast<double>(sprites.size());
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
+// Every character drawn sprite by sprite, bare: what the crowd would cost without its pictures.
+void BM_BareCrowdAllSprites(benchmark::State& state) {
+    World& w = TheWorld();
+    Crowd& crowd = TheCrowd();
+    if (!w.error.empty() || crowd.roles.empty()) {
+        state.SkipWithError("no crowd");
+        return;
+    }
+    const auto sprites = RecordFrame(w);
+    SDL_Renderer* sdl = w.eng->Render().Native();
+    const int height = w.eng->Render().Height();
+    for (auto _ : state) BareDraw(sdl, height, sprites, nullptr, {});
+    state.counters["sprites"] = static_cast<double>(sprites.size());
+    for (int f = 0; f < 3; ++f) {
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
+    }
+}
+
 BENCHMARK(BM_ComposeFromRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bare20Sprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSamePictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickCycle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSwapTwoFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd50Still)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare50Quads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd50OneDragged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareDraggedSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCrowdAllSprites)->Unit(benchmark::kMicrosecond);
+
+// --- one character in a fresh process: pages, memory, first frame ------------------------------
+
+long StatusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+// bench_dress --character save|all|one [--atlas]: "save" writes the 20-layer record and a one-layer
+// record to the data folder named by WARDROBE_BENCH_DATA; "all" and "one" put one of them on a new
+// character and print "pages P rss_mb R peak_mb H first_frame_ms F". --atlas takes the pictures
+// from the dress atlas's pages instead of pages of parts (the way before parts).
+int CharacterRun(const std::string& mode, bool fromAtlas) {
+    const char* data = std::getenv("WARDROBE_BENCH_DATA");
+    if (!data) {
+        std::fprintf(stderr, "set WARDROBE_BENCH_DATA to a data folder\n");
+        return 2;
+    }
+    World& w = TheWorld();
+    if (!w.error.empty()) {
+        std::fprintf(stderr, "%s\n", w.error.c_str());
+        return 1;
+    }
+    const std::string own = platform::PersistentDataPath();
+    std::error_code ec;
+    std::filesystem::remove_all(own, ec);
+    platform::SetPersistentDataPath(std::string(data) + "/");
+    w.loader->fromAtlas = fromAtlas;
+    if (mode == "save") {
+        for (int record : {1, 2}) {
+            DressRole* role = w.NewCharacter();
+            // Record 2 wears the body alone: one layer.
+            for (size_t i = 0; i < (record == 1 ? w.outfit.size() : 1); ++i)
+                DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(w.outfit[i]));
+            CommonData::Instance().currentSaveID = record;
+            if (!role->SaveRole()) return 1;
+            std::printf("record %d: %zu layers\n", record, role->WornIds().size());
+            engine::Node::Destroy(role->node());
+            w.eng->RunFrame();
+        }
+        std::fflush(stdout);
+        std::_Exit(0);  // the records stay in the data folder
+    }
+    w.eng->RunFrame();
+    DressRole* role = w.NewCharacter();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!role->CreateBuyLocalData(mode == "all" ? 1 : 2)) return 1;
+    const auto t1 = std::chrono::steady_clock::now();
+    w.eng->RunFrame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double composeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    std::printf("layers %zu pages %zu rss_mb %.1f peak_mb %.1f first_frame_ms %.2f compose_ms %.2f\n",
+                role->WornIds().size(), engine::Texture::ResidentPages(), StatusKb("VmRSS:") / 1024.0,
+                StatusKb("VmHWM:") / 1024.0, ms, composeMs);
+    std::fflush(stdout);
+    std::_Exit(0);  // the figures are out; tearing the world down measures nothing
+}
 
 class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+            {
                 g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                g_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -310,17 +590,25 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--character")
+        return CharacterRun(argv[2], argc >= 4 && std::string(argv[3]) == "--atlas");
     benchmark::Initialize(&argc, argv);
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [](const char* what, const char* a, const char* b) {
         if (!g_times.count(a) || !g_times.count(b) || g_times[b] <= 0) return;
-        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f\n", what, g_times[a], g_times[b], g_times[a] / g_times[b]);
+        // On a shared machine the CPU time is the steadier figure; both are printed.
+        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f)\n", what,
+                    g_times[a], g_times[b], g_times[a] / g_times[b], g_cpu[a], g_cpu[b], g_cpu[a] / g_cpu[b]);
     };
     ratio("compose 20 layers from a saved record", "BM_ComposeFromRecord", "BM_Bare20Sprites");
     ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",
           "BM_ComposeFromRecord", "BM_BareSamePictures");
     ratio("one click to the frame it shows", "BM_ClickCycle", "BM_BareSwapTwoFrames");
+    ratio("50 composed characters, still, a frame", "BM_Crowd50Still", "BM_Bare50Quads");
+    ratio("50 composed characters, one dragged, a frame", "BM_Crowd50OneDragged", "BM_BareDraggedSprites");
+    ratio("50 composed characters, still, against every sprite drawn bare", "BM_Crowd50Still",
+          "BM_BareCrowdAllSprites");
     benchmark::Shutdown();
     return 0;
 }

@@ -317,6 +317,9 @@ void LabelsFrame(benchmark::State& state, bool bounce) {
                 const float scale = 1.f + 0.15f * std::sin(phase * 3.14159265f);
                 labels[i]->SetLocalScale({scale, scale});
             }
+        // A frame in which nothing changed draws nothing; the still labels are drawn regardless,
+        // so the two figures compare drawing with laying out again against drawing alone.
+        eng.RequestRedraw();
         eng.RunFrame();
         benchmark::ClobberMemory();
     }

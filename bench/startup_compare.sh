@@ -21,12 +21,17 @@
 # the scene 2.5, the three launch frames 17 (tables, texts and the preference store; two atlas
 # pages made into textures; drawing).
 #
-#   bench/startup_compare.sh [build-dir] [rounds]
+# With a baseline build folder, that build's game runs in the same rounds and its medians are
+# printed beside these (a before-and-after in one run).
+#
+#   bench/startup_compare.sh [build-dir] [rounds] [baseline-build-dir]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/release}"
 rounds="${2:-10}"
+baseline="${3:-}"
+[[ -z "$baseline" || -x "$baseline/wardrobe" ]] || { echo "no game at $baseline/wardrobe" >&2; exit 2; }
 game="$build/wardrobe"
 bare="$build/bench/bare_sdl_window"
 [[ -x "$game" ]] || { echo "no game at $game (build the wardrobe target first)" >&2; exit 2; }
@@ -40,6 +45,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 printf 'wait-frames 3\nprint-time\nquit\n' >"$work/start.txt"
 printf 'wait-frames 3\ndump-tree %s\nquit\n' "$work/tree.json" >"$work/check.txt"
 run_game() { "$game" --headless --script "$1" --data-dir "$work/data" 2>"$work/game.log"; }
+run_base() { "$baseline/wardrobe" --headless --script "$1" --data-dir "$work/base-data" 2>"$work/game.log"; }
 
 run_game "$work/check.txt" >/dev/null || { cat "$work/game.log" >&2; echo "the game failed" >&2; exit 1; }
 grep -q '"name": "StartPanel"' "$work/tree.json" || { echo "no start screen after 3 frames" >&2; exit 1; }
@@ -62,9 +68,14 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 timed "$bare" >/dev/null && timed run_game "$work/start.txt" >/dev/null  # warm-up
 : >"$work/game.ms"
 : >"$work/bare.ms"
+: >"$work/base.ms"
+[[ -n "$baseline" ]] && { timed run_base "$work/start.txt" >/dev/null || { echo "the baseline game failed" >&2; exit 1; }; }
 for ((i = 0; i < rounds; ++i)); do
     timed "$bare" >>"$work/bare.ms" || { echo "bare_sdl_window failed" >&2; exit 1; }
     timed run_game "$work/start.txt" >>"$work/game.ms" || { cat "$work/game.log" >&2; echo "the game failed" >&2; exit 1; }
+    if [[ -n "$baseline" ]]; then
+        timed run_base "$work/start.txt" >>"$work/base.ms" || { echo "the baseline game failed" >&2; exit 1; }
+    fi
 done
 
 # Peak resident set of one run to the start screen (GNU time reports kilobytes).
@@ -76,7 +87,13 @@ bf=$(cut -d' ' -f1 <"$work/bare.ms" | median)
 gw=$(cut -d' ' -f2 <"$work/game.ms" | median)
 bw=$(cut -d' ' -f2 <"$work/bare.ms" | median)
 awk -v gf="$gf" -v bf="$bf" -v gw="$gw" -v bw="$bw" -v kb="$(cat "$work/rss")" -v n="$rounds" 'BEGIN {
-    printf "to the first frame: game %.1f ms, bare SDL %.1f ms, ratio %.2f (goal <= 3), medians of %d rounds\n", gf, bf, gf / bf, n
+    printf "to the first frame: game %.1f ms, bare SDL %.1f ms, ratio %.2f (goal <= 2), medians of %d rounds\n", gf, bf, gf / bf, n
     printf "whole run, start to exit: game %.1f ms, bare SDL %.1f ms\n", gw, bw
     printf "peak resident memory at the start screen %.1f MB (goal < 150)\n", kb / 1024
 }'
+if [[ -n "$baseline" ]]; then
+    xf=$(cut -d' ' -f1 <"$work/base.ms" | median)
+    xw=$(cut -d' ' -f2 <"$work/base.ms" | median)
+    awk -v xf="$xf" -v xw="$xw" -v bf="$bf" 'BEGIN {
+        printf "baseline build: to the first frame %.1f ms (ratio %.2f), whole run %.1f ms\n", xf, xf / bf, xw }'
+fi

@@ -121,7 +121,7 @@ void ScriptRunner::Drag(engine::Node* from, float x, float y) {
 
 void ScriptRunner::Execute(const std::string& rawLine) {
     std::string line = rawLine;
-    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("type", 0) != 0) line.resize(hash);
+    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("type", 0) != 0 && line.rfind("compose", 0) != 0) line.resize(hash);
     line = Trim(line);
     if (line.empty()) return;
     std::istringstream in(line);
@@ -173,6 +173,10 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         }
     } else if (cmd == "type") {
         engine_.PostText(rest());
+        Frames(1);
+    } else if (cmd == "compose") {
+        // What an input method shows while composing; "compose" alone ends the composition.
+        engine_.PostComposition(rest());
         Frames(1);
     } else if (cmd == "key") {
         need(1);

@@ -23,28 +23,33 @@
 #include "data/ConstClass.h"
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
+#include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "platform/DesktopOpen.h"
+#include "platform/PictureFiles.h"
 #include "book/BookComponents.h"
 #include "platform/DurableStorage.h"
 #include "dress/DressComponents.h"
 #include "dress/DressPanel.h"
+#include "room/RoomComponents.h"
 #include "shell/PanelController.h"
 #include "shell/ShellComponents.h"
 
 namespace {
 const char* kUsage =
     "usage: wardrobe [--headless --script FILE] [--data-dir DIR] [--lang N] [--screen WxH] [--dpi D]\n"
-    "                [--seed S] [--res DIR] [--log-level debug|info|warning|error] [--no-java]\n";
+    "                [--seed S] [--res DIR] [--log-level debug|info|warning|error] [--no-java]\n"
+    "                [--pictures-dir DIR] [--open-with PROGRAM]\n";
 
 struct Options {
     bool headless = false;
     bool noJava = false;
-    std::string script, dataDir, resDir;
+    std::string script, dataDir, resDir, picturesDir, openWith;
     std::optional<int> lang;
     std::optional<int> width, height;
     std::optional<float> dpi;
@@ -82,12 +87,15 @@ std::optional<Options> Parse(int argc, char** argv) {
             std::cout << kUsage;
             std::exit(0);
         } else if (a == "--script" || a == "--data-dir" || a == "--res" || a == "--lang" || a == "--screen" ||
-                   a == "--dpi" || a == "--seed" || a == "--log-level") {
+                   a == "--dpi" || a == "--seed" || a == "--log-level" || a == "--pictures-dir" ||
+                   a == "--open-with") {
             auto v = value();
             if (!v) return std::nullopt;
             if (a == "--script") o.script = *v;
             else if (a == "--data-dir") o.dataDir = *v;
             else if (a == "--res") o.resDir = *v;
+            else if (a == "--pictures-dir") o.picturesDir = *v;
+            else if (a == "--open-with") o.openWith = *v;
             else if (a == "--log-level") {
                 if (!engine::Log::ParseLevel(*v, o.logLevel)) {
                     std::cerr << "wardrobe: --log-level takes debug, info, warning or error\n";
@@ -235,9 +243,12 @@ int Launch(const Options& options, char** argv) {
     if (options.lang) engine::Device::SetLanguageOverride(*options.lang);
     if (options.seed) engine::Random::SetSeed(*options.seed);
     if (!options.dataDir.empty()) platform::SetPersistentDataPath(options.dataDir);
+    if (!options.picturesDir.empty()) platform::SetPicturesFolder(options.picturesDir);
+    if (!options.openWith.empty()) platform::SetOpenCommand(options.openWith);
 
     RegisterBookComponents();
     RegisterDressComponents();
+    RegisterRoomComponents();
     RegisterShellComponents();
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options.noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
@@ -266,6 +277,8 @@ int Launch(const Options& options, char** argv) {
 #ifdef __EMSCRIPTEN__
         if (code != 0) running.reset();
 #else
+        // Closing the sound device would wait out mixing buffers that only ever carry silence.
+        if (running) running->AudioOut().LeaveOpenAtExit();
         running.reset();
 #endif
         return code;

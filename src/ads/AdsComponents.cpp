@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "ads/AdsFacade.h"
@@ -13,6 +14,7 @@
 #include "data/CommonData.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Routine.h"
 #include "engine/Template.h"
 #include "platform/java/JavaRuntime.h"
 #include "platform/java/MainThreadQueue.h"
@@ -35,13 +37,39 @@ std::string GlobalText(const std::string& key) {
     return it == table.end() ? std::string() : it->second.param1;
 }
 
-void StartSdks() {
-    if (GameLanuch::_instance && !GameLanuch::_instance->node()->GetComponent<JavaCallbackPump>())
-        GameLanuch::_instance->node()->AddComponent<JavaCallbackPump>();
+// The Java runtime starts once the start screen's first frame is out: starting a virtual machine
+// spawns a dozen threads and compiles, which on a two-core phone would take its time from the
+// launch frames. Nothing waits for it before then.
+std::optional<platform::java::RuntimeOptions> pendingJava;
+
+void StartJava() {
+    if (pendingJava) platform::java::JavaRuntime::Instance().Start(std::move(*pendingJava));
+    pendingJava.reset();
+}
+
+// The advert layer decides at its start whether it talks to Java, so it starts with the machine.
+void StartAdverts() {
+    StartJava();
     AdsController::Instance().settings = AdsSettings::Load();
     AFSDK::devKey = AdsController::Instance().settings.attributionDevKey;
     AFSDK::appId = GlobalText("AppId");
     SDKManager::Instance().Init();
+}
+
+engine::Routine StartAdvertsAfterTheNextFrame() {
+    co_await engine::NextFrame();
+    co_await engine::EndOfFrame();
+    StartAdverts();
+}
+
+void StartSdks() {
+    if (!GameLanuch::_instance) {
+        StartAdverts();
+        return;
+    }
+    if (!GameLanuch::_instance->node()->GetComponent<JavaCallbackPump>())
+        GameLanuch::_instance->node()->AddComponent<JavaCallbackPump>();
+    (void)GameLanuch::_instance->StartRoutine(StartAdvertsAfterTheNextFrame(), "StartAdverts");
 }
 }  // namespace
 
@@ -71,7 +99,8 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
     java.dataFolder = options.dataFolder;
     if (options.noJava) java.disabledReason = "switched off with --no-java";
     if constexpr (kNativeDemoNetwork) java.disabledReason = "there is no Java machine on this platform";
-    runtime.Start(std::move(java));
+    pendingJava = std::move(java);
+    if (options.noJava || kNativeDemoNetwork) StartJava();  // only reports that there is none
 }
 
 std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands() {

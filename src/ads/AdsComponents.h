@@ -15,7 +15,8 @@ struct AdsStartOptions {
     std::vector<std::string> extraClassPath;  // tests add their own jar
 };
 
-// Registers the components and the launch step, and starts the Java runtime in the background.
+// Registers the components and the launch step. The Java runtime starts in the background once
+// the launch has drawn the start screen (or at once when nothing launches).
 void RegisterAdsComponents(const AdsStartOptions& options);
 
 // Drains the Java callback queue once per frame, on the main thread.

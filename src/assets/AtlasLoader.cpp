@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/PartSheet.h"
+
 SpritePtr AtlasLoader::GetSpriteFromAtlas(const std::string& atlasName, const std::string& spriteName) {
     auto it = AtlasDict.find(atlasName);
     if (it == AtlasDict.end()) it = AtlasDict.emplace(atlasName, engine::SpriteAtlas::Get(atlasName)).first;
@@ -24,15 +26,21 @@ TemplatePtr AtlasLoader::LoadTemplate(const std::string& path) { return LoadTemp
 SpritePtr AtlasLoader::LoadDressThumbSprite(BigEquipType c, int id) {
     return GetSpriteFromAtlas("Atlas/Sources/Dress/thumb/" + DressFolder(c), std::to_string(id));
 }
-SpritePtr AtlasLoader::LoadImgSprite(BigEquipType, int id) { return GetSpriteFromAtlas(kDressImg, std::to_string(id)); }
-SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name) {
-    return GetSpriteFromAtlas(kDressImg, name);
+SpritePtr AtlasLoader::GetWornSprite(const std::string& spriteName) {
+    if (auto part = engine::PartSheet::Get(kDressImg, spriteName)) return part;
+    return GetSpriteFromAtlas(kDressImg, spriteName);
 }
-SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) {
-    return GetSpriteFromAtlas(kDressImg, std::to_string(id) + "line");
-}
-SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) {
-    return GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light");
+
+SpritePtr AtlasLoader::LoadImgSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id)); }
+SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name) { return GetWornSprite(name); }
+SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "line"); }
+SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "light"); }
+
+void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
+    std::vector<std::string> names;
+    for (int id : ids)
+        for (const char* suffix : {"", "line", "light"}) names.push_back(std::to_string(id) + suffix);
+    engine::PartSheet::Prefetch(kDressImg, names);
 }
 SpritePtr AtlasLoader::LoadDressCommonSprite(const std::string& name) {
     return GetSpriteFromAtlas("Atlas/Static/dresscommon", name);

@@ -1,6 +1,7 @@
 #pragma once
 // Sprites from packed atlases: every dress image in one atlas, every room image in another, the
-// thumbnails in one atlas per category.
+// thumbnails in one atlas per category. Worn dress pictures come from pages of the parts a
+// character wears (engine::PartSheet), so one character does not keep the whole dress atlas.
 #include <map>
 #include <string>
 
@@ -19,6 +20,7 @@ public:
     SpritePtr LoadFrameImgSprite(BigEquipType bigEquipType, const std::string& name) override;
     SpritePtr LoadhandImgSprite(BigEquipType bigEquipType, int id) override;
     SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) override;
+    void PrefetchImgSprites(const std::vector<int>& ids) override;
     SpritePtr LoadDressCommonSprite(const std::string& name) override;
     SpritePtr LoadRoomCommonSprite(const std::string& name) override;
     SpritePtr LoadRoomThumbSprite(RoomMoveType bigEquipType, int id) override;
@@ -29,6 +31,9 @@ public:
     // The sprite `spriteName` of the atlas at `atlasName`, loading and caching the atlas first.
     // A missing atlas is cached as missing; every request for it raises an error.
     SpritePtr GetSpriteFromAtlas(const std::string& atlasName, const std::string& spriteName);
+    // A worn item's picture: from a page of parts packed with the other worn pictures, or from the
+    // dress atlas when it was built without parts.
+    SpritePtr GetWornSprite(const std::string& spriteName);
 
     static constexpr const char* kDressImg = "Atlas/Sources/Dress/img/DressImg";
     static constexpr const char* kRoomImg = "Atlas/Sources/Background/img/roomimg";

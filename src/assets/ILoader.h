@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/GameEnums.h"
 #include "engine/Routine.h"
@@ -31,6 +32,9 @@ public:
     virtual SpritePtr LoadFrameImgSprite(BigEquipType bigEquipType, const std::string& name) = 0;
     virtual SpritePtr LoadhandImgSprite(BigEquipType bigEquipType, int id) = 0;
     virtual SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) = 0;
+    // Starts getting the pictures of these dress items (with their hand lines and hair lights)
+    // ready in the background, ahead of the Load calls that will ask for them. Nothing by default.
+    virtual void PrefetchImgSprites(const std::vector<int>& /*ids*/) {}
     virtual SpritePtr LoadDressCommonSprite(const std::string& name) = 0;
     virtual SpritePtr LoadRoomCommonSprite(const std::string& name) = 0;
     virtual SpritePtr LoadRoomThumbSprite(RoomMoveType bigEquipType, int id) = 0;

@@ -2,15 +2,18 @@
 
 #include <SDL.h>
 
+#include "book/ToolsAndroid.h"
 #include "data/CommonData.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "platform/DesktopOpen.h"
 
 std::string Tools::StoreAddress() {
     const auto& table = CommonData::Instance().GlobalTable;
     auto url = table.find("StoreUrl");
     auto app = table.find("AppId");
-    if (url == table.end() || app == table.end() || url->second.param1.empty() || app->second.param1.empty()) return {};
+    if (url == table.end() || app == table.end() || url->second.param1.empty() || app->second.param1.empty())
+        return {};
     return engine::FormatPatternList(url->second.param1, {app->second.param1});
 }
 
@@ -25,4 +28,29 @@ bool Tools::OpenAppStore() {
         return false;
     }
     return true;
+}
+
+void Tools::ScanFile(const std::vector<std::string>& path) {
+#if defined(__ANDROID__)
+    ToolsAndroid::ScanFile(path);
+#else
+    (void)path;
+#endif
+}
+
+bool Tools::ShareSprite(const std::string& filePath, const std::string& title, const std::string& shareURL) {
+#if defined(__ANDROID__)
+    ToolsAndroid::ShareImage(filePath, title, shareURL);
+    return true;
+#else
+    (void)title;
+    (void)shareURL;
+    std::string error;
+    if (platform::OpenWithDefaultHandler(filePath, error)) {
+        engine::Log::Info("share: opened " + filePath + " with " + platform::OpenCommand());
+        return true;
+    }
+    engine::Log::Warning("share: " + error);
+    return false;
+#endif
 }

@@ -1,11 +1,12 @@
 #include "dress/DressComponents.h"
 
+#include "book/BookPanel.h"
 #include "dress/ColorPanel.h"
 #include "dress/CustomColor.h"
 #include "dress/DressData.h"
 #include "dress/DressPanel.h"
+#include "dress/DressItemMgr.h"
 #include "dress/DressRole.h"
-#include "dress/PlaceholderRoomPanel.h"
 #include "dress/RoleItem.h"
 #include "engine/Template.h"
 #include "shell/GameLanuch.h"
@@ -20,5 +21,14 @@ void RegisterDressComponents() {
     registry.Register<CustomColor>("CustomColor");
     GameLanuch::sceneResets["DressData"] = [] { DressData::ResetInstance(); };
     StartPanel::onStart = [] { PanelController::Instance().Open<DressPanel>({DressOpenType::Create}); };
-    PlaceholderRoomPanel::InstallAsRoomScreen();
+    DressPanel::openBookScreen = [] { PanelController::Instance().Open<BookPanel>(); };
+    BookPanel::dressHooks = {
+        [] { DressItemMgr::Instance().ClearAll(false); },
+        [](int bookID) {
+            if (DressRole::_instance) DressRole::_instance->CreateByBook(bookID);
+            // One undo step takes the suit off again.
+            if (DressPanel::_instance) DressPanel::_instance->NoteChange();
+        },
+        [](int bookID) { PanelController::Instance().Open<DressPanel>({DressOpenType::Suit, bookID}); },
+    };
 }

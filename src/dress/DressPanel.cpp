@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "assets/LoaderManager.h"
+#include "book/PictureSaver.h"
 #include "core/RoutineHost.h"
 #include "data/CommonData.h"
 #include "data/GameData.h"
@@ -13,12 +14,14 @@
 #include "dress/DressRole.h"
 #include "dress/OutfitRandomizer.h"
 #include "engine/Canvas.h"
+#include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
+#include "platform/PictureFiles.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
@@ -107,6 +110,7 @@ void DressPanel::Inited() {
         }
         PanelController::Instance().Open<ToastTip>({ToastType::Text, std::string("The suit book is coming soon!")});
     });
+    OnClickEventForButton(ButtonAt(root, "UI/PictureButton"), on(&DressPanel::SaveCharacterPicture));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Random"), on(&DressPanel::Randomize));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Lock"), on(&DressPanel::ToggleLock));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Undo"), on(&DressPanel::Undo));
@@ -390,4 +394,28 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     if (fromHistory) settle_ = -1;
     else history_.Record(Outfit::Current());
     RefreshExtras();
+}
+
+void DressPanel::SaveCharacterPicture() {
+    if (savingPicture_) return;
+    savingPicture_ = true;
+    (void)StartRoutine(CharacterPicture(), "DressPanel.CharacterPicture");
+}
+
+engine::Routine DressPanel::CharacterPicture() {
+    engine::Engine* eng = engine::Engine::Current();
+    engine::Node* role = RoleTransform.Get();
+    engine::ImageRGBA picture =
+        eng && role ? eng->RenderNodeToImage(*role, kCharacterPictureScale) : engine::ImageRGBA{};
+    auto result = std::make_shared<platform::PictureWrite>();
+    if (picture.Empty()) {
+        result->error = "the character draws nothing";
+        engine::Log::Error("Write: " + result->error);
+    } else {
+        co_await PictureSaver::Save(std::move(picture), engine::PngChannels::RGBA, platform::PicturesFolder(),
+                                    platform::PictureStamp(platform::LocalTimeNow()) + "_character", result);
+    }
+    // Not a guard object: if the screen goes, this routine goes with it and nothing may touch it.
+    savingPicture_ = false;
+    PictureSaver::Toast(*result);
 }

@@ -25,8 +25,7 @@ public:
     // The live screen, or nullptr.
     static inline DressPanel* _instance = nullptr;
 
-    // Opens the room screen after a save or "leave without saving". The room installs it; until
-    // then the dress subsystem installs a stand-in room.
+    // Opens the room screen after a save or "leave without saving"; the room installs it.
     static inline std::function<void()> openRoomScreen;
     // Opens the suit book; without one the book button says it is coming.
     static inline std::function<void()> openBookScreen;
@@ -74,6 +73,12 @@ public:
     // Something the player did may have changed the outfit: it is recorded for undo once the
     // selection rules have settled.
     void NoteChange();
+    // Saves the composed character alone as a transparent PNG in the pictures folder, at twice its
+    // size on screen, trimmed to its pixels; a toast says whether it worked.
+    void SaveCharacterPicture();
+    static constexpr float kCharacterPictureScale = 2.f;
+    // True while the character picture is being written.
+    bool SavingPicture() const { return savingPicture_; }
     // True while an undo, redo or randomize is being played.
     bool Busy() const { return applying_; }
     const OutfitHistory& History() const { return history_; }
@@ -90,11 +95,13 @@ private:
     void Apply(const Outfit& target);
     engine::Routine ApplyOutfit(Outfit target);
     void OpenRoom();
+    engine::Routine CharacterPicture();
 
     OutfitHistory history_;
     std::set<BigEquipType> locked_;
     int settle_ = -1;  // frames left until the next record; -1 when nothing is pending
     bool applying_ = false;
+    bool savingPicture_ = false;
     bool baseline_ = true;  // the first record after opening is the opening state
     engine::Vec2 fittedFor_{};
 };

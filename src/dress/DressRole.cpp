@@ -17,6 +17,7 @@
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
 
 namespace {
 ILoader& Loader() {
@@ -56,6 +57,8 @@ engine::Color DressRole::ParseHairColor(const std::string& text) {
 void DressRole::Awake() {
     _instance = this;
     roleItemObj = Loader().LoadTemplate(kRoleItemTemplate);
+    // Twenty layers on several pages draw as one picture while the character holds still.
+    if (!node()->GetComponent<engine::RenderCache>()) node()->AddComponent<engine::RenderCache>();
 }
 
 void DressRole::OnDestroy() {
@@ -256,6 +259,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         return false;
     }
     HairColorID(data->HairColor.value_or(std::string()));
+    const auto worn = data->RoleDataIDList();
+    Loader().PrefetchImgSprites(std::vector<int>(worn.begin(), worn.end()));
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);
@@ -279,5 +284,6 @@ bool DressRole::CreateBuyLocalData(int saveID) {
 
 void DressRole::CreateByBook(int bookID) {
     const BookJsonObject& book = CommonData::Instance().BookTable.at(bookID);
+    Loader().PrefetchImgSprites(book.group.suitId);
     for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
 }

@@ -138,4 +138,8 @@ const AtlasSpriteInfo* AtlasIndex::Find(std::string_view name) const {
     return it == sprites.end() ? nullptr : &it->second;
 }
 
+std::string AtlasIndex::PartFile(std::string_view atlasPath, std::string_view sprite) {
+    return std::string(atlasPath) + "_parts/" + std::string(sprite) + ".pxz";
+}
+
 }  // namespace engine

@@ -38,6 +38,10 @@ struct AtlasIndex {
     std::string ToJson() const;
 
     const AtlasSpriteInfo* Find(std::string_view name) const;
+    // Where an atlas built with parts keeps a sprite on a page of its own: the sprite's rect on its
+    // atlas page with the extruded edge around it (AtlasSpriteInfo's x, y less the padding).
+    // "Atlas/Sources/Dress/img/DressImg", "1001" -> "Atlas/Sources/Dress/img/DressImg_parts/1001.pxz".
+    static std::string PartFile(std::string_view atlasPath, std::string_view sprite);
     bool operator==(const AtlasIndex&) const = default;
 };
 

@@ -95,7 +95,14 @@ Audio::Audio(bool enabled) {
 Audio::~Audio() {
     if (loader_) SDL_WaitThread(loader_, nullptr);
     settled_ = true;
+    const bool silent = !Audible();
     Halt();
+    if (mixer_ && mixer_->open && leaveOpenAtExit_ && silent) {
+        // SDL_mixer's device is not ours to name; pause whatever output device is running.
+        for (SDL_AudioDeviceID id = 1; id < 64; ++id)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) SDL_PauseAudioDevice(id, 1);
+        return;
+    }
     if (mixer_ && mixer_->open) {
         mixer_->CloseAudio();
         mixer_->Quit();

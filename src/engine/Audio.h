@@ -34,6 +34,9 @@ public:
     // The player tapped or pressed a key. Where sound may only start after that (a browser), the
     // device opens now; elsewhere it has opened already and this does nothing.
     void UserGesture();
+    // The process is about to end: if nothing is playing, the device is only paused, not closed.
+    // Closing makes SDL wait out two mixing buffers (46 ms) that would only ever carry silence.
+    void LeaveOpenAtExit() { leaveOpenAtExit_ = true; }
 
 private:
     struct Mixer;
@@ -47,6 +50,7 @@ private:
     std::atomic<bool> loaded_{false};
     bool settled_ = true;
     bool awaitingGesture_ = false;
+    bool leaveOpenAtExit_ = false;
     std::string loadMessage_;  // written by the loading thread, logged by the main thread
     bool playing_ = false;
     bool loop_ = false;

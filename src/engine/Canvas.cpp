@@ -23,7 +23,7 @@ void CanvasScaler::Configure(const nlohmann::json& s) {
 
 void Canvas::Fit(int screenWidth, int screenHeight) {
     const CanvasScaler* scaler = node()->GetComponent<CanvasScaler>();
-    scaleFactor_ = scaler && scaler->enabled() ? scaler->ScaleFor(screenWidth, screenHeight) : 1.f;
+    SceneChanges::Assign(scaleFactor_, scaler && scaler->enabled() ? scaler->ScaleFor(screenWidth, screenHeight) : 1.f);
     Node* n = node();
     n->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     n->SetPivot({0.5f, 0.5f});

@@ -1,6 +1,7 @@
 #pragma once
 // Canvases are the roots that get drawn: each covers the screen, scaled by its scaler, and they
 // draw in ascending sort order. Groups fade and switch off input for a subtree; masks clip it.
+#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -9,7 +10,7 @@ namespace engine {
 class Canvas : public Component {
 public:
     int sortingOrder() const { return sortingOrder_; }
-    void SetSortingOrder(int order) { sortingOrder_ = order; }
+    void SetSortingOrder(int order) { SceneChanges::Assign(sortingOrder_, order); }
     float scaleFactor() const { return scaleFactor_; }
     // Places the canvas over the whole screen with the scale its scaler asks for.
     void Fit(int screenWidth, int screenHeight);
@@ -39,7 +40,7 @@ private:
 class CanvasGroup : public Component {
 public:
     float alpha() const { return alpha_; }
-    void SetAlpha(float a) { alpha_ = Clamp01(a); }
+    void SetAlpha(float a) { SceneChanges::Assign(alpha_, Clamp01(a)); }
     bool interactable() const { return interactable_; }
     void SetInteractable(bool v) { interactable_ = v; }
     bool blocksRaycasts() const { return blocksRaycasts_; }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Changes.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -9,6 +10,7 @@ namespace engine {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    SceneChanges::Mark();
     OnEnabledChanged();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Canvas.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
 #include "engine/Renderer.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ struct State {
     bool blocks = true;
     bool interactable = true;
     std::optional<Rect> clip;
+    RenderCache* cache = nullptr;
 };
 
 Rect WorldBounds(const Node& n, const Affine& world) {
@@ -48,10 +50,13 @@ void Visit(Node& n, State s, bool isCanvasRoot, std::vector<DrawEntry>& out) {
         const Rect b = WorldBounds(n, s.world);
         s.clip = s.clip ? Rect::Intersect(*s.clip, b) : b;
     }
+    if (!s.cache)
+        if (auto* cache = n.GetComponent<RenderCache>(); cache && cache->enabled() && !cache->IsDestroying())
+            s.cache = cache;
     for (auto& c : n.Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled() || g->IsDestroying()) continue;
-        out.push_back(DrawEntry{g, s.world, s.alpha, s.clip, s.blocks, s.interactable});
+        out.push_back(DrawEntry{g, s.world, s.alpha, s.clip, s.blocks, s.interactable, s.cache});
     }
     for (auto& child : n.Children()) Visit(*child, s, false, out);
 }
@@ -90,6 +95,13 @@ void DrawEntries(const std::vector<DrawEntry>& entries, Renderer& renderer, Colo
     renderer.Begin(clear, !covered);
     for (size_t i = first; i < entries.size(); ++i) {
         const DrawEntry& e = entries[i];
+        if (e.cache) {
+            size_t end = i + 1;
+            while (end < entries.size() && entries[end].cache == e.cache) ++end;
+            e.cache->Draw(renderer, &e, end - i);
+            i = end - 1;
+            continue;
+        }
         renderer.SetClip(e.clip);
         e.graphic->Emit(renderer, e);
     }

@@ -1,9 +1,9 @@
 #include "engine/Engine.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -12,6 +12,7 @@
 #include "engine/Audio.h"
 #include "engine/Behaviour.h"
 #include "engine/Canvas.h"
+#include "engine/Changes.h"
 #include "engine/Device.h"
 #include "engine/DrawList.h"
 #include "engine/TypeName.h"
@@ -55,9 +56,10 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     } else {
         sdlVideo_ = true;
         mainThread_ = SDL_ThreadID();
+        if (!config_.headless) wakeEvent_ = SDL_RegisterEvents(1);
+        if (wakeEvent_ == static_cast<uint32_t>(-1)) wakeEvent_ = 0;
         SDL_AddEventWatch(&Engine::AppEventWatch, this);
     }
-    IMG_Init(IMG_INIT_PNG);
     screenW_ = config_.width;
     screenH_ = config_.height;
     float dpi = config_.dpi;
@@ -142,6 +144,29 @@ void Engine::PostText(std::string utf8) {
     e.text = std::move(utf8);
     input_.push_back(std::move(e));
 }
+void Engine::PostComposition(std::string utf8) {
+    InputEvent e;
+    e.kind = InputEvent::Composition;
+    e.text = std::move(utf8);
+    input_.push_back(std::move(e));
+}
+void Engine::SetTextInputActive(bool active) {
+    if (!sdlVideo_ || config_.headless) return;
+    if (active)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+void Engine::SetTextInputRect(float x, float y, float w, float h) {
+    if (!sdlVideo_ || config_.headless || !renderer_) return;
+    // Renderer pixels to window coordinates (they differ on high-dpi screens).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
+    const float kx = static_cast<float>(ww) / static_cast<float>(std::max(1, screenW_));
+    const float ky = static_cast<float>(wh) / static_cast<float>(std::max(1, screenH_));
+    SDL_Rect r{static_cast<int>(x * kx), static_cast<int>(y * ky), static_cast<int>(w * kx), static_cast<int>(h * ky)};
+    SDL_SetTextInputRect(&r);
+}
 void Engine::PostKey(Key key) {
     InputEvent e;
     e.kind = InputEvent::KeyPress;
@@ -155,8 +180,16 @@ void Engine::PostFocus(bool hasFocus) {
     input_.push_back(std::move(e));
 }
 void Engine::Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> lock(postedMutex_);
-    posted_.push_back(std::move(call));
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back(std::move(call));
+    }
+    // Ends an idle wait of the main loop; SDL's queue is safe to push to from any thread.
+    if (wakeEvent_ != 0) {
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        SDL_PushEvent(&wake);
+    }
 }
 
 void Engine::DeliverFocus(bool hasFocus) {
@@ -228,7 +261,13 @@ void Engine::PumpPlatform() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: quitRequested_ = true; break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: redrawRequested_ = true; break;
             case SDL_WINDOWEVENT:
+                // Uncovered, restored or moved to another screen: what was presented may be gone.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                    redrawRequested_ = true;
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) PostFocus(false);
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) PostFocus(true);
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -256,6 +295,7 @@ void Engine::PumpPlatform() {
                 break;
             }
             case SDL_TEXTINPUT: PostText(ev.text.text); break;
+            case SDL_TEXTEDITING: PostComposition(ev.edit.text); break;
             case SDL_KEYDOWN:
                 switch (ev.key.keysym.sym) {
                     case SDLK_RETURN:
@@ -282,7 +322,10 @@ void Engine::RunFrame(double realDelta) {
             lastTicks_ = now;
         }
     }
-    clock_.BeginFrame(realDelta);
+    // Game time is capped so a stall does not make things jump; a sleep while nothing moved is no
+    // stall, and timers counted in game time must come due as if frames had run through it.
+    clock_.BeginFrame(realDelta, std::max(0.1, idleSeconds_ + 0.1));
+    idleSeconds_ = 0;
     audio_->Update();
     PhasePlatform();
     FlushDestroys();
@@ -306,7 +349,7 @@ void Engine::PhasePlatform() {
     for (auto& e : input_) {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
-        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::KeyPress) {
+        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::Composition || e.kind == InputEvent::KeyPress) {
             audio_->UserGesture();
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
@@ -314,6 +357,8 @@ void Engine::PhasePlatform() {
             GuardedCall([] { return std::string("text input"); }, [&] {
                 if (e.kind == InputEvent::Text) {
                     field->OnTextInput(e.text);
+                } else if (e.kind == InputEvent::Composition) {
+                    field->OnComposition(e.text);
                 } else if (e.key == Key::Backspace) {
                     field->OnBackspace();
                 } else if (e.key == Key::Return || e.key == Key::Escape) {
@@ -386,12 +431,26 @@ void Engine::PhaseTimed() {
 
 void Engine::PhaseRender() {
     if (!renderer_->Ok()) return;
+    // Nothing drawn changed: the last frame is still on screen (or in the headless surface).
+    if (SceneChanges::Count() == drawnChanges_ && !redrawRequested_) return;
     UpdateLayout();
     DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
     renderer_->Present();
+    drawnChanges_ = SceneChanges::Count();
+    redrawRequested_ = false;
+    ++framesDrawn_;
 }
 
 void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
+
+bool Engine::Idle() const {
+    if (SceneChanges::Count() != drawnChanges_ || redrawRequested_) return false;
+    if (!input_.empty() || !pendingStart_.empty() || tweens_->ActiveCount() > 0) return false;
+    if (!destroyNodes_.empty() || !destroyComponents_.empty()) return false;
+    if (routines_.SecondsUntilDue() <= 0) return false;
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    return posted_.empty();
+}
 
 int Engine::Run() {
     if (!ok_) return 1;
@@ -420,18 +479,38 @@ int Engine::Run() {
         this, 0, false);
     return 0;
 #endif
-    // Without vsync (a software renderer, or a driver that ignores the request) the loop would
-    // spin a core flat out; it waits out the rest of a 60 Hz frame instead.
-    const bool vsync = renderer_->VSync();
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t frame = frequency / 60;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto seconds = [&](uint64_t from, uint64_t to) { return static_cast<double>(to - from) / frequency; };
+    // Pacing goes by the time frames really take: a renderer may report vsync and present without
+    // waiting (SDL's software renderer does), or wait without reporting it. A frame that took less
+    // than a refresh of the display sleeps out the rest.
+    int refresh = 60;
+    SDL_DisplayMode mode;
+    if (renderer_->Window() && SDL_GetWindowDisplayMode(renderer_->Window(), &mode) == 0 && mode.refresh_rate >= 24)
+        refresh = mode.refresh_rate;
+    const double period = 1.0 / refresh;
+    // An idle wait wakes at least this often: the audio thread and behaviours that look at the
+    // clock see time pass even though nothing is drawn.
+    constexpr double kMaxIdleWait = 0.25;
+    uint64_t begin = SDL_GetPerformanceCounter();
     while (!quitRequested_) {
-        const uint64_t begin = SDL_GetPerformanceCounter();
         RunFrame();
-        if (vsync) continue;
-        const uint64_t spent = SDL_GetPerformanceCounter() - begin;
-        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
+        if (quitRequested_) break;
+        if (Idle()) {
+            const uint64_t sleepFrom = SDL_GetPerformanceCounter();
+            const double wait = std::min(kMaxIdleWait, SecondsUntilDue());
+            SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+            idleSeconds_ = seconds(sleepFrom, SDL_GetPerformanceCounter());
+            begin = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const double spent = seconds(begin, SDL_GetPerformanceCounter());
+        if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
+        begin = SDL_GetPerformanceCounter();
     }
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    DeliverFocus(false);
     return 0;
 }
 
@@ -514,6 +593,77 @@ ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
     screenH_ = h0;
     UpdateLayout();
     return img;
+}
+
+ImageRGBA Engine::RenderNodeToImage(Node& node, float scale) {
+    if (!renderer_->Ok() || scale <= 0) return {};
+    UpdateLayout();
+    std::vector<DrawEntry> all, mine;
+    CollectDrawEntries(*sceneRoot_, all);
+    auto inside = [&node](const Node* n) {
+        for (; n; n = n->Parent())
+            if (n == &node) return true;
+        return false;
+    };
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const DrawEntry& e : all) {
+        if (!inside(e.graphic->node())) continue;
+        const Rect r = e.graphic->node()->LocalRect();
+        for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x, r.yMax()}, Vec2{r.xMax(), r.y}, Vec2{r.xMax(), r.yMax()}}) {
+            const Vec2 w = e.world.Apply(p);
+            if (!any) {
+                x0 = x1 = w.x;
+                y0 = y1 = w.y;
+                any = true;
+            }
+            x0 = std::min(x0, w.x), x1 = std::max(x1, w.x), y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+        }
+        mine.push_back(e);
+    }
+    const int width = static_cast<int>(std::ceil((x1 - x0) * scale));
+    const int height = static_cast<int>(std::ceil((y1 - y0) * scale));
+    if (mine.empty() || width <= 0 || height <= 0) return {};
+    // Onto the target's own pixels: the node's bounds move to the origin and grow by `scale`. A
+    // clip of the screen means nothing there, and the node is drawn whole.
+    const Affine toTarget{scale, 0, 0, scale, -x0 * scale, -y0 * scale};
+    for (DrawEntry& e : mine) {
+        e.world = toTarget * e.world;
+        e.clip.reset();
+    }
+    if (!renderer_->BeginTarget(width, height)) return {};
+    DrawEntries(mine, *renderer_, Color::Clear());
+    ImageRGBA img = renderer_->ReadPixels();
+    renderer_->EndTarget();
+    if (img.Empty()) return img;
+
+    // Blending over a transparent target leaves colour multiplied by coverage; undo it so a
+    // half-covered edge pixel has its own colour and its coverage as alpha.
+    int left = img.width, right = -1, top = img.height, bottom = -1;
+    for (int y = 0; y < img.height; ++y) {
+        uint8_t* p = &img.rgba[static_cast<size_t>(y) * img.width * 4];
+        for (int x = 0; x < img.width; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 0) {
+                p[0] = p[1] = p[2] = 0;
+                continue;
+            }
+            if (a < 255)
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uint8_t>(std::min(255, (p[k] * 255 + a / 2) / a));
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    ImageRGBA trimmed;
+    trimmed.width = right - left + 1;
+    trimmed.height = bottom - top + 1;
+    trimmed.rgba.resize(static_cast<size_t>(trimmed.width) * trimmed.height * 4);
+    for (int y = 0; y < trimmed.height; ++y)
+        std::copy_n(&img.rgba[(static_cast<size_t>(y + top) * img.width + left) * 4],
+                    static_cast<size_t>(trimmed.width) * 4, &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
+    return trimmed;
 }
 
 }  // namespace engine

@@ -81,9 +81,19 @@ public:
     // One frame of every phase. `realDelta` < 0 takes the time from the clock (or 1/60 s with a
     // fixed step).
     void RunFrame(double realDelta = -1);
-    // The windowed main loop; returns when the window closes or Quit is called. In a browser it
-    // hands the frames to the page's animation loop and returns at once.
+    // The windowed main loop; returns when the window closes or Quit is called. While nothing
+    // changes and nothing waits on a frame it sleeps until the next event or due timer. In a
+    // browser it hands the frames to the page's animation loop and returns at once.
     int Run();
+    // Whether the frame that just ran left nothing to do before an event or a timer: nothing on
+    // screen changed, no tween runs, no routine waits for a frame, no input or posted call waits.
+    [[nodiscard]] bool Idle() const;
+    // Real seconds until a routine or delayed call is due (0: the next frame; infinity: none).
+    [[nodiscard]] double SecondsUntilDue() const { return routines_.SecondsUntilDue(); }
+    // Frames whose scene was drawn (frames in which nothing changed draw nothing).
+    uint64_t FramesDrawn() const { return framesDrawn_; }
+    // Draws the next frame even if nothing in the scene changed (the window was uncovered).
+    void RequestRedraw() { redrawRequested_ = true; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
@@ -91,12 +101,19 @@ public:
     // with the origin at the top left, as the platform reports them.
     void PostPointer(PointerAction action, float x, float y);
     void PostText(std::string utf8);
+    // The text an input method is composing (SDL_TEXTEDITING); empty when composition ends.
+    void PostComposition(std::string utf8);
     void PostKey(Key key);
     void PostFocus(bool hasFocus);
     // Queues a call from any thread; it runs on the main thread in phase 1, in arrival order.
     void Post(std::function<void()> call);
 
     bool HasFocus() const { return hasFocus_; }
+    // Text input (the on-screen keyboard and the input method) on while a field is edited.
+    void SetTextInputActive(bool active);
+    // Where the text being typed is on screen, in pixels from the top left: the input method
+    // places its candidate window there.
+    void SetTextInputRect(float x, float y, float w, float h);
     // The primary pointer went down during this frame, and where it is now (world coordinates).
     bool PointerDownThisFrame() const { return pointerDownThisFrame_; }
     bool PointerHeld() const { return pointerHeld_; }
@@ -122,6 +139,10 @@ public:
     // the given pixel size.
     ImageRGBA Capture();
     ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
+    // Draws only what `node` and its children draw, as they are drawn on screen, `scale` times as
+    // large, on a transparent background, trimmed to the pixels drawn. Straight alpha: the edges
+    // of what was drawn over nothing keep their colour. Empty when nothing of the node is drawn.
+    ImageRGBA RenderNodeToImage(Node& node, float scale = 1.f);
 
     // Engine hooks used by nodes and behaviours.
     void QueueDestroy(Node* node);
@@ -132,7 +153,7 @@ public:
 
 private:
     struct InputEvent {
-        enum Kind { Pointer, Text, KeyPress, Focus } kind = Pointer;
+        enum Kind { Pointer, Text, Composition, KeyPress, Focus } kind = Pointer;
         PointerAction action{};
         float x = 0, y = 0;
         std::string text;
@@ -175,13 +196,18 @@ private:
     std::vector<Weak<Component>> destroyComponents_;
 
     std::vector<InputEvent> input_;
-    std::mutex postedMutex_;
+    mutable std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
 
     bool pointerDownThisFrame_ = false, pointerHeld_ = false;
     Vec2 pointerPos_{};
     uint64_t lastTicks_ = 0;
     bool sdlVideo_ = false;
+    uint64_t drawnChanges_ = 0;   // SceneChanges::Count() when the scene was last drawn
+    bool redrawRequested_ = true;
+    uint64_t framesDrawn_ = 0;
+    double idleSeconds_ = 0;      // the sleep before this frame, counted into its game time
+    uint32_t wakeEvent_ = 0;      // an SDL event type that ends an idle wait (posted calls)
 };
 
 }  // namespace engine

@@ -159,6 +159,8 @@ public:
 
     // Invalid bytes become U+FFFD, one per maximal ill-formed subsequence; never throws.
     static std::u32string DecodeUtf8(std::string_view utf8);
+    // The code points as UTF-8 (surrogates and values past U+10FFFF become U+FFFD).
+    static std::string EncodeUtf8(std::u32string_view text);
 
 private:
     struct Face {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Texture.h"
@@ -11,6 +12,7 @@
 namespace engine {
 
 class Renderer;
+class RenderCache;
 
 // What the draw pass knows about a graphic: its place in the world, its opacity from the groups
 // above it and the clip rectangle of the masks above it.
@@ -21,14 +23,16 @@ struct DrawEntry {
     std::optional<Rect> clip;
     bool blocksRaycasts = true;
     bool interactable = true;
+    // The nearest cache above it that draws its subtree as one picture, if any.
+    RenderCache* cache = nullptr;
 };
 
 class Graphic : public Component {
 public:
     Color color() const { return color_; }
-    void SetColor(Color c) { color_ = c; }
+    void SetColor(Color c) { SceneChanges::Assign(color_, c); }
     float Alpha() const { return color_.a; }
-    void SetAlpha(float a) { color_.a = a; }
+    void SetAlpha(float a) { SceneChanges::Assign(color_.a, a); }
     bool raycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
 
@@ -51,11 +55,11 @@ public:
     enum class Type { Simple, Sliced };
 
     const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
-    void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+    void SetSprite(std::shared_ptr<Sprite> sprite) { SceneChanges::Assign(sprite_, std::move(sprite)); }
     Type type() const { return type_; }
-    void SetType(Type t) { type_ = t; }
+    void SetType(Type t) { SceneChanges::Assign(type_, t); }
     bool preserveAspect() const { return preserveAspect_; }
-    void SetPreserveAspect(bool v) { preserveAspect_ = v; }
+    void SetPreserveAspect(bool v) { SceneChanges::Assign(preserveAspect_, v); }
     // Sizes the node to the sprite's full authored size (trimmed borders included).
     void SetNativeSize();
 

@@ -24,6 +24,7 @@ Node::~Node() {
     // Every component of the subtree is told while the whole subtree still exists, so an OnDestroy
     // may still reach the nodes it kept; then children go first, then components.
     Busy busy(this, Busy::Teardown);
+    SceneChanges::Mark();
     NotifyRemoved();
     children_.clear();
     components_.clear();
@@ -67,6 +68,7 @@ void Node::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    SceneChanges::Mark();
     NotifyStateChanged(was, inScene_);
 }
 
@@ -113,6 +115,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     }
     parent->children_.push_back(std::move(self));
     parent_ = parent;
+    SceneChanges::Mark();
     if (worldPositionStays) {
         const Affine local = parent->WorldMatrix().Inverse() * world;
         SetLocalPosition({local.tx, local.ty});
@@ -148,6 +151,7 @@ void Node::SetSiblingIndex(int index) {
     auto moving = std::move(sib[from]);
     sib.erase(sib.begin() + from);
     sib.insert(sib.begin() + to, std::move(moving));
+    SceneChanges::Mark();
 }
 
 void Node::SetAsLastSibling() { SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) - 1 : 0); }
@@ -163,6 +167,7 @@ Node* Node::AdoptChild(std::unique_ptr<Node> child) {
     const bool wasInScene = raw->inScene_;
     raw->parent_ = this;
     children_.push_back(std::move(child));
+    SceneChanges::Mark();
     raw->HierarchyChanged(wasActive, wasInScene);
     return raw;
 }
@@ -267,6 +272,7 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->node_ = this;
     components_.push_back(std::move(component));
+    SceneChanges::Mark();
     Busy busy(this);
     raw->OnAttached();
     return raw;
@@ -275,10 +281,9 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
 // --- rectangle transform --------------------------------------------------------------------
 
 void Node::SetStretch() {
-    anchorMin_ = {0, 0};
-    anchorMax_ = {1, 1};
-    sizeDelta_ = {0, 0};
-    anchoredPosition_ = {0, 0};
+    SetAnchors({0, 0}, {1, 1});
+    SetSizeDelta({0, 0});
+    SetAnchoredPosition({0, 0});
 }
 
 Vec2 Node::ParentSize() const { return parent_ ? parent_->Size() : Vec2{0, 0}; }
@@ -291,11 +296,11 @@ Vec2 Node::Size() const {
 
 void Node::SetSize(Vec2 size) {
     if (anchorMin_ == anchorMax_) {
-        sizeDelta_ = size;
+        SetSizeDelta(size);
         return;
     }
     Vec2 ps = ParentSize();
-    sizeDelta_ = {size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)};
+    SetSizeDelta({size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)});
 }
 
 Rect Node::LocalRect() const {
@@ -313,7 +318,7 @@ Vec2 Node::AnchorReference() const {
 }
 
 Vec2 Node::localPosition() const { return AnchorReference() + anchoredPosition_; }
-void Node::SetLocalPosition(Vec2 p) { anchoredPosition_ = p - AnchorReference(); }
+void Node::SetLocalPosition(Vec2 p) { SetAnchoredPosition(p - AnchorReference()); }
 
 Affine Node::LocalMatrix() const { return Affine::TRS(localPosition(), localRotation_, localScale_); }
 

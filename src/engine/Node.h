@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -119,14 +120,14 @@ public:
     Vec2 sizeDelta() const { return sizeDelta_; }
     Vec2 localScale() const { return localScale_; }
     float localRotation() const { return localRotation_; }  // degrees about z
-    void SetAnchorMin(Vec2 v) { anchorMin_ = v; }
-    void SetAnchorMax(Vec2 v) { anchorMax_ = v; }
-    void SetAnchors(Vec2 min, Vec2 max) { anchorMin_ = min; anchorMax_ = max; }
-    void SetPivot(Vec2 v) { pivot_ = v; }
-    void SetAnchoredPosition(Vec2 v) { anchoredPosition_ = v; }
-    void SetSizeDelta(Vec2 v) { sizeDelta_ = v; }
-    void SetLocalScale(Vec2 v) { localScale_ = v; }
-    void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+    void SetAnchorMin(Vec2 v) { SceneChanges::Assign(anchorMin_, v); }
+    void SetAnchorMax(Vec2 v) { SceneChanges::Assign(anchorMax_, v); }
+    void SetAnchors(Vec2 min, Vec2 max) { SetAnchorMin(min); SetAnchorMax(max); }
+    void SetPivot(Vec2 v) { SceneChanges::Assign(pivot_, v); }
+    void SetAnchoredPosition(Vec2 v) { SceneChanges::Assign(anchoredPosition_, v); }
+    void SetSizeDelta(Vec2 v) { SceneChanges::Assign(sizeDelta_, v); }
+    void SetLocalScale(Vec2 v) { SceneChanges::Assign(localScale_, v); }
+    void SetLocalRotation(float degrees) { SceneChanges::Assign(localRotation_, degrees); }
     // Stretches the node over its parent (anchors 0..1, no offsets).
     void SetStretch();
 

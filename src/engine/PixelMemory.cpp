@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -42,6 +43,7 @@ void Free(void* p) { std::free(p); }
 }  // namespace
 
 void UseHugePagesForLargeBlocks() {
+    if (const char* v = std::getenv("WARDROBE_HUGE_PAGES"); v && std::string(v) == "off") return;
     SDL_malloc_func m = nullptr;
     SDL_calloc_func c = nullptr;
     SDL_realloc_func r = nullptr;

@@ -5,9 +5,14 @@
 // of four thousand, which on the software renderer was most of the cost of showing a new screen.
 // Everything stays ordinary malloc memory, freed with free(), so blocks SDL allocated before the
 // switch are still freed correctly. Where huge pages are not available nothing changes.
+//
+// WARDROBE_HUGE_PAGES=off in the environment leaves SDL's allocator alone, to measure both ways:
+// pinned to two cores, the start screen's first frame came 49-58 ms after exec with huge pages
+// and 70-75 ms without (bench/startup_compare.sh, same machine, alternating runs), so it stays.
 namespace engine {
 
-// Installs the allocator; safe to call more than once and at any time.
+// Installs the allocator (unless WARDROBE_HUGE_PAGES is "off"); safe to call more than once and at
+// any time.
 void UseHugePagesForLargeBlocks();
 
 }  // namespace engine

@@ -118,6 +118,20 @@ void Renderer::SetClip(const std::optional<Rect>& worldClip) {
 void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color,
                         bool opaqueTexels) {
     if (color.a <= 0.f) return;
+    if (recording_) {
+        QuadRecord& q = recording_->emplace_back();
+        q.texture = texture;
+        if (texture) {
+            q.textureId = texture->Id();
+            q.textureRevision = texture->Revision();
+        }
+        for (int i = 0; i < 4; ++i) q.corners[i] = corners[i];
+        q.uv0 = uv0;
+        q.uv1 = uv1;
+        q.color = color;
+        q.opaqueTexels = opaqueTexels;
+        return;
+    }
     const auto c8 = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.f + 0.5f); };
     const uint8_t r = c8(color.r), g = c8(color.g), b = c8(color.b), a = c8(color.a);
     const float h = static_cast<float>(height_);
@@ -268,8 +282,68 @@ ImageRGBA Renderer::ReadPixels() {
     return img;
 }
 
+void Renderer::Replay(const QuadRecord& q, Vec2 offset) {
+    const Vec2 corners[4] = {{q.corners[0].x + offset.x, q.corners[0].y + offset.y},
+                             {q.corners[1].x + offset.x, q.corners[1].y + offset.y},
+                             {q.corners[2].x + offset.x, q.corners[2].y + offset.y},
+                             {q.corners[3].x + offset.x, q.corners[3].y + offset.y}};
+    DrawQuad(q.texture, corners, q.uv0, q.uv1, q.color, q.opaqueTexels);
+}
+
+bool Renderer::SetPremultiplied(Texture& texture) {
+    SDL_Texture* native = texture.Native();
+    if (software_ || !native) return false;
+    const SDL_BlendMode mode =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    return SDL_SetTextureBlendMode(native, mode) == 0;
+}
+
+bool Renderer::BeginTarget(Texture& target) {
+    if (!renderer_ || DrawingOffScreen()) return false;
+    SDL_Texture* native = target.Native();
+    if (!native) return false;
+    Flush();
+    if (SDL_SetRenderTarget(renderer_, native) != 0) {
+        Log::Error(std::string("Cannot render off screen: ") + SDL_GetError());
+        return false;
+    }
+    heldTarget_ = &target;
+    savedClip_ = clip_;
+    clip_.reset();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    savedW_ = width_;
+    savedH_ = height_;
+    width_ = target.Width();
+    height_ = target.Height();
+    return true;
+}
+
+bool Renderer::StraightenTarget(Texture& target) {
+    if (heldTarget_ != &target) return false;
+    Flush();
+    const int w = target.Width(), h = target.Height();
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return false;
+    // Blending into a transparent target leaves colour multiplied by coverage; dividing it out again
+    // makes the picture composite as its layers would have, within rounding.
+    for (uint32_t& p : px) {
+        const uint32_t a = p >> 24;
+        if (a == 255) continue;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+        p = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
+    }
+    return SDL_UpdateTexture(target.Native(), nullptr, px.data(), w * 4) == 0;
+}
+
 bool Renderer::BeginTarget(int width, int height) {
-    if (!renderer_ || target_) return false;
+    if (!renderer_ || DrawingOffScreen()) return false;
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!target_ || SDL_SetRenderTarget(renderer_, target_) != 0) {
         Log::Error(std::string("Cannot render off screen: ") + SDL_GetError());
@@ -285,6 +359,19 @@ bool Renderer::BeginTarget(int width, int height) {
 }
 
 void Renderer::EndTarget() {
+    if (heldTarget_) {
+        Flush();
+        SDL_SetRenderTarget(renderer_, nullptr);
+        heldTarget_ = nullptr;
+        width_ = savedW_;
+        height_ = savedH_;
+        // The clip goes back to what the frame had.
+        const std::optional<Rect> clip = savedClip_;
+        clip_.reset();
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SetClip(clip);
+        return;
+    }
     if (!target_) return;
     Flush();
     SDL_SetRenderTarget(renderer_, nullptr);

@@ -53,7 +53,34 @@ public:
 
     // Redirects drawing to an off-screen target of the given size until EndTarget.
     bool BeginTarget(int width, int height);
+    // Redirects drawing to `target` (made by Texture::RenderTarget), cleared to transparent, until
+    // EndTarget; the texture keeps what was drawn. What was queued before is drawn first, and the
+    // clip is restored afterwards.
+    bool BeginTarget(Texture& target);
     void EndTarget();
+    // Whether drawing goes to an off-screen target.
+    bool DrawingOffScreen() const { return target_ != nullptr || heldTarget_ != nullptr; }
+
+    // A quad as DrawQuad received it.
+    struct QuadRecord {
+        Texture* texture = nullptr;
+        uint64_t textureId = 0, textureRevision = 0;
+        Vec2 corners[4];
+        Vec2 uv0, uv1;
+        Color color;
+        bool opaqueTexels = false;
+    };
+    // While set, DrawQuad appends what it is given to `out` instead of drawing it (nullptr stops).
+    void Record(std::vector<QuadRecord>* out) { recording_ = out; }
+    bool Recording() const { return recording_ != nullptr; }
+    void Replay(const QuadRecord& q, Vec2 offset = {});
+    // Has `texture` (colour already multiplied by alpha) drawn with premultiplied blending; false
+    // where the renderer has none (SDL's software renderer), and an off-screen picture is turned
+    // back to straight alpha with StraightenTarget instead.
+    bool SetPremultiplied(Texture& texture);
+    // Turns what was drawn into `target` since BeginTarget(target) back to straight alpha, for
+    // renderers without premultiplied blending. Call before EndTarget.
+    bool StraightenTarget(Texture& target);
 
     struct Stats {
         int quads = 0, drawCalls = 0;
@@ -72,6 +99,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Texture* target_ = nullptr;   // off-screen target in use
+    Texture* heldTarget_ = nullptr;   // or a texture that keeps what is drawn into it
+    std::optional<Rect> savedClip_;
+    std::vector<QuadRecord>* recording_ = nullptr;
     int width_ = 0, height_ = 0, savedW_ = 0, savedH_ = 0;
     std::string error_;
 

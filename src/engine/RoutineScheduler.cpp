@@ -1,6 +1,7 @@
 #include "engine/RoutineScheduler.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -289,6 +290,35 @@ void RoutineScheduler::FireDelayedCalls() {
     }
     --depth_;
     Compact();
+}
+
+double RoutineScheduler::SecondsUntilDue() const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const double scale = clock_.timeScale();
+    const auto gameWait = [&](double until) {
+        const double left = std::max(0.0, until - clock_.time());
+        return left <= 0 ? 0.0 : scale > 0 ? left / scale : kNever;
+    };
+    double due = kNever;
+    for (const auto& e : entries_) {
+        if (!e.handle) continue;
+        const auto& p = e.handle.promise();
+        switch (p.wait) {
+            case RoutineWait::EndOfFrame:
+            case RoutineWait::NextFrame: return 0;
+            case RoutineWait::Seconds: due = std::min(due, gameWait(p.until)); break;
+            case RoutineWait::SecondsRealtime:
+                due = std::min(due, std::max(0.0, p.until - clock_.realtimeSinceStartup()));
+                break;
+            case RoutineWait::Routine:
+                if (!p.waitingOn || p.waitingOn->Done()) return 0;
+                break;  // the awaited routine has a wait of its own
+            case RoutineWait::None: break;
+        }
+    }
+    for (const auto& d : delayed_)
+        if (!d.cancelled) due = std::min(due, gameWait(d.at));
+    return due;
 }
 
 }  // namespace engine

@@ -41,6 +41,11 @@ public:
     [[nodiscard]] bool IsInvoking(Behaviour* host, const std::string& name) const;
     void FireDelayedCalls();
 
+    // When anything here next needs a frame, in real seconds from now: 0 for a routine waiting a
+    // frame or the end of one, infinity when nothing waits on time. Game-time waits are scaled by
+    // the time scale (and never come due while time stands still).
+    [[nodiscard]] double SecondsUntilDue() const;
+
     const FrameClock& Clock() const { return clock_; }
 
 private:

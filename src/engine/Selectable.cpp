@@ -1,5 +1,6 @@
 #include "engine/Selectable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -143,22 +144,53 @@ void InputField::SetText(std::string t) {
     onValueChanged.Invoke(text_);
 }
 
+std::string InputField::DisplayText() const { return text_ + composition_ + (editing_ ? "|" : ""); }
+
 void InputField::Refresh() {
-    if (Text* tc = textComponent.Get()) tc->SetText(text_ + (editing_ ? "|" : ""));
-    if (Text* ph = placeholder.Get()) ph->node()->SetActive(text_.empty() && !editing_);
+    if (Text* tc = textComponent.Get()) tc->SetText(DisplayText());
+    if (Text* ph = placeholder.Get()) ph->node()->SetActive(text_.empty() && composition_.empty() && !editing_);
+    onDisplayChanged.Invoke(DisplayText());
 }
 
 void InputField::ActivateInputField() {
     if (editing_ || !IsInteractable()) return;
     editing_ = true;
-    if (Engine* e = Engine::Current()) e->Events().selected = node();
+    composition_.clear();
+    if (Engine* e = Engine::Current()) {
+        e->Events().selected = node();
+        // The input method's candidate window opens by the field, not in a corner of the screen.
+        Vec2 corners[4];
+        node()->GetWorldCorners(corners);
+        const Vec2 a = e->WorldToScreen(corners[1]), b = e->WorldToScreen(corners[3]);
+        e->SetTextInputRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+        e->SetTextInputActive(true);
+    }
     Refresh();
+}
+
+void InputField::OnActiveChanged(bool activeInHierarchy) {
+    Selectable::OnActiveChanged(activeInHierarchy);
+    if (!activeInHierarchy) DeactivateInputField();
+}
+
+void InputField::OnRemoved() {
+    Selectable::OnRemoved();
+    if (!editing_) return;
+    editing_ = false;
+    if (Engine* e = Engine::Current()) {
+        if (e->Events().selected.Get() == node()) e->Events().selected.Reset();
+        e->SetTextInputActive(false);
+    }
 }
 
 void InputField::DeactivateInputField() {
     if (!editing_) return;
     editing_ = false;
-    if (Engine* e = Engine::Current(); e && e->Events().selected.Get() == node()) e->Events().selected.Reset();
+    composition_.clear();
+    if (Engine* e = Engine::Current()) {
+        if (e->Events().selected.Get() == node()) e->Events().selected.Reset();
+        e->SetTextInputActive(false);
+    }
     Refresh();
     onEndEdit.Invoke(text_);
 }
@@ -167,7 +199,18 @@ void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
 
 void InputField::OnTextInput(const std::string& utf8) {
     if (!editing_) return;
+    // A committed text ends the composition it came from.
+    const bool hadComposition = !composition_.empty();
+    composition_.clear();
+    const std::string before = text_;
     SetText(text_ + utf8);
+    if (hadComposition && text_ == before) Refresh();
+}
+
+void InputField::OnComposition(const std::string& utf8) {
+    if (!editing_ || utf8 == composition_) return;
+    composition_ = utf8;
+    Refresh();
 }
 
 void InputField::OnBackspace() {

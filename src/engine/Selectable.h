@@ -84,6 +84,13 @@ public:
 
     // Keyboard input while editing (sent by the engine).
     void OnTextInput(const std::string& utf8);
+    // What the input method is composing, shown after the text until it is committed.
+    void OnComposition(const std::string& utf8);
+    const std::string& composition() const { return composition_; }
+    // The text with the composition and the caret, as the field shows it; runs on every change of
+    // either (also when only the composition changes).
+    std::string DisplayText() const;
+    Signal<const std::string&> onDisplayChanged;
     void OnBackspace();
     void OnSubmit();
 
@@ -93,10 +100,14 @@ public:
     void OnPointerClick(PointerEventData&) override;
     void Configure(const nlohmann::json& settings) override;
     void Resolve(const nlohmann::json& settings) override;
+    // A field that goes, or is switched off, while it is being typed into closes the keyboard.
+    void OnRemoved() override;
+    void OnActiveChanged(bool activeInHierarchy) override;
 
 private:
     void Refresh();
     std::string text_;
+    std::string composition_;
     bool editing_ = false;
 };
 

@@ -56,20 +56,23 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
         }
         atlas->pages_.push_back(std::move(tex));
     }
-    for (const auto& [name, info] : index.sprites) {
-        auto s = std::make_shared<Sprite>();
-        s->name = name;
-        s->texture = atlas->pages_.at(static_cast<size_t>(info.page));
-        s->region = {static_cast<float>(info.x), static_cast<float>(info.y), static_cast<float>(info.w),
-                     static_cast<float>(info.h)};
-        s->originalSize = {static_cast<float>(info.ow), static_cast<float>(info.oh)};
-        s->trimOffset = {static_cast<float>(info.ox), static_cast<float>(info.oy)};
-        s->pivot = {info.px, info.py};
-        s->border = info.border;
-        s->opaque = info.opaque;
-        atlas->sprites_.emplace(name, std::move(s));
-    }
+    for (const auto& [name, info] : index.sprites)
+        atlas->sprites_.emplace(name, MakeSprite(info, atlas->pages_.at(static_cast<size_t>(info.page)),
+                                                 {static_cast<float>(info.x), static_cast<float>(info.y)}));
     return atlas;
+}
+
+std::shared_ptr<Sprite> MakeSprite(const AtlasSpriteInfo& info, std::shared_ptr<Texture> texture, Vec2 at) {
+    auto s = std::make_shared<Sprite>();
+    s->name = info.name;
+    s->texture = std::move(texture);
+    s->region = {at.x, at.y, static_cast<float>(info.w), static_cast<float>(info.h)};
+    s->originalSize = {static_cast<float>(info.ow), static_cast<float>(info.oh)};
+    s->trimOffset = {static_cast<float>(info.ox), static_cast<float>(info.oy)};
+    s->pivot = {info.px, info.py};
+    s->border = info.border;
+    s->opaque = info.opaque;
+    return s;
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Get(const std::string& resourcePath) {

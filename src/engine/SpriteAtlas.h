@@ -11,6 +11,12 @@
 
 namespace engine {
 
+struct AtlasSpriteInfo;
+
+// The sprite an atlas index describes, cut from `texture` with its trimmed picture at `at`
+// (pixels, top left) instead of the index's own place.
+std::shared_ptr<Sprite> MakeSprite(const AtlasSpriteInfo& info, std::shared_ptr<Texture> texture, Vec2 at);
+
 class SpriteAtlas : public std::enable_shared_from_this<SpriteAtlas> {
 public:
     // Loads an atlas; nullptr (logged) when it is missing or malformed. Its pages come from

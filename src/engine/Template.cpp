@@ -7,6 +7,7 @@
 #include "engine/LayoutGroup.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/RenderCache.h"
 #include "engine/Resources.h"
 #include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
@@ -28,6 +29,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<CanvasScaler>("CanvasScaler");
     Register<CanvasGroup>("CanvasGroup");
     Register<RectMask>("RectMask");
+    Register<RenderCache>("RenderCache");
     Register<Button>("Button");
     Register<Slider>("Slider");
     Register<InputField>("InputField");
@@ -100,12 +102,12 @@ std::shared_ptr<const Template> Template::Parse(const std::string& resourcePath,
     auto t = std::make_shared<Template>();
     t->path_ = resourcePath;
     try {
-        t->json_ = nlohmann::json::parse(text);
+        t->json_ = std::make_shared<nlohmann::json>(nlohmann::json::parse(text));
     } catch (const nlohmann::json::exception& e) {
         // Not only syntax errors: a number out of range ("1e999") is an out_of_range error.
         throw TemplateError("template " + resourcePath + ": " + e.what());
     }
-    if (!t->json_.is_object()) throw TemplateError("template " + resourcePath + ": the root must be an object");
+    if (!t->json_->is_object()) throw TemplateError("template " + resourcePath + ": the root must be an object");
     return t;
 }
 
@@ -144,7 +146,7 @@ std::unique_ptr<Node> Template::Build() const {
     std::vector<Pending> pending;
     std::unique_ptr<Node> root;
     try {
-        root = BuildNode(json_, path_, pending);
+        root = BuildNode(*json_, path_, pending);
     } catch (const nlohmann::json::exception& e) {
         // A member of the wrong shape outside any component's settings ("name": 5, "components": {}).
         throw TemplateError("template " + path_ + ": " + e.what());

@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -64,11 +64,14 @@ public:
     [[nodiscard]] std::unique_ptr<Node> Build() const;
 
     const std::string& Path() const { return path_; }
-    const nlohmann::json& Json() const { return json_; }
+    // The parsed file (include <nlohmann/json.hpp> to read it).
+    const nlohmann::json& Json() const { return *json_; }
 
 private:
     std::string path_;
-    nlohmann::json json_;
+    // Held by pointer so that this header, included all over the game, does not pull in the whole
+    // JSON library (about two seconds of every compile).
+    std::shared_ptr<nlohmann::json> json_;
 };
 
 }  // namespace engine

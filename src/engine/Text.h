@@ -14,12 +14,16 @@ namespace engine {
 class Text : public Graphic {
 public:
     const std::string& text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
-    TextStyle& style() { return style_; }
+    void SetText(std::string text) { SceneChanges::Assign(text_, std::move(text)); }
+    // Changing the style through this counts as a change of what is drawn.
+    TextStyle& style() {
+        SceneChanges::Mark();
+        return style_;
+    }
     const TextStyle& style() const { return style_; }
     float fontSize() const { return style_.fontSize; }
-    void SetFontSize(float s) { style_.fontSize = s; }
-    void SetAlignment(TextAnchor a) { style_.alignment = a; }
+    void SetFontSize(float s) { SceneChanges::Assign(style_.fontSize, s); }
+    void SetAlignment(TextAnchor a) { SceneChanges::Assign(style_.alignment, a); }
 
     void Emit(Renderer& renderer, const DrawEntry& entry) override;
     void Configure(const nlohmann::json& settings) override;

@@ -1,12 +1,15 @@
 #include "engine/Texture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "engine/Log.h"
@@ -18,6 +21,7 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
 std::atomic<size_t> liveTextures{0};
+std::atomic<size_t> residentPages{0};
 
 SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -28,19 +32,29 @@ SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     return s;
 }
 
-ImageRGBA ImageFromSurface(SDL_Surface* src) {
+// PNG through libpng's simplified interface: SDL_image would bring in the decoders of every format
+// it knows (JPEG, TIFF, WebP and theirs), nine libraries for the dynamic loader at every start.
+// Pixels come out as stored, without gamma conversion, as SDL_image gave them.
+std::optional<ImageRGBA> DecodePng(const void* data, size_t size, std::string* error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        if (error) *error = image.message;
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGBA;
     ImageRGBA out;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!s) return out;
-    out.width = s->w;
-    out.height = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4,
-                    static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, static_cast<size_t>(s->w) * 4);
-    SDL_FreeSurface(s);
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        if (error) *error = image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
     return out;
 }
+
 }  // namespace
 
 bool ImageRGBA::SavePng(const std::string& path) const {
@@ -48,65 +62,57 @@ bool ImageRGBA::SavePng(const std::string& path) const {
         Log::Error("Cannot write " + path + ": the image is empty");
         return false;
     }
-    SDL_Surface* s = SurfaceFromImage(*this);
-    if (!s) {
+    const std::vector<uint8_t> bytes = EncodePng();
+    if (bytes.empty()) {
+        Log::Error("Cannot write " + path + ": the image cannot be encoded");
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wb");
+    if (!rw) {
         Log::Error("Cannot write " + path + ": " + SDL_GetError());
         return false;
     }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) Log::Error("Cannot write " + path + ": " + IMG_GetError());
-    SDL_FreeSurface(s);
-    return ok;
+    const bool written = SDL_RWwrite(rw, bytes.data(), 1, bytes.size()) == bytes.size();
+    const bool closed = SDL_RWclose(rw) == 0;
+    if (!written || !closed) Log::Error("Cannot write " + path + ": " + SDL_GetError());
+    return written && closed;
 }
 
 std::vector<uint8_t> ImageRGBA::EncodePng() const {
     std::vector<uint8_t> out;
     if (Empty()) return out;
-    SDL_Surface* s = SurfaceFromImage(*this);
-    if (!s) return out;
-    // SDL_image writes PNGs to a stream; grow a memory buffer through a custom stream.
-    struct Sink {
-        static size_t Write(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
-            auto* buf = static_cast<std::vector<uint8_t>*>(ctx->hidden.unknown.data1);
-            const auto* bytes = static_cast<const uint8_t*>(ptr);
-            buf->insert(buf->end(), bytes, bytes + size * num);
-            return num;
-        }
-        static Sint64 Size(SDL_RWops* ctx) {
-            return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(ctx->hidden.unknown.data1)->size());
-        }
-        static Sint64 Seek(SDL_RWops* ctx, Sint64, int) { return Size(ctx); }
-        static size_t Read(SDL_RWops*, void*, size_t, size_t) { return 0; }
-        static int Close(SDL_RWops* ctx) {
-            SDL_FreeRW(ctx);
-            return 0;
-        }
-    };
-    SDL_RWops* rw = SDL_AllocRW();
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = Sink::Size;
-    rw->seek = Sink::Seek;
-    rw->read = Sink::Read;
-    rw->write = Sink::Write;
-    rw->close = Sink::Close;
-    if (IMG_SavePNG_RW(s, rw, 1) != 0) out.clear();
-    SDL_FreeSurface(s);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) return out;
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
+    out.resize(size);
     return out;
 }
 
 ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s) return {};
-    ImageRGBA img = ImageFromSurface(s);
-    SDL_FreeSurface(s);
-    return img;
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return {};
+    std::vector<uint8_t> bytes;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+    }
+    SDL_RWclose(rw);
+    if (bytes.empty()) return {};
+    return DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
 }
 
 Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
 
 Texture::~Texture() {
     --liveTextures;
+    if (residentPage_) --residentPages;
     if (pending_) SDL_FreeSurface(pending_);
     // A texture outliving its renderer was already freed with it.
     if (native_ && Renderer::Current() && Renderer::Current()->Generation() == nativeGeneration_)
@@ -133,9 +139,11 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
             return nullptr;
         }
     }
-    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    std::string error;
+    const std::optional<ImageRGBA> image = DecodePng(bytes.data(), bytes.size(), &error);
+    SDL_Surface* s = image ? SurfaceFromImage(*image) : nullptr;
     if (!s) {
-        Log::Error("Cannot load image " + path + ": " + IMG_GetError());
+        Log::Error("Cannot load image " + path + ": " + (image ? SDL_GetError() : error));
         return nullptr;
     }
     t->width_ = s->w;
@@ -150,7 +158,72 @@ std::shared_ptr<Texture> Texture::FromImage(const ImageRGBA& image) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::RenderTarget(int width, int height) {
+    Renderer* r = Renderer::Current();
+    if (!r || !r->Native() || width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* native =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!native) {
+        Log::Error(std::string("Cannot make an off-screen texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->native_ = native;
+    t->nativeGeneration_ = r->Generation();
+    t->width_ = width;
+    t->height_ = height;
+    t->source_ = "off-screen texture";
+    SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native, SDL_ScaleModeLinear);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::Blank(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->width_ = width;
+    t->height_ = height;
+    t->blank_ = true;
+    t->source_ = "page of parts";
+    return t;
+}
+
+SDL_Texture* Texture::CreateBlank() {
+    Renderer* r = Renderer::Current();
+    SDL_Texture* tex =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    if (!tex) {
+        Log::Error("Cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " + source_ + ": " +
+                   SDL_GetError());
+        return nullptr;
+    }
+    native_ = tex;
+    nativeGeneration_ = r->Generation();
+    SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+    if (!residentPage_) ++residentPages;
+    residentPage_ = true;
+    if (madeBefore_ && refill_) refill_(*this);
+    madeBefore_ = true;
+    return native_;
+}
+
+bool Texture::UpdateRegion(int x, int y, int width, int height, const uint8_t* bgra, int pitch) {
+    if (!blank_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > width_ || y + height > height_)
+        return false;
+    SDL_Texture* native = Native();
+    if (!native) return false;
+    const SDL_Rect rect{x, y, width, height};
+    if (SDL_UpdateTexture(native, &rect, bgra, pitch) != 0) {
+        Log::Error("Cannot write into a " + source_ + ": " + SDL_GetError());
+        return false;
+    }
+    ++revision_;
+    return true;
+}
+
 void Texture::Update(const ImageRGBA& image) {
+    ++revision_;
     // A texture of a renderer that is gone was freed with it: only the current one may be reused.
     const Renderer* r = Renderer::Current();
     const bool current = native_ && r && r->Generation() == nativeGeneration_;
@@ -172,6 +245,7 @@ SDL_Texture* Texture::Native() {
     if (!r || !r->Native()) return nullptr;
     if (native_ && nativeGeneration_ == r->Generation()) return native_;
     if (page_) return UploadPage();
+    if (blank_) return CreateBlank();
     if (!pending_) return nullptr;
     native_ = SDL_CreateTextureFromSurface(r->Native(), pending_);
     if (!native_) {
@@ -218,6 +292,8 @@ SDL_Texture* Texture::UploadPage() {
     nativeGeneration_ = r->Generation();
     SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+    if (!residentPage_) ++residentPages;
+    residentPage_ = true;
     return native_;
 }
 
@@ -245,5 +321,6 @@ std::shared_ptr<Texture> Texture::Shared(const std::string& path) {
 }
 
 size_t Texture::LiveCount() { return liveTextures; }
+size_t Texture::ResidentPages() { return residentPages; }
 
 }  // namespace engine

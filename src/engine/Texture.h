@@ -2,6 +2,7 @@
 // Images in memory and on the GPU side of the renderer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct ImageRGBA {
 class Texture {
 public:
     ~Texture();
-    // From an image file (PNG and the other formats SDL_image reads, or an atlas page); nullptr
+    // From an image file (PNG, or an atlas page); nullptr
     // (logged) when it cannot be read. An atlas page is only checked here: it is decoded straight
     // into the renderer's texture on first use, so no second copy of its pixels stays in memory.
     static std::shared_ptr<Texture> Load(const std::string& path);
@@ -39,7 +40,21 @@ public:
     static std::shared_ptr<Texture> Shared(const std::string& path);
     // Textures alive in this process (for tests and memory reports).
     static size_t LiveCount();
+    // Pages (atlas pages and pages of parts) whose pixels are in the renderer's memory now.
+    static size_t ResidentPages();
     static std::shared_ptr<Texture> FromImage(const ImageRGBA& image);
+    // A texture the current renderer can draw into (Renderer::BeginTarget), transparent at first;
+    // nullptr when the renderer cannot make one. Its pixels live only on the renderer's side.
+    static std::shared_ptr<Texture> RenderTarget(int width, int height);
+    // A transparent texture of the current renderer that pictures are written into piece by piece
+    // (UpdateRegion); its pixels live only on the renderer's side, so they go with that renderer.
+    static std::shared_ptr<Texture> Blank(int width, int height);
+    // Writes B, G, R, A pixels (straight alpha, rows `pitch` bytes apart) at (x, y) of a blank
+    // texture; false (logged) when the renderer cannot take them.
+    bool UpdateRegion(int x, int y, int width, int height, const uint8_t* bgra, int pitch);
+    // Called when a blank texture is made anew for a new renderer (its pixels went with the old
+    // one), to write them again.
+    void OnRemade(std::function<void(Texture&)> refill) { refill_ = std::move(refill); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Replaces the pixels (same or new size).
@@ -47,10 +62,17 @@ public:
     // The renderer's texture, uploaded on first use.
     SDL_Texture* Native();
     uint64_t Id() const { return id_; }
+    // Counts the times the pixels were replaced (Update).
+    uint64_t Revision() const { return revision_; }
 
 private:
     Texture();
     SDL_Texture* UploadPage();
+    SDL_Texture* CreateBlank();
+    bool blank_ = false;
+    bool madeBefore_ = false;
+    std::function<void(Texture&)> refill_;
+    bool residentPage_ = false;  // counted in ResidentPages
     SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
     std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
     std::string source_;                     // the file it came from, for messages
@@ -58,6 +80,7 @@ private:
     uint64_t nativeGeneration_ = 0;   // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;
     uint64_t id_;
+    uint64_t revision_ = 0;
 };
 
 // A named region of a texture. The region is the trimmed part of an image whose authored size is

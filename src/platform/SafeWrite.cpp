@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/DurableStorage.h"
@@ -49,6 +50,28 @@ int WriteAll(int fd, std::span<const uint8_t> bytes, std::string& step) {
     return 0;
 }
 
+// Puts the synced staging file `temp` in place as `path` unless something is there already.
+// Returns 0, or the errno of the failure (EEXIST when `path` exists).
+int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    const int err = errno;
+    if (err == EEXIST) return err;
+    // File systems without hard links (FAT on a memory card, some network shares).
+    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK && err != ENOSYS) return err;
+#if defined(__GLIBC__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // Last resort: a check then a rename. Only a writer racing for the same new name could slip
+    // between the two, and the game's picture writer is one thread.
+    if (::access(path.c_str(), F_OK) == 0) return EEXIST;
+    if (::rename(temp.c_str(), path.c_str()) != 0) return errno;
+    return 0;
+}
+
 }  // namespace
 
 WriteResult SyncFolder(const std::string& folder) {
@@ -79,6 +102,28 @@ WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t
     if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
         return {false, "saved " + path + ", but " + synced.error};
     DurableWriteDone();
+    return {};
+}
+
+WriteResult WriteNewFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                                   const std::string& stagingPath) {
+    if (::access(path.c_str(), F_OK) == 0) return {false, "cannot save " + path + ": it exists", true};
+    const std::string temp = stagingPath.empty() ? path + ".part" : stagingPath;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Failed(path, "creating " + temp, errno);
+    std::string step;
+    if (const int err = WriteAll(fd, bytes, step); err != 0) {
+        ::unlink(temp.c_str());
+        return Failed(path, step + " " + temp, err);
+    }
+    if (const int err = PlaceWithoutReplacing(temp, path); err != 0) {
+        ::unlink(temp.c_str());
+        WriteResult failed = Failed(path, "putting " + temp + " in place", err);
+        failed.exists = err == EEXIST;
+        return failed;
+    }
+    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
+        return {false, "saved " + path + ", but " + synced.error};
     return {};
 }
 

@@ -13,6 +13,8 @@ struct WriteResult {
     bool ok = true;
     // What went wrong, naming the file being replaced and the step that failed.
     std::string error;
+    // The write refused to replace a file that is already there (WriteNewFileAtomically).
+    bool exists = false;
     explicit operator bool() const { return ok; }
 };
 
@@ -21,6 +23,12 @@ struct WriteResult {
 // staging file from an interrupted write is overwritten.
 WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const std::string& stagingPath = {});
+
+// Like WriteFileAtomically, but never replaces: when `path` already exists nothing is written and
+// the result says `exists`. The complete file appears under `path` in one step (a hard link of
+// the synced staging file, or a rename that refuses to replace where links are not supported).
+WriteResult WriteNewFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                                   const std::string& stagingPath = {});
 
 // Makes renames and new files in `folder` durable. Some file systems cannot sync a folder; that
 // is not an error, the rename has still happened.

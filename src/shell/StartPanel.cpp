@@ -1,6 +1,7 @@
 #include "shell/StartPanel.h"
 
 #include "engine/Device.h"
+#include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Tween.h"
@@ -40,19 +41,63 @@ void StartPanel::Inited() {
     room_ = bg.Find("Room");
     Helper::Envelope(room_.Get(), kRoomSize);
 
-    // The title floats and the play arrow nudges forward: a still title screen reads as frozen.
-    const engine::Vec2 p = title.localPosition();
-    engine::Tweens::LocalMove(&title, {p.x, p.y + 16}, 1.6f)
-        ->SetEase(engine::Ease::InOutSine)
-        .SetLoops(-1, engine::LoopType::Yoyo);
-    if (engine::Node* arrow = bg.Find("Start/Arrow")) {
-        const engine::Vec2 a = arrow->localPosition();
-        engine::Tweens::LocalMove(arrow, {a.x + 10, a.y}, 0.45f)
-            ->SetEase(engine::Ease::InOutSine)
-            .SetLoops(-1, engine::LoopType::Yoyo);
+    title_ = &title;
+    titleRest_ = title.localPosition();
+    arrow_ = bg.Find("Start/Arrow");
+    if (arrow_) arrowRest_ = arrow_->localPosition();
+    StartMotion();
+}
+
+// The title floats and the play arrow nudges forward: a still title screen reads as frozen.
+void StartPanel::StartMotion() {
+    lastTouch_ = engine::Engine::Current()->Clock().realtimeSinceStartup();
+    if (titleFloat_ || arrowNudge_) return;
+    if (engine::Node* title = title_.Get()) {
+        engine::Tweens::Kill(title);
+        title->SetLocalPosition(titleRest_);
+        titleFloat_ = engine::Tweens::LocalMove(title, {titleRest_.x, titleRest_.y + 16}, 1.6f);
+        titleFloat_->SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
     }
+    if (engine::Node* arrow = arrow_.Get()) {
+        engine::Tweens::Kill(arrow);
+        arrow->SetLocalPosition(arrowRest_);
+        arrowNudge_ = engine::Tweens::LocalMove(arrow, {arrowRest_.x + 10, arrowRest_.y}, 0.45f);
+        arrowNudge_->SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
+    }
+}
+
+// Both glide back to where they rest rather than stopping mid-air.
+void StartPanel::SettleMotion() {
+    for (auto* tween : {&titleFloat_, &arrowNudge_})
+        if (*tween) {
+            (*tween)->Kill();
+            tween->reset();
+        }
+    if (engine::Node* title = title_.Get())
+        engine::Tweens::LocalMove(title, titleRest_, 0.5f)->SetEase(engine::Ease::InOutSine);
+    if (engine::Node* arrow = arrow_.Get())
+        engine::Tweens::LocalMove(arrow, arrowRest_, 0.3f)->SetEase(engine::Ease::InOutSine);
+}
+
+void StartPanel::OnShowed() { StartMotion(); }
+
+// Closed (the panel stays cached): loops on hidden nodes would keep every frame drawing.
+void StartPanel::OnClosed() {
+    for (auto* tween : {&titleFloat_, &arrowNudge_})
+        if (*tween) {
+            (*tween)->Kill();
+            tween->reset();
+        }
+    if (engine::Node* title = title_.Get()) title->SetLocalPosition(titleRest_);
+    if (engine::Node* arrow = arrow_.Get()) arrow->SetLocalPosition(arrowRest_);
 }
 
 void StartPanel::Update() {
     Helper::Envelope(room_.Get(), kRoomSize);
+    engine::Engine* eng = engine::Engine::Current();
+    if (eng->PointerDownThisFrame()) {
+        StartMotion();
+    } else if ((titleFloat_ || arrowNudge_) && eng->Clock().realtimeSinceStartup() - lastTouch_ > kQuietSeconds) {
+        SettleMotion();
+    }
 }

@@ -2,9 +2,15 @@
 // The title screen: the room artwork, the game's title in Chinese or English by device language,
 // and the button that starts a new character.
 #include <functional>
+#include <memory>
 
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "shell/PanelBase.h"
+
+namespace engine {
+class Tween;
+}
 
 class StartPanel : public PanelBase {
 public:
@@ -18,7 +24,19 @@ public:
     void OnInit() override;
     void Inited() override;
     void Update() override;
+    void OnShowed() override;
+    void OnClosed() override;
+
+    // The title floats and the arrow nudges while someone is there; after a quiet spell without
+    // a touch they come to rest, so a phone left on the title screen stops drawing frames.
+    static constexpr double kQuietSeconds = 8;
 
 private:
-    engine::Weak<engine::Node> room_;
+    void StartMotion();
+    void SettleMotion();
+
+    engine::Weak<engine::Node> room_, title_, arrow_;
+    engine::Vec2 titleRest_{}, arrowRest_{};
+    std::shared_ptr<engine::Tween> titleFloat_, arrowNudge_;
+    double lastTouch_ = 0;
 };

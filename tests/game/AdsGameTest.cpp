@@ -10,38 +10,6 @@ namespace {
 
 const char* kRewardId = "5d0f3b6c1a9e4f7280b2c4d6e8f01a3c";  // the shipped settings table's
 
-// The Java machine inside a sanitized game needs its own SIGSEGV handling (ignored elsewhere).
-const char* kJavaSanitizerEnv = "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0 ";
-
-GameRun RunWithAdverts(const std::filesystem::path& dir, const std::string& demoSettings, const std::string& script,
-                       const std::string& options = "") {
-    std::filesystem::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "demo_ads.properties") << demoSettings;
-    std::ofstream(dir / "script.txt") << script;
-    return RunCommand(std::string("env ") + kJavaSanitizerEnv + WARDROBE_BIN + " --headless --script " +
-                      (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() + " " + options);
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const nlohmann::json* FindNamed(const nlohmann::json& nodes, const std::string& name) {
-    for (const auto& n : nodes) {
-        if (n["name"] == name && n.value("active", true)) return &n;
-        if (n.contains("children"))
-            if (const auto* found = FindNamed(n["children"], name)) return found;
-    }
-    return nullptr;
-}
-
 TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     const auto dir = TempDir("ads-watched");
     const auto run = RunWithAdverts(dir, "loadDelayMs=200\nadvertSeconds=3\n", R"(

@@ -209,10 +209,10 @@ quit
         << "the congratulation shows what the unlock window showed";
     EXPECT_FALSE(Locked(congrats, 2, 2009));
 
-    // Saved: the stand-in room is up; the character file holds what was worn and the colour.
+    // Saved: the room screen is up; the character file holds what was worn and the colour.
     const auto saved = ReadJson(dir / "saved.json");
     EXPECT_EQ(FindInTree(saved, "CanvasRoot/Canvas/DressPanel"), nullptr);
-    EXPECT_NE(FindInTree(saved, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_NE(FindInTree(saved, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     const auto data = dir / "data";
     const auto role = Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string());
     EXPECT_EQ(role["class"], "LocalRoleData");
@@ -356,12 +356,12 @@ quit
                      "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-frames 30\ndump-tree @/left.json\nquit\n"),
         "");
     ASSERT_EQ(leave.exitCode, 0) << leave.output;
-    EXPECT_NE(FindInTree(ReadJson(dir / "left.json"), "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_NE(FindInTree(ReadJson(dir / "left.json"), "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
 
     // A book suit on a new character: the suit's items and the default body; saved as number 2;
-    // the stand-in room leads back to a fresh new character.
+    // the room's add button leads back to a fresh new character.
     const GameRun suit = RunGame(dir, In(dir, R"(wait-frames 10
 dress-open 2 1
 wait-frames 30
@@ -370,7 +370,7 @@ tap UI/Save
 wait-frames 15
 tap UI/SaveTip/bg/Yes
 wait-frames 30
-tap NewCharacter
+tap AddBG/Add
 wait-frames 30
 dump-tree @/new.json
 quit
@@ -386,7 +386,7 @@ quit
     EXPECT_EQ(second["SaveNameID"], 2);
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 2);
     const auto fresh = ReadJson(dir / "new.json");
-    EXPECT_EQ(FindInTree(fresh, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_EQ(FindInTree(fresh, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Selected(fresh, 2), std::set<int>{2000}) << "a new character starts empty";
     EXPECT_EQ(Selected(fresh, 1), std::set<int>{1002});
 }
@@ -413,7 +413,7 @@ quit
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto tree = ReadJson(dir / "failed.json");
     EXPECT_NE(FindInTree(tree, "CanvasRoot/Canvas/DressPanel"), nullptr) << "still dressing";
-    EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/PlaceholderRoomPanel"), nullptr);
+    EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Node(tree, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Selected(tree, 4), std::set<int>{4002}) << "the character is as it was";
     const auto* toast = FindInTree(tree, "CanvasRoot/CanvasTips/Toast/Text");

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -35,6 +36,7 @@ using nlohmann::json;
 constexpr const char* kSvgExt = ".svg";
 constexpr const char* kMetaExt = ".meta.json";
 constexpr const char* kThumbRule = "thumbs.json";
+constexpr const char* kPartsRule = "parts.json";
 constexpr int kMaxTrimmed = kMaxPageSide - 2 * kPadding;
 
 struct SpriteSource {
@@ -66,6 +68,7 @@ struct AtlasSource {
     std::vector<SpriteSource> sprites;  // sorted by name once scanning is done
     std::vector<std::string> errors;
     std::string key;
+    bool parts = false;  // every sprite also as a page file of its own
 };
 
 struct PreviousAtlas {
@@ -290,6 +293,7 @@ std::string ThumbKey(const SpriteSource& s) {
 std::string AtlasKey(const AtlasSource& a) {
     ContentHash h;
     h.Add("atlas").Add(kToolVersion).Add(kLayoutVersion).Add(a.path);
+    if (a.parts) h.Add("parts");
     for (const SpriteSource& s : a.sprites) {
         h.Add(s.name).Add(s.key);
         for (int b : s.border) h.Add(static_cast<uint64_t>(b));
@@ -308,6 +312,7 @@ const SpriteSource* FindByName(const std::vector<SpriteSource>& sorted, const st
 std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& result) {
     std::map<std::string, AtlasSource> atlases;
     std::map<std::string, fs::path> rules;
+    std::set<std::string> partsFolders;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(src, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -322,6 +327,10 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
         const std::string folder = rel.parent_path().generic_string();
         if (file == kThumbRule) {
             if (!folder.empty()) rules[folder] = it->path();
+            continue;
+        }
+        if (file == kPartsRule) {
+            if (!folder.empty()) partsFolders.insert(folder);
             continue;
         }
         if (EndsWith(file, kMetaExt)) {
@@ -419,6 +428,8 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
         for (auto& t : thumbs) list.push_back(std::move(t));
         std::sort(list.begin(), list.end(), byName);
     }
+    for (const std::string& folder : partsFolders)
+        if (auto it = atlases.find(folder); it != atlases.end()) it->second.parts = true;
     for (auto& [path, atlas] : atlases) atlas.key = AtlasKey(atlas);
     return atlases;
 }
@@ -516,6 +527,15 @@ std::string PageFileName(const std::string& atlasPath, size_t page) {
     return fs::path(atlasPath).filename().string() + "_" + std::to_string(page) + ".pxz";
 }
 
+// A sprite's own page: its place on the atlas page with the extruded edge around it.
+Image PartOf(const Image& page, int x, int y, int w, int h) {
+    Image part(w, h);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(&part.rgba[static_cast<size_t>(row) * w * 4],
+                    &page.rgba[(static_cast<size_t>(y + row) * page.width + x) * 4], static_cast<size_t>(w) * 4);
+    return part;
+}
+
 struct AtlasBuild {
     std::vector<std::string> outputs;
     std::map<std::string, std::pair<std::string, uintmax_t>> digests;
@@ -579,22 +599,27 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
 
     // Encoding the pictures is most of the work of a build, so it is spread over the threads.
     const fs::path atlasDir = fs::path(atlas.path).parent_path();
-    const size_t files = pages.size() + sprites.size();
     for (size_t p = 0; p < pages.size(); ++p)
         build.outputs.push_back((atlasDir / index.pages[p]).generic_string());
     for (size_t i = 0; i < sprites.size(); ++i)
         build.outputs.push_back("sprites/" + atlas.path + "/" + atlas.sprites[i].name + ".png");
-    std::vector<std::pair<std::string, uintmax_t>> digests(files);
+    const size_t partsFrom = build.outputs.size();
+    if (atlas.parts)
+        for (size_t i = 0; i < sprites.size(); ++i)
+            build.outputs.push_back(engine::AtlasIndex::PartFile(atlas.path, atlas.sprites[i].name));
+    const size_t allFiles = build.outputs.size();
+    std::vector<std::pair<std::string, uintmax_t>> digests(allFiles);
     std::atomic<int> written{0}, encoded{0};
     std::mutex failMutex;
     std::exception_ptr failure;
-    ParallelFor(files, jobs, [&](size_t f) {
+    ParallelFor(allFiles, jobs, [&](size_t f) {
         try {
             const std::string& rel = build.outputs[f];
-            // A sprite's own picture follows from its render key alone.
-            const std::string digest = f < pages.size()
-                                           ? PageDigest(pages[f])
-                                           : ContentHash().Add(kLayoutVersion).Add(atlas.sprites[f - pages.size()].key).Hex();
+            // A sprite's own picture, and its part, follow from its render key alone.
+            const std::string digest =
+                f < pages.size()  ? PageDigest(pages[f])
+                : f >= partsFrom ? ContentHash().Add(kLayoutVersion).Add("part").Add(atlas.sprites[f - partsFrom].key).Hex()
+                                 : ContentHash().Add(kLayoutVersion).Add(atlas.sprites[f - pages.size()].key).Hex();
             if (previous) {
                 auto it = previous->digests.find(rel);
                 std::error_code ec;
@@ -605,7 +630,13 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
                 }
             }
             std::string png;
-            if (f < pages.size()) {
+            if (f >= partsFrom) {
+                const size_t i = f - partsFrom;
+                const Rect place = pack.place[i];
+                const Image part = PartOf(pages[pack.page[i]], place.x, place.y, sprites[i]->trim.w + 2 * kPadding,
+                                          sprites[i]->trim.h + 2 * kPadding);
+                png = engine::PixelPage::EncodeRGBA(part.rgba.data(), part.width, part.height);
+            } else if (f < pages.size()) {
                 png = engine::PixelPage::EncodeRGBA(pages[f].rgba.data(), pages[f].width, pages[f].height);
             } else {
                 const RenderedSprite& r = *sprites[f - pages.size()];
@@ -620,7 +651,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
         }
     });
     if (failure) std::rethrow_exception(failure);
-    for (size_t f = 0; f < files; ++f) build.digests[build.outputs[f]] = digests[f];
+    for (size_t f = 0; f < allFiles; ++f) build.digests[build.outputs[f]] = digests[f];
     build.written = written;
     build.encoded = encoded;
     // The index goes last: a reader that sees it also finds the pages it names.

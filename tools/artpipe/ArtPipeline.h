@@ -19,6 +19,10 @@
 //                                                  every row of a line-per-record table (path
 //                                                  relative to the source root) that matches,
 //                                                  named by its "ID" (or "idField")
+// A folder may hold "parts.json" (any content): its atlas then also writes every sprite as a page
+// file of its own, <out>/<atlas>_parts/<name>.pxz (engine::AtlasIndex::PartFile), for pictures the
+// game assembles into pages of what it draws together (the worn items of a character).
+//
 // The content of each source sprite is fitted, centred, into w x h less the padding. An SVG of the
 // same name in the folder is a hand-drawn thumbnail and wins.
 //

@@ -152,6 +152,8 @@ TEST_F(LifecycleTest, PhasesOfOneFrame) {
     int frame = 0;
     driver->onUpdate = [&] {
         trace.push_back("update " + std::to_string(++frame));
+        // Something on screen changes in the second frame too, or it would draw nothing.
+        if (frame == 2) list->SetAnchoredPosition({1, 0});
         if (frame != 1) return;
         Node::Destroy(victim);
         (void)driver->StartRoutine(AwaitNextFrame(&trace, engine_.get()));

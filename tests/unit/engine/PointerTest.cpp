@@ -266,6 +266,18 @@ TEST_F(PointerTest, InputFieldEditing) {
     type("c");
     EXPECT_EQ(field->text(), "abc");
     EXPECT_EQ(ends, (std::vector<std::string>{"a", "ab"}));
+
+    // Switched off or destroyed while being typed into, the field lets go of the keyboard.
+    field->node()->SetActive(false);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(engine_->Events().selected.Get(), nullptr);
+    field->node()->SetActive(true);
+    Tap(100, 25);
+    ASSERT_TRUE(field->isFocused());
+    engine::Node::Destroy(field->node());
+    Frames(1);
+    EXPECT_EQ(engine_->Events().selected.Get(), nullptr);
+    type("after");
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ protected:
     PanelController& Panels() { return PanelController::Instance(); }
     engine::Node& Layer(const char* name) { return root->Get(name); }
 
+    // The scene's persistent data folder.
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+
     std::unique_ptr<engine::Engine> eng;
     engine::Node* root = nullptr;
 

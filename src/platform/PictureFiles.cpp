@@ -1,0 +1,179 @@
+#include "platform/PictureFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/SafeWrite.h"
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+namespace {
+
+std::string& Stored() {
+    static std::string path;
+    return path;
+}
+
+std::string WithSlash(std::string p) {
+    if (!p.empty() && p.back() != '/') p.push_back('/');
+    return p;
+}
+
+std::string Normal(const std::string& p) {
+    return WithSlash(std::filesystem::path(p).lexically_normal().string());
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+#if defined(__linux__) && !defined(__ANDROID__)
+std::string HomeFolder() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    const struct passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : std::string();
+}
+
+std::string ReadUserDirs(const std::string& home) {
+    std::string file;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && c[0] == '/')
+        file = WithSlash(c) + "user-dirs.dirs";
+    else if (!home.empty())
+        file = WithSlash(home) + ".config/user-dirs.dirs";
+    if (file.empty()) return {};
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+#endif
+
+}  // namespace
+
+std::string PicturesDirFromUserDirs(std::string_view text, const std::string& home) {
+    std::string found;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        constexpr std::string_view key = "XDG_PICTURES_DIR";
+        if (line.substr(0, key.size()) != key) continue;
+        line = Trim(line.substr(key.size()));
+        if (line.empty() || line.front() != '=') continue;
+        line = Trim(line.substr(1));
+        // The file's format: a double-quoted "$HOME/…" or absolute path.
+        if (line.size() < 2 || line.front() != '"' || line.back() != '"') continue;
+        line = line.substr(1, line.size() - 2);
+        std::string value;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size())
+                value.push_back(line[++i]);
+            else
+                value.push_back(line[i]);
+        }
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            if (home.empty()) continue;
+            value = home + value.substr(5);
+        }
+        if (value.empty() || value.front() != '/') continue;
+        found = Normal(value);  // the last usable line wins, as xdg-user-dir reads it
+    }
+    return found;
+}
+
+std::string UserPicturesFolder(const char* xdgPicturesDir, std::string_view userDirsText, const char* home) {
+    if (xdgPicturesDir && xdgPicturesDir[0] == '/') return Normal(xdgPicturesDir);
+    const std::string h = home && home[0] == '/' ? std::string(home) : std::string();
+    if (std::string fromFile = PicturesDirFromUserDirs(userDirsText, h); !fromFile.empty()) return fromFile;
+    if (h.empty()) return {};
+    return Normal(h + "/Pictures");
+}
+
+std::string PicturesFolder() {
+    if (!Stored().empty()) return Stored();
+#if defined(__ANDROID__)
+    return "/storage/emulated/0/Camera/screenshot/";
+#elif defined(__linux__)
+    const std::string home = HomeFolder();
+    std::string base = UserPicturesFolder(std::getenv("XDG_PICTURES_DIR"), ReadUserDirs(home), home.c_str());
+    if (base.empty()) {
+        // No home at all: beside the working folder is the one place left the player can find.
+        std::error_code ec;
+        base = WithSlash(std::filesystem::current_path(ec).string());
+    }
+    return base + kPicturesSubfolder + "/";
+#else
+    return std::string(kPicturesSubfolder) + "/";
+#endif
+}
+
+void SetPicturesFolder(const std::string& path) {
+    if (path.empty()) {
+        Stored().clear();
+        return;
+    }
+    std::error_code ec;
+    Stored() = Normal(std::filesystem::absolute(path, ec).string());
+    if (ec) Stored() = Normal(path);
+}
+
+std::string PictureStamp(const std::tm& t) {
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &t);
+    return buf;
+}
+
+std::tm LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem, const std::string& extension,
+                             std::span<const uint8_t> bytes) {
+    PictureWrite out;
+    const std::string dir = WithSlash(folder);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+        out.error = "cannot create the pictures folder " + dir + (ec ? ": " + ec.message() : std::string());
+        return out;
+    }
+    // Beyond this many pictures in one second something is wrong with the clock or the folder.
+    constexpr int kMaxSameSecond = 1000;
+    for (int n = 1; n <= kMaxSameSecond; ++n) {
+        const std::string name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+        // The staging file is hidden, so a picture viewer watching the folder never lists it.
+        WriteResult r = WriteNewFileAtomically(dir + name, bytes, dir + "." + name + ".part");
+        if (r) {
+            out.ok = true;
+            out.path = dir + name;
+            return out;
+        }
+        if (!r.exists) {
+            out.error = r.error;
+            return out;
+        }
+    }
+    out.error = "cannot save " + dir + stem + extension + ": " + std::to_string(kMaxSameSecond) +
+                " pictures of that second exist";
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,231 @@
+#include "room/RoomCharacters.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "data/CommonData.h"
+#include "data/ConstClass.h"
+#include "data/LocalDataManager.h"
+#include "dress/DressRole.h"
+#include "dress/RoleItem.h"
+#include "engine/Graphic.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Selectable.h"
+#include "engine/Template.h"
+#include "room/RoomAssets.h"
+#include "room/RoomMoveItem.h"
+#include "room/RoomPanel.h"
+#include "shell/PanelController.h"
+
+namespace {
+void ShowSprite(engine::Image* img, SpritePtr sprite) {
+    if (!img) return;
+    const bool has = sprite != nullptr;
+    img->SetSprite(std::move(sprite));
+    img->SetEnabled(has);
+    if (has) img->SetNativeSize();
+}
+
+std::string BodyFile(int number) {
+    return std::string("/") + ConstClass::BodyDir + ConstClass::BodySave + std::to_string(number) + ".data";
+}
+
+bool ParseNumber(const std::string& name, int& out) {
+    static const std::string prefix = std::string(ConstClass::BodySave).substr(1), suffix = ".data";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const char* b = name.data() + prefix.size();
+    const char* e = name.data() + name.size() - suffix.size();
+    auto [ptr, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && ptr == e;
+}
+}  // namespace
+
+void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor, bool animate) {
+    CommonData& common = CommonData::Instance();
+    const int hand = common.GetGlobalInt("handSmall");
+    TemplatePtr layerTpl = RoomTemplate("Prefabs/Role/RoomRoleItem");
+    TemplatePtr overlayTpl = RoomTemplate(DressRole::kAddImageTemplate);
+    if (!record.roleData) return;
+    auto& table = common.DressTableData();
+    for (int id : *record.roleData) {
+        auto found = table.find(id);
+        if (found == table.end()) {
+            // An item the catalogue no longer has: the rest of the character still shows.
+            engine::Log::Warning("saved character " + std::to_string(record.SaveNameID) + " wears unknown item " +
+                                 std::to_string(id) + "; it is left out");
+            continue;
+        }
+        const DressJsonObject& r = found->second;
+        engine::Node* layer = layerTpl->Instantiate(&root);
+        auto* picture = layer->GetComponent<engine::Image>();
+        ShowSprite(picture, RoomLoader().LoadImgSprite(r.BigEquipTypeID, id));
+        SpritePtr overlaySprite;
+        bool overlay = true;
+        bool tintOverlay = false;
+        if (r.SmallEquipType == hand) {
+            auto colour = common.BodyColor.find(record.BodyColor);
+            outColor = DressRole::ParseColorText(colour == common.BodyColor.end() ? std::string() : colour->second.colorLabel);
+            overlaySprite = RoomLoader().LoadhandImgSprite(r.BigEquipTypeID, id);
+            tintOverlay = true;
+        } else if (r.BigEquipTypeID == BigEquipType::FrontHair || r.BigEquipTypeID == BigEquipType::BackHair) {
+            outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
+            if (picture) picture->SetColor(outColor);
+            overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
+        } else {
+            overlay = false;
+        }
+        if (overlay) {
+            engine::Node* o = overlayTpl->Instantiate(layer);
+            auto* img = o->GetComponent<engine::Image>();
+            if (!overlaySprite) {
+                o->SetActive(false);
+            } else if (img) {
+                o->SetActive(true);
+                if (tintOverlay) img->SetColor(outColor);
+                ShowSprite(img, overlaySprite);
+            }
+        }
+        if (animate && r.aminType != AnimType::None) {
+            auto* anim = layer->AddComponent<RoleItem>();
+            anim->m_table = r;
+        }
+    }
+}
+
+void RoomGridRole::CreateRole(const LocalRoleData* data) {
+    if (data) DrawSavedCharacter(*node(), *data, outColor, false);
+}
+
+void RoomRole::CreateRole(const LocalRoleData* data) {
+    if (data) DrawSavedCharacter(*node(), *data, outColor, true);
+}
+
+// --- the character cell -----------------------------------------------------------------------
+
+RoomGridBodyItem::RoomGridBodyItem(engine::Node* node, LocalRoleData record)
+    : transform(node), localRoleData(std::move(record)) {
+    CreateTransform = &node->Get("Player");
+    engine::Node* preview = RoomTemplate("Prefabs/Role/RoomGridRole")->Instantiate(CreateTransform.Get());
+    if (auto* role = preview->GetComponent<RoomGridRole>()) role->CreateRole(&localRoleData);
+    inputName = node->Get("InputField").GetComponent<engine::InputField>();
+}
+
+std::shared_ptr<RoomGridBodyItem> RoomGridBodyItem::Make(engine::Node* node, LocalRoleData record) {
+    node->SetName(node->Name() + "_" + std::to_string(record.SaveNameID));
+    auto cell = std::make_shared<RoomGridBodyItem>(node, std::move(record));
+    cell->Wire();
+    return cell;
+}
+
+void RoomGridBodyItem::Wire() {
+    engine::Node* node = transform.Get();
+    std::weak_ptr<RoomGridBodyItem> self = weak_from_this();
+    if (engine::InputField* field = inputName.Get()) {
+        field->characterLimit = kNameLimit;
+        // Filling in the saved name is not a rename: the listener comes after it, so opening the
+        // room rewrites no file.
+        field->SetText(RoomMoveItem::Drawable(localRoleData.NickName.value_or(std::string())));
+        // What the fonts cannot draw is dropped as it is typed (before the rename writes it).
+        field->onValueChanged.AddListener(node, [self](const std::string& name) {
+            auto cell = self.lock();
+            engine::InputField* f = cell ? cell->inputName.Get() : nullptr;
+            if (!f) return;
+            if (const std::string clean = RoomMoveItem::Drawable(name); clean != name) f->SetText(clean);
+        });
+        field->onValueChanged.AddListener(node, [self](const std::string& name) {
+            if (auto cell = self.lock()) cell->ChangeNickName(name);
+        });
+    }
+    auto bind = [&](engine::Node* n, void (RoomGridBodyItem::*call)()) {
+        if (!n) return;
+        if (auto* button = n->GetComponent<engine::Button>())
+            button->onClick.AddListener(n, [self, call] {
+                if (auto cell = self.lock()) ((*cell).*call)();
+            });
+    };
+    if (auto* button = node->GetComponent<engine::Button>())
+        button->onClick.AddListener(node, [self] {
+            if (auto cell = self.lock()) cell->AddRoomPlayer();
+        });
+    bind(node->Find("Delete"), &RoomGridBodyItem::Delete);
+    bind(node->Find("Edit"), &RoomGridBodyItem::Edit);
+}
+
+void RoomGridBodyItem::ChangeNickName(const std::string&) {
+    engine::InputField* field = inputName.Get();
+    if (!field) return;
+    localRoleData.NickName = field->text();
+    std::error_code ec;
+    std::filesystem::create_directories(LocalDataManager::DataPath(ConstClass::BodyDir), ec);
+    LocalDataManager::Instance().SaveData(localRoleData, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
+}
+
+engine::Node* RoomGridBodyItem::AddRoomPlayer() {
+    RoomPanel* panel = RoomPanel::_instance;
+    engine::Node* content = panel ? panel->Content.Get() : nullptr;
+    if (!content) return nullptr;
+    engine::Node* obj = panel->PlaceCharacter(localRoleData);
+    if (!obj) return nullptr;
+    if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
+    return obj;
+}
+
+void RoomGridBodyItem::Delete() {
+    if (engine::Node* n = transform.Get()) engine::Node::Destroy(n);
+    const std::string path = LocalDataManager::DataPath(BodyFile(localRoleData.SaveNameID));
+    std::error_code ec;
+    // A file already gone deletes nothing; the number stays used ("BodySaveSum" never goes back).
+    if (!std::filesystem::remove(path, ec) && ec)
+        engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) + " could not be deleted: " + ec.message());
+}
+
+void RoomGridBodyItem::Edit() {
+    RoomPanel::LeaveForDressScreen(DressOpenType::Edit, localRoleData.SaveNameID);
+}
+
+// --- the list ---------------------------------------------------------------------------------
+
+std::vector<SavedCharacterFile> ListSavedCharacters() {
+    const std::filesystem::path dir = LocalDataManager::DataPath(ConstClass::BodyDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::vector<SavedCharacterFile> files;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        SavedCharacterFile f;
+        f.name = it->path().filename().string();
+        if (!ParseNumber(f.name, f.number)) {
+            engine::Log::Warning("BodyDir holds \"" + f.name + "\", which is not a character file; it is left alone");
+            continue;
+        }
+        files.push_back(std::move(f));
+    }
+    if (ec) engine::Log::Warning("the character folder could not be listed: " + ec.message());
+    std::stable_sort(files.begin(), files.end(),
+                     [](const SavedCharacterFile& a, const SavedCharacterFile& b) { return a.number > b.number; });
+    return files;
+}
+
+std::vector<std::shared_ptr<RoomGridBodyItem>> BuildCharacterList(engine::Node& parent) {
+    std::vector<std::shared_ptr<RoomGridBodyItem>> cells;
+    TemplatePtr cellTpl = RoomTemplate("Prefabs/Room/RoomGridBodyItem");
+    for (const SavedCharacterFile& f : ListSavedCharacters()) {
+        auto record = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + "/" + f.name);
+        if (!record) {
+            // Kept on disk as it is: it may be a newer game's file or one a fix can still read.
+            engine::Log::Warning("character file " + f.name + " could not be read; it is not listed");
+            continue;
+        }
+        // The number in the name is the one the file answers to (renaming and deleting use it).
+        record->SaveNameID = f.number;
+        cells.push_back(RoomGridBodyItem::Make(cellTpl->Instantiate(&parent), std::move(*record)));
+    }
+    return cells;
+}

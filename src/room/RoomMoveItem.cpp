@@ -1,0 +1,141 @@
+#include "room/RoomMoveItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/CommonData.h"
+#include "data/GameData.h"
+#include "engine/FontSystem.h"
+#include "engine/Graphic.h"
+#include "engine/Node.h"
+#include "engine/Selectable.h"
+#include "engine/Text.h"
+#include "room/RoomPanel.h"
+
+namespace {
+// Room of the bubble around its text (the art's tail sits in the bottom border).
+constexpr float kChatPadX = 112, kChatPadY = 104, kChatMinHeight = 200;
+}  // namespace
+
+std::string RoomMoveItem::Drawable(const std::string& utf8) {
+    std::u32string out;
+    engine::FontSystem& fonts = engine::FontSystem::Instance();
+    // Without fonts (a broken install) nothing can be told apart: keep the text for when they are back.
+    const bool checkFaces = !fonts.FaceFor(U'a', true).file.empty();
+    for (char32_t c : engine::FontSystem::DecodeUtf8(utf8)) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFFFD) continue;
+        // Joiners and variation selectors only make sense inside emoji, which are dropped.
+        if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) continue;
+        if (checkFaces && c != U' ' && fonts.FaceFor(c, true).file.empty()) continue;
+        out += c;
+    }
+    return engine::FontSystem::EncodeUtf8(out);
+}
+
+void RoomMoveItem::Awake() {
+    m_Rect = node();
+    image = node()->GetComponent<engine::Image>();
+    if (engine::InputField* field = Text()) {
+        field->characterLimit = kChatCharacterLimit;
+        if (!wired_) {
+            wired_ = true;
+            // Typed text is filtered before the field keeps it, so the save holds what is shown.
+            field->onValueChanged.AddListener(this, [this](const std::string& value) {
+                const std::string clean = Drawable(value);
+                if (clean != value) {
+                    if (engine::InputField* f = Text()) f->SetText(clean);
+                }
+            });
+            field->onDisplayChanged.AddListener(this, [this](const std::string& shown) { ShowChat(shown); });
+        }
+        ShowChat(field->DisplayText());
+    }
+}
+
+engine::InputField* RoomMoveItem::Text() {
+    if (!text) {
+        if (engine::Node* n = node()->Find("InputField")) text = n->GetComponent<engine::InputField>();
+    }
+    return text.Get();
+}
+
+void RoomMoveItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
+    engine::Image* img = image ? image.Get() : node()->GetComponent<engine::Image>();
+    if (!img) return;
+    image = img;
+    const bool has = sprite != nullptr;
+    img->SetSprite(std::move(sprite));
+    // A missing picture is not drawn (no white box), but the object can still be grabbed.
+    engine::Color c = img->color();
+    c.a = has ? 1.f : 0.f;
+    img->SetColor(c);
+    if (has) img->SetNativeSize();
+    if (engine::InputField* field = Text()) ShowChat(field->DisplayText());
+}
+
+void RoomMoveItem::SetText(const std::string& value) {
+    if (engine::InputField* field = Text()) {
+        field->characterLimit = kChatCharacterLimit;
+        field->SetText(Drawable(value));
+        ShowChat(field->DisplayText());
+    }
+}
+
+std::string RoomMoveItem::ChatText() {
+    engine::InputField* field = Text();
+    return field ? field->text() : std::string();
+}
+
+void RoomMoveItem::ShowChat(const std::string& shown) {
+    engine::Node* label = node()->Find("Text");
+    engine::Text* t = label ? label->GetComponent<engine::Text>() : nullptr;
+    if (!t) return;
+    t->SetText(shown);
+    // The bubble fits its text: as wide as the line needs within the limits, taller when it wraps.
+    engine::TextStyle style = t->style();
+    style.bestFit = false;
+    const int maxText = static_cast<int>(kChatMaxWidth - kChatPadX);
+    const auto size = engine::FontSystem::Instance().Measure(shown.empty() ? " " : shown, style, maxText);
+    const float w = std::clamp(static_cast<float>(size.width) + kChatPadX, kChatMinWidth, kChatMaxWidth);
+    const float h = std::max(kChatMinHeight, static_cast<float>(size.height) + kChatPadY);
+    node()->SetSize({std::round(w), std::round(h)});
+}
+
+void RoomMoveItem::SetOffset() {
+    GameData& game = CommonData::Instance().GameData();
+    const int p = game.RoomPos();
+    node()->SetAnchoredPosition({static_cast<float>(p), static_cast<float>(p)});
+    game.SetRoomPos(p + 10);
+}
+
+void RoomMoveItem::OnPointerDown(engine::PointerEventData&) { node()->SetAsLastSibling(); }
+
+void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
+    isDrag = true;
+    if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
+    // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
+    // point is where the finger went down, not where the drag threshold was crossed, so the object
+    // catches up with the finger and then stays under it exactly.
+    m_offset = m_isPrecision ? node()->Position() - e.pressPosition : engine::Vec2{};
+    OnDrag(e);
+}
+
+void RoomMoveItem::OnDrag(engine::PointerEventData& e) {
+    if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return;
+    node()->SetPosition(e.position + m_offset);
+}
+
+void RoomMoveItem::OnEndDrag(engine::PointerEventData& e) {
+    if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(false);
+    engine::Node* over = e.pointerCurrentRaycast;
+    if (over && over->Name() == "Delete") engine::Node::Destroy(node());
+}
+
+void RoomMoveItem::OnPointerClick(engine::PointerEventData&) {
+    if (moveType != RoomMoveType::Chat) return;
+    if (isDrag) {
+        isDrag = false;
+        return;
+    }
+    if (engine::InputField* field = Text()) field->ActivateInputField();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Every object placed in a room carries this: a press brings it to the front, a drag moves it
+// keeping the grab point under the finger and shows the delete zone, a release over the delete zone
+// removes it, and a tap on a chat bubble starts typing its text (the bubble grows with the text).
+#include <memory>
+#include <string>
+
+#include "data/GameEnums.h"
+#include "engine/Behaviour.h"
+#include "engine/EventSystem.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Texture.h"
+
+namespace engine {
+class Image;
+class InputField;
+class Node;
+class Text;
+}  // namespace engine
+
+class RoomMoveItem : public engine::Behaviour,
+                     public engine::IPointerDownHandler,
+                     public engine::IPointerClickHandler,
+                     public engine::IBeginDragHandler,
+                     public engine::IDragHandler,
+                     public engine::IEndDragHandler {
+public:
+    RoomMoveType moveType = RoomMoveType::Decorate;
+    bool m_isPrecision = true;
+    int SaveDataID = 0;
+    engine::Vec2 m_offset{};
+    engine::Weak<engine::Node> m_Rect;
+    engine::Weak<engine::Image> image;
+    bool isDrag = false;
+
+    // Longest bubble text, in code points: one line of chat, and what a bubble can still show.
+    static constexpr int kChatCharacterLimit = 40;
+    // Bubble width grows with the text between these (UI units); the text wraps past the widest.
+    static constexpr float kChatMinWidth = 360, kChatMaxWidth = 860;
+
+    void SetSprite(std::shared_ptr<engine::Sprite> sprite);
+    void SetText(const std::string& text);
+    // The text a chat bubble holds (what was typed, without the caret or a composition).
+    std::string ChatText();
+    void SetOffset();
+    engine::InputField* Text();
+
+    void Awake() override;
+    void OnPointerDown(engine::PointerEventData& e) override;
+    void OnBeginDrag(engine::PointerEventData& e) override;
+    void OnDrag(engine::PointerEventData& e) override;
+    void OnEndDrag(engine::PointerEventData& e) override;
+    void OnPointerClick(engine::PointerEventData& e) override;
+
+    // Keeps what the fonts can draw: code points no shipped font has (most emoji) are dropped
+    // rather than shown as boxes; line breaks and controls go too (a bubble holds one line).
+    static std::string Drawable(const std::string& utf8);
+
+private:
+    void ShowChat(const std::string& shown);
+    engine::Weak<engine::InputField> text;
+    bool wired_ = false;
+};
