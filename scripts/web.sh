@@ -6,7 +6,7 @@
 #   scripts/web.sh --serve    serve what was built last
 #   PORT=9000 scripts/web.sh  another port
 #
-# The libraries (SDL2, SDL2_image, SDL2_mixer, FreeType, HarfBuzz, SQLite, zstd) are
+# The libraries (SDL2, SDL2_mixer, FreeType, HarfBuzz, SQLite, zstd, libpng, zlib) are
 # built from Debian's own source packages into build/web-deps/ (or $WARDROBE_WEB_DEPS) the first
 # time and reused after; delete that folder to build them again. The game itself is built in build/web/ from the same
 # CMake targets as the desktop, with the browser's platform switch on. The packed art, tables and
@@ -143,6 +143,35 @@ build_sqlite() {
   echo "web.sh: sqlite3 built in $((SECONDS - t0)) s"
 }
 
+# zlib and libpng: a few plain C files each, compiled by emcc as they stand (libpng with the
+# configuration it ships for builds without its configure step). Nothing to configure.
+build_png() {
+  [ -f "$PREFIX/.built-libpng" ] && return 0
+  local zsrc psrc t0=$SECONDS
+  zsrc=$(fetch zlib zlib)/tree
+  psrc=$(fetch libpng libpng1.6)/tree
+  echo "web.sh: building zlib and libpng (compiled by emcc as they stand)"
+  local obj=$DEPS/src/png-objects
+  rm -rf "$obj" && mkdir -p "$obj/z" "$obj/png" "$PREFIX/lib" "$PREFIX/include"
+  local f pids=()
+  for f in adler32 crc32 deflate inffast inflate inftrees trees zutil compress uncompr; do
+    emcc -O2 -DHAVE_UNISTD_H -c "$zsrc/$f.c" -o "$obj/z/$f.o" & pids+=($!)
+  done
+  cp "$psrc/scripts/pnglibconf.h.prebuilt" "$obj/png/pnglibconf.h"
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio \
+           pngwrite pngwtran pngwutil; do
+    emcc -O2 -DPNG_ARM_NEON_OPT=0 -I"$obj/png" -I"$zsrc" -c "$psrc/$f.c" -o "$obj/png/$f.o" & pids+=($!)
+    # As many compilers at once as there are jobs.
+    if [ ${#pids[@]} -ge "$JOBS" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  done
+  for f in "${pids[@]}"; do wait "$f"; done
+  emar rcs "$PREFIX/lib/libz.a" "$obj"/z/*.o
+  emar rcs "$PREFIX/lib/libpng16.a" "$obj"/png/*.o
+  cp "$zsrc/zlib.h" "$zsrc/zconf.h" "$psrc/png.h" "$psrc/pngconf.h" "$obj/png/pnglibconf.h" "$PREFIX/include/"
+  touch "$PREFIX/.built-zlib" "$PREFIX/.built-libpng"
+  echo "web.sh: zlib and libpng built in $((SECONDS - t0)) s"
+}
+
 lib_zstd() {
   cmake_lib zstd libzstd=1.5.4+dfsg2-5 -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_BUILD_PROGRAMS=OFF \
     -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF
@@ -159,26 +188,20 @@ lib_sdl() {
   cmake_lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
     -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_VIRTUAL_JOYSTICK=OFF -DSDL_DISKAUDIO=OFF \
     -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF
-  # The two need SDL installed, not each other.
-  cmake_lib sdl2-image libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SVG=OFF \
-    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_AVIF=OFF \
-    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" &
-  local image=$!
   cmake_lib sdl2-mixer libsdl2-mixer -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_SAMPLES=OFF \
     -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
-  wait "$image"
 }
 
 build_libraries() {
   mkdir -p "$DEPS/src" "$PREFIX"
   EMCC_VERSION=$(emcc --version | head -1)
-  # Sources first, one at a time (apt-get works best alone); then four chains side by side, each
+  # Sources first, one at a time (apt-get works best alone); then five chains side by side, each
   # library after those it needs: a configure step is one process doing one check after another,
   # so the others' compilers use the cores meanwhile.
   local name package
   for pair in zstd:libzstd=1.5.4+dfsg2-5 freetype:freetype harfbuzz:harfbuzz sqlite3:sqlite3 sdl2:libsdl2 \
-              sdl2-image:libsdl2-image sdl2-mixer:libsdl2-mixer; do
+              sdl2-mixer:libsdl2-mixer zlib:zlib libpng:libpng1.6; do
     name=${pair%%:*} package=${pair#*:}
     [ -f "$PREFIX/.built-$name" ] || fetch "$name" "$package" >/dev/null
   done
@@ -187,6 +210,7 @@ build_libraries() {
   lib_text & pids+=($!)
   lib_zstd & pids+=($!)
   build_sqlite & pids+=($!)
+  build_png & pids+=($!)
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   if [ "$failed" -ne 0 ]; then echo "web.sh: a library failed to build (its log is shown above)" >&2; exit 1; fi
   echo "web.sh: libraries ready in $((SECONDS - t0)) s"

@@ -1,2 +1,0 @@
-# emcc (Emscripten gcc/clang-like replacement + linker emulating GNU ld) 3.1.6 ()
-# Configure check results for sdl2-image (written by scripts/web.sh from a full configure).
