@@ -7,10 +7,13 @@
    within the tolerance below.
 2. The player's steps (PLAY below), tapped at the points where the desktop's `tap` presses, do in
    the browser what they do on the desktop: a tap on start opens the dress screen, two hairs are
-   put on, the character is saved and the room screen opens; the screenshots after the tap on
-   start, after dressing and after saving match the desktop's. The sound device opens with the
-   first tap, not before.
-3. What the game stores survives a reload: the saved character comes back as the game reads it
+   put on, the character picture is taken, the character is saved and the room screen opens, and
+   the room is captured in screenshot mode; the screenshots of the dress screen, the dressed
+   character and the room screen match the desktop's. The sound device opens with the first tap,
+   not before.
+3. The two pictures the player took (the character and the room capture) arrive in Chromium's
+   downloads folder as PNG files of the sizes the desktop wrote them at.
+4. What the game stores survives a reload: the saved character comes back as the game reads it
    (the character count "BodySaveSum" from the preference store and the character file, through
    the page's `_wardrobe_saved_characters` hook, the same before and after and the same items as
    the desktop saved), the files in the data folder come back from IndexedDB byte for byte, and
@@ -49,19 +52,27 @@ MAX_DIFFERING = 0.06
 TRANSFER_GOAL_MB = 15.0
 # The player's steps after the start screen: the node tapped, frames run after it, and the name of
 # the screenshot then taken on both builds. Start opens the dress screen; back hair 3002 and front
-# hair 2003 are put on; Save and its confirmation keep the character and open the room screen.
+# hair 2003 are put on; the picture button keeps the character as a picture; Save and its
+# confirmation keep the character and open the room screen (the desktop waits for RoomPanel there);
+# the room's screenshot button opens screenshot mode, whose Screen button captures the room.
 PLAY = [
     ("Start", 240, "dress"),
     ("Tab3", 20, None),
     ("Cell3002", 30, None),
     ("Tab2", 20, None),
     ("Cell2003", 60, "worn"),
+    ("UI/PictureButton", 40, None),
     ("UI/Save", 40, None),
-    ("UI/SaveTip/bg/Yes", 120, "saved"),
+    ("UI/SaveTip/bg/Yes", 120, "room"),
+    ("UI/Screen", 60, None),
+    ("ScreenPanel/UI/Screen", 60, None),
 ]
+WAIT_PANEL = {"UI/SaveTip/bg/Yes": "RoomPanel"}
 WORN = {3002, 2003}
 SHOT_WHAT = {"dress": "after the tap on start (the dress screen)", "worn": "with two hairs put on",
-             "saved": "after saving (the room screen)"}
+             "room": "after saving (the room screen)"}
+# The pictures taken, by the end of their file names.
+PICTURES = {"_character.png": "the character picture", "_room.png": "the room capture"}
 
 
 def log(text):
@@ -150,11 +161,33 @@ def desktop_run(desktop, script_lines, data_dir):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     out = subprocess.run([os.path.join(desktop, "wardrobe"), "--headless", "--script", script, "--screen",
                           f"{WIDTH}x{HEIGHT}", "--dpi", "160", "--data-dir", os.path.join(data_dir, "data"),
-                          "--no-java", "--log-level", "error"],
+                          "--pictures-dir", os.path.join(data_dir, "pictures"), "--no-java", "--log-level", "error"],
                          env=env, capture_output=True, text=True, timeout=300)
     if out.returncode != 0:
         raise AssertionError(f"the desktop run failed ({out.returncode}): {out.stderr[-2000:]}")
     return out.stdout
+
+
+def png_size(path):
+    """Width and height from a PNG's header; ValueError when the file is not a PNG."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise ValueError(f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def pictures_in(folder):
+    """{ending in PICTURES: (file name, (width, height))} for the finished PNG files in `folder`."""
+    found = {}
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        for ending in PICTURES:
+            if name.endswith(ending):
+                try:
+                    found[ending] = (name, png_size(os.path.join(folder, name)))
+                except ValueError as e:
+                    found[ending] = (name, str(e))
+    return found
 
 
 def saved_role(desktop, path):
@@ -225,6 +258,8 @@ def main():
     lines = ["wait-frames 150", f"screenshot {out}/desktop-start.png"]
     for path, frames, shot in PLAY:
         lines += [f"print-centre {path}", f"tap {path}", f"wait-frames {frames}"]
+        if path in WAIT_PANEL:
+            lines.append(f"wait-panel {WAIT_PANEL[path]}")
         if shot:
             lines.append(f"screenshot {out}/desktop-{shot}.png")
     printed = desktop_run(args.desktop, lines, desk)
@@ -234,6 +269,12 @@ def main():
     if missing:
         raise AssertionError(f"the desktop run did not print the centres of {missing}: {printed}")
     desktop_role = saved_role(args.desktop, os.path.join(desk, "data", "BodyDir", "BodySave_1.data"))
+    desktop_pictures = pictures_in(os.path.join(desk, "pictures"))
+    if set(desktop_pictures) != set(PICTURES):
+        raise AssertionError(f"the desktop did not write both pictures: {desktop_pictures}")
+    downloads = os.path.join(out, "downloads")
+    shutil.rmtree(downloads, ignore_errors=True)
+    os.makedirs(downloads)
 
     port = free_port()
     server = subprocess.Popen([sys.executable, os.path.join(root, "scripts", "web_serve.py"), "--root", args.web,
@@ -246,6 +287,9 @@ def main():
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
         browser.call("Network.enable")
+        # What the page offers as downloads is saved here, under the names the page gives.
+        browser.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads},
+                     session=False)
         browser.call("Page.navigate", {"url": url})
         browser.wait_for("window.Module && Module.wardrobeFrames >= 3", 60, "the first frames")
         # The launch reads its tables in frame 1, starts the SDKs in frame 2 and opens the start
@@ -283,6 +327,18 @@ def main():
             check(share <= MAX_DIFFERING,
                   f"{SHOT_WHAT[shot]}: the page shows what the desktop shows, {share * 100:.2f} % of pixels "
                   f"differ (mean {mean:.1f})")
+        # The two pictures arrive as downloads (Chromium renames a finished one to its own name).
+        end = time.monotonic() + 30
+        while time.monotonic() < end and set(pictures_in(downloads)) != set(PICTURES):
+            browser.pump(0.2)
+        got = pictures_in(downloads)
+        for ending, what in PICTURES.items():
+            name, size = got.get(ending, (None, "no such download"))
+            want = desktop_pictures[ending][1]
+            check(size == want, f"{what} downloads as a PNG file ({name}: {size}) of the desktop's size {want}")
+        offered = browser.evaluate("(Module.wardrobeDownloads || []).map(d => d.name)")
+        check(sorted(offered) == sorted(n for n, _ in got.values()),
+              f"the page offered exactly the files that arrived ({offered})")
         moved, _ = compare(f"{out}/web-start.png", f"{out}/web-dress.png")
         check(moved > 0.25, f"the tap on start changed the screen ({moved * 100:.2f} % of the pixels)")
 
