@@ -23,7 +23,7 @@ function(wardrobe_web_target name)
     INTERFACE_COMPILE_OPTIONS "${T_OPTIONS}")
 endfunction()
 
-wardrobe_web_target(PkgConfig::SDL2 LIBS libSDL2_image.a libSDL2_mixer.a libSDL2.a INCLUDES ${_deps}/include/SDL2)
+wardrobe_web_target(PkgConfig::SDL2 LIBS libSDL2_mixer.a libSDL2.a INCLUDES ${_deps}/include/SDL2)
 set(SDL2_MIXER_INCLUDE_DIRS ${_deps}/include/SDL2)
 wardrobe_web_target(PkgConfig::FONTCONFIG)  # no fontconfig: the game's fonts ship with it
 # Line breaking: Debian's libunibreak source is not fetchable; the engine's own rules serve.
@@ -31,6 +31,7 @@ wardrobe_web_target(PkgConfig::UNIBREAK)
 wardrobe_web_target(PkgConfig::TEXTSHAPE LIBS libharfbuzz.a libfreetype.a INCLUDES ${_deps}/include/freetype2 ${_deps}/include/harfbuzz)
 wardrobe_web_target(PkgConfig::SQLITE LIBS libsqlite3.a)
 wardrobe_web_target(PkgConfig::ZSTD LIBS libzstd.a)
+wardrobe_web_target(PkgConfig::PNG LIBS libpng16.a libz.a)
 wardrobe_web_target(nlohmann_json::nlohmann_json)
 wardrobe_web_target(Threads::Threads)  # one thread: background work runs inline
 # jni.h (copied from the host's JDK) keeps the Java bridge's headers building; there is no Java

@@ -48,8 +48,8 @@ target_link_options(wardrobe PRIVATE
   -sINITIAL_MEMORY=134217728
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free"
-  "SHELL:-s EXPORTED_RUNTIME_METHODS=FS,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free,_wardrobe_saved_characters"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=FS,UTF8ToString,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency"
   # SDL's audio needs these two, which this emscripten does not pull in by itself. Read from a file:
   # their names start with a dollar sign, which no build tool passes on unharmed.
   "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_OUT}/library-funcs.json"

@@ -2,6 +2,7 @@
 // runs the real game with no display at a fixed time step, driven by a script.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -12,10 +13,16 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include <nlohmann/json.hpp>
 #endif
 
 #include "ScriptRunner.h"
 #include "ads/AdsComponents.h"
+#include "data/CommonData.h"
+#include "data/ConstClass.h"
+#include "data/GameData.h"
+#include "data/LocalDataManager.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -156,6 +163,40 @@ EM_JS(void, wardrobe_page_fit, (int* width, int* height), {
     HEAP32[width >> 2] = w;
     HEAP32[height >> 2] = h;
 });
+
+// The page's own look at what the player has kept, for its console and the browser test: the
+// character count from the preference store ("BodySaveSum") and every saved character the game
+// reads back from the data folder, as JSON:
+//   {"BodySaveSum": 1, "characters": [{"SaveNameID": 1, "NickName": "...", "roleData": [...]}]}
+// From the console: JSON.parse(UTF8ToString(Module._wardrobe_saved_characters())).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
+    static std::string text;
+    nlohmann::json out{{"BodySaveSum", CommonData::Instance().GameData().BodySaveSum()},
+                       {"characters", nlohmann::json::array()}};
+    std::error_code ec;
+    const std::filesystem::path folder = LocalDataManager::DataPath(ConstClass::BodyDir);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const auto role = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + "/" + name);
+        if (!role) {
+            out["unreadable"].push_back(name);
+            continue;
+        }
+        nlohmann::json ids = nlohmann::json::array();
+        if (role->roleData)
+            for (const int32_t id : *role->roleData) ids.push_back(id);
+        out["characters"].push_back({{"file", name},
+                                     {"SaveNameID", role->SaveNameID},
+                                     {"NickName", role->NickName.value_or("")},
+                                     {"HairColor", role->HairColor.value_or("")},
+                                     {"roleData", ids}});
+    }
+    text = out.dump();
+    return text.c_str();
+}
 
 // Where the browser build keeps its files: the packaged resources, and the data folder that
 // lives in IndexedDB.

@@ -38,7 +38,7 @@ struct NetworkState {
     uint64_t nextOrder = 0;
 };
 
-NetworkState& State() {
+NetworkState& DemoState() {
     static NetworkState state;
     return state;
 }
@@ -108,12 +108,12 @@ DemoNetworkSettings DemoNetworkSettings::Load() {
 DemoNetworkSettings TovikSDKNativeDemo::Settings() { return settingsSource ? settingsSource() : DemoNetworkSettings::Load(); }
 
 void TovikSDKNativeDemo::After(long ms, std::function<void()> what) {
-    NetworkState& st = State();
+    NetworkState& st = DemoState();
     st.timers.push_back({Clock::now() + std::chrono::milliseconds(ms), st.nextOrder++, std::move(what)});
 }
 
 void TovikSDKNativeDemo::Pump() {
-    NetworkState& st = State();
+    NetworkState& st = DemoState();
     const auto now = Clock::now();
     // What comes due runs in the order it was scheduled for; what it schedules waits a frame.
     std::vector<Timer> due;
@@ -127,7 +127,7 @@ void TovikSDKNativeDemo::Pump() {
 }
 
 void TovikSDKNativeDemo::Reset() {
-    State() = NetworkState{};
+    DemoState() = NetworkState{};
     debugLog = false;
 }
 
@@ -156,7 +156,7 @@ void TovikSDKNativeDemo::init(TovikInitListenerFn listener) {
     TovikInitListener = std::move(listener);
     After(50, [] {
         const bool fails = Settings().initFails;
-        State().initialised = !fails;
+        DemoState().initialised = !fails;
         if (!TovikInitListener) return;
         if (fails) TovikInitListener(false, "demo network set to fail its init");
         else TovikInitListener(true, "");
@@ -167,13 +167,13 @@ void TovikSDKNativeDemo::checkSDKInited(TovikInitListenerFn listener) {
     TovikInitListener = std::move(listener);
     After(0, [] {
         if (!TovikInitListener) return;
-        if (State().initialised) TovikInitListener(true, "");
+        if (DemoState().initialised) TovikInitListener(true, "");
         else TovikInitListener(false, "not initialised");
     });
 }
 
 void TovikSDKNativeDemo::registCallBack() {
-    State().listeners = {onAdload, onReward, onError, onClosed, onClicked};
+    DemoState().listeners = {onAdload, onReward, onError, onClosed, onClicked};
 }
 
 void TovikSDKNativeDemo::LoadEach(const std::vector<std::string>& ids, const std::string& type) {
@@ -182,27 +182,27 @@ void TovikSDKNativeDemo::LoadEach(const std::vector<std::string>& ids, const std
 
 void TovikSDKNativeDemo::Load(const std::string& id, const std::string& type) {
     if (id.empty()) return;
-    State().typeOf[id] = type;
+    DemoState().typeOf[id] = type;
     const DemoNetworkSettings s = Settings();
     After(s.loadDelayMs, [id, type, noFill = s.noFill] {
-        const Listeners& l = State().listeners;
+        const Listeners& l = DemoState().listeners;
         if (noFill) {
             if (debugLog) engine::Log::Debug("demo adverts: no fill for " + type + " " + id);
             if (l.error) l.error(type, "no fill");
             return;
         }
-        State().loaded[id] = true;
+        DemoState().loaded[id] = true;
         if (l.loaded) l.loaded(type, id);
     });
 }
 
 bool TovikSDKNativeDemo::IsLoadedAd(const std::string& id) {
-    auto it = State().loaded.find(id);
-    return it != State().loaded.end() && it->second;
+    auto it = DemoState().loaded.find(id);
+    return it != DemoState().loaded.end() && it->second;
 }
 
 void TovikSDKNativeDemo::Show(const std::string& id, const std::string& type) {
-    NetworkState& st = State();
+    NetworkState& st = DemoState();
     if (!IsLoadedAd(id)) {
         if (st.listeners.error) st.listeners.error(type, "no advert loaded for " + id);
         return;
@@ -211,7 +211,7 @@ void TovikSDKNativeDemo::Show(const std::string& id, const std::string& type) {
     st.loaded.erase(id);
     if (s.failOnShow) {
         After(0, [type] {
-            if (State().listeners.error) State().listeners.error(type, "the demo network failed to show the advert");
+            if (DemoState().listeners.error) DemoState().listeners.error(type, "the demo network failed to show the advert");
         });
         Load(id, type);
         return;
@@ -226,7 +226,7 @@ void TovikSDKNativeDemo::Show(const std::string& id, const std::string& type) {
 
 void TovikSDKNativeDemo::initAndShowSplashAd(const std::string& id) {
     After(100, [id] {
-        const Listeners& l = State().listeners;
+        const Listeners& l = DemoState().listeners;
         if (Settings().noFill) {
             if (l.error) l.error(ADS_TYPE_SPLASH, "no fill");
             return;
@@ -251,7 +251,7 @@ void TovikSDKNativeDemo::initRecorder(TovikRecorderInitListenerFn listener) {
 
 void TovikSDKNativeDemo::DemoAdvertWatched(const std::string& id) {
     After(0, [id] {
-        NetworkState& st = State();
+        NetworkState& st = DemoState();
         auto it = st.showing.find(id);
         if (it == st.showing.end() || it->second || st.shownType[id] != ADS_TYPE_REWARDED) return;
         it->second = true;
@@ -261,7 +261,7 @@ void TovikSDKNativeDemo::DemoAdvertWatched(const std::string& id) {
 
 void TovikSDKNativeDemo::DemoAdvertClicked(const std::string& id) {
     After(0, [id] {
-        NetworkState& st = State();
+        NetworkState& st = DemoState();
         if (!st.showing.count(id)) return;
         auto type = st.shownType.count(id) ? st.shownType[id] : ADS_TYPE_REWARDED;
         if (st.listeners.clicked) st.listeners.clicked(type, id);
@@ -270,7 +270,7 @@ void TovikSDKNativeDemo::DemoAdvertClicked(const std::string& id) {
 
 void TovikSDKNativeDemo::DemoAdvertClosed(const std::string& id) {
     After(0, [id] {
-        NetworkState& st = State();
+        NetworkState& st = DemoState();
         auto it = st.showing.find(id);
         if (it == st.showing.end()) return;
         const bool watched = it->second;

@@ -1,6 +1,7 @@
 #include "book/PictureSaver.h"
 
 #include "engine/Log.h"
+#include "platform/Download.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
 
@@ -22,9 +23,14 @@ engine::Routine PictureSaver::Save(engine::ImageRGBA image, engine::PngChannels 
     auto ticket = Submit(std::move(image), channels, folder, stem);
     while (!ticket->Done()) co_await engine::NextFrame();
     *result = ticket->Result();
-    if (result->ok)
+    if (result->ok) {
         engine::Log::Info("picture saved: " + result->path);
-    else
+        // In a browser the file is in the page's memory: the player gets it as a download.
+        if (std::string error; !platform::OfferDownload(result->path, "image/png", error)) {
+            engine::Log::Error("Download: " + error);
+            *result = {false, result->path, error};
+        }
+    } else
         engine::Log::Error("Write: " + result->error);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "platform/DesktopOpen.h"
+#include "platform/Download.h"
 
 std::string Tools::StoreAddress() {
     const auto& table = CommonData::Instance().GlobalTable;
@@ -45,6 +46,12 @@ bool Tools::ShareSprite(const std::string& filePath, const std::string& title, c
 #else
     (void)title;
     (void)shareURL;
+    // A page has no handler to open: the picture went to the player as a download when it was
+    // written, which is what a page can share.
+    if (platform::OffersDownloads()) {
+        engine::Log::Info("share: " + filePath + " was offered as a download");
+        return true;
+    }
     std::string error;
     if (platform::OpenWithDefaultHandler(filePath, error)) {
         engine::Log::Info("share: opened " + filePath + " with " + platform::OpenCommand());

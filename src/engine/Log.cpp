@@ -2,6 +2,10 @@
 
 #include <SDL_log.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -19,6 +23,7 @@ Sink& CurrentSink() {
 }
 std::atomic<LogLevel> minimum{LogLevel::Info};
 
+#ifndef __EMSCRIPTEN__
 SDL_LogPriority Priority(LogLevel level) {
     switch (level) {
         case LogLevel::Debug: return SDL_LOG_PRIORITY_DEBUG;
@@ -28,6 +33,7 @@ SDL_LogPriority Priority(LogLevel level) {
     }
     return SDL_LOG_PRIORITY_INFO;
 }
+#endif
 }  // namespace
 
 void SetSink(Sink sink) {
@@ -62,9 +68,18 @@ void Write(LogLevel level, std::string_view line) {
             return;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // SDL writes every line to the page's error stream; the console tells the levels apart.
+    static constexpr const char* kNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+    const int flags = level == LogLevel::Error     ? EM_LOG_CONSOLE | EM_LOG_ERROR
+                      : level == LogLevel::Warning ? EM_LOG_CONSOLE | EM_LOG_WARN
+                                                   : EM_LOG_CONSOLE;
+    emscripten_log(flags, "%s: %s", kNames[static_cast<int>(level)], flat.c_str());
+#else
     // We filter by our own level; SDL's own filter would otherwise drop debug lines.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_VERBOSE);
     SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, Priority(level), "%s", flat.c_str());
+#endif
 }
 
 void Debug(std::string_view line) { Write(LogLevel::Debug, line); }

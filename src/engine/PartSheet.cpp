@@ -230,14 +230,20 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         work.emplace_back(AtlasIndex::PartFile(atlasPath, name), std::move(promise));
     }
     if (work.empty()) return;
-    // A few threads share the parts; each promise is kept once its part is decoded.
-    const size_t threads = std::min<size_t>(work.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     auto shared = std::make_shared<decltype(work)>(std::move(work));
+#ifdef __EMSCRIPTEN__
+    // One thread in a browser: the parts are decoded now, as they would be when drawn first; the
+    // page they go on is still sized for all of them together.
+    for (auto& [file, promise] : *shared) promise.set_value(DecodePart(file));
+#else
+    // A few threads share the parts; each promise is kept once its part is decoded.
+    const size_t threads = std::min<size_t>(shared->size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (size_t t = 0; t < threads; ++t)
         s.workers.emplace_back([shared, t, threads] {
             for (size_t i = t; i < shared->size(); i += threads)
                 (*shared)[i].second.set_value(DecodePart((*shared)[i].first));
         });
+#endif
 }
 
 size_t PartSheet::PageCount() {

@@ -15,18 +15,18 @@
 namespace platform {
 namespace {
 
-std::string& Stored() {
+std::string& PicturesSetting() {
     static std::string path;
     return path;
 }
 
-std::string WithSlash(std::string p) {
+std::string Slashed(std::string p) {
     if (!p.empty() && p.back() != '/') p.push_back('/');
     return p;
 }
 
 std::string Normal(const std::string& p) {
-    return WithSlash(std::filesystem::path(p).lexically_normal().string());
+    return Slashed(std::filesystem::path(p).lexically_normal().string());
 }
 
 std::string_view Trim(std::string_view s) {
@@ -45,9 +45,9 @@ std::string HomeFolder() {
 std::string ReadUserDirs(const std::string& home) {
     std::string file;
     if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && c[0] == '/')
-        file = WithSlash(c) + "user-dirs.dirs";
+        file = Slashed(c) + "user-dirs.dirs";
     else if (!home.empty())
-        file = WithSlash(home) + ".config/user-dirs.dirs";
+        file = Slashed(home) + ".config/user-dirs.dirs";
     if (file.empty()) return {};
     std::ifstream in(file);
     std::stringstream text;
@@ -101,16 +101,19 @@ std::string UserPicturesFolder(const char* xdgPicturesDir, std::string_view user
 }
 
 std::string PicturesFolder() {
-    if (!Stored().empty()) return Stored();
+    if (!PicturesSetting().empty()) return PicturesSetting();
 #if defined(__ANDROID__)
     return "/storage/emulated/0/Camera/screenshot/";
+#elif defined(__EMSCRIPTEN__)
+    // In the page's memory: each picture goes on to the player as a download (platform/Download.h).
+    return std::string("/pictures/") + kPicturesSubfolder + "/";
 #elif defined(__linux__)
     const std::string home = HomeFolder();
     std::string base = UserPicturesFolder(std::getenv("XDG_PICTURES_DIR"), ReadUserDirs(home), home.c_str());
     if (base.empty()) {
         // No home at all: beside the working folder is the one place left the player can find.
         std::error_code ec;
-        base = WithSlash(std::filesystem::current_path(ec).string());
+        base = Slashed(std::filesystem::current_path(ec).string());
     }
     return base + kPicturesSubfolder + "/";
 #else
@@ -120,12 +123,12 @@ std::string PicturesFolder() {
 
 void SetPicturesFolder(const std::string& path) {
     if (path.empty()) {
-        Stored().clear();
+        PicturesSetting().clear();
         return;
     }
     std::error_code ec;
-    Stored() = Normal(std::filesystem::absolute(path, ec).string());
-    if (ec) Stored() = Normal(path);
+    PicturesSetting() = Normal(std::filesystem::absolute(path, ec).string());
+    if (ec) PicturesSetting() = Normal(path);
 }
 
 std::string PictureStamp(const std::tm& t) {
@@ -148,7 +151,7 @@ std::tm LocalTimeNow() {
 PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem, const std::string& extension,
                              std::span<const uint8_t> bytes) {
     PictureWrite out;
-    const std::string dir = WithSlash(folder);
+    const std::string dir = Slashed(folder);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {

@@ -18,7 +18,7 @@ inline constexpr const char* kPicturesSubfolder = "Wardrobe Studio";
 
 // The folder pictures are written to, with a trailing '/': the one set, else on the desktop the
 // user's pictures folder + "Wardrobe Studio/" (see UserPicturesFolder), on Android the camera
-// folder. Not created here.
+// folder, in a browser "/pictures/Wardrobe Studio/" in the page's memory. Not created here.
 std::string PicturesFolder();
 // Sets the folder (absolute; a relative one is taken from the working folder); empty goes back to
 // the one the environment gives.

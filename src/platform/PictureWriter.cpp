@@ -20,6 +20,11 @@ PictureWriter::~PictureWriter() {
 
 std::shared_ptr<const PictureTicket> PictureWriter::Submit(std::function<PictureWrite()> work) {
     auto ticket = std::make_shared<PictureTicket>();
+#ifdef __EMSCRIPTEN__
+    // A page has one thread: the picture is written now, and the caller finds it done.
+    RunOne(work, *ticket);
+    return ticket;
+#endif
     {
         std::lock_guard lock(mutex_);
         queue_.emplace_back(std::move(work), ticket);
@@ -42,14 +47,17 @@ void PictureWriter::Run() {
             ticket = std::move(queue_.front().second);
             queue_.pop_front();
         }
-        try {
-            ticket->result_ = work();
-        } catch (const std::exception& e) {
-            ticket->result_ =
-                PictureWrite{false, {}, std::string("the picture could not be written: ") + e.what()};
-        }
-        ticket->done_.store(true, std::memory_order_release);
+        RunOne(work, *ticket);
     }
+}
+
+void PictureWriter::RunOne(const std::function<PictureWrite()>& work, PictureTicket& ticket) {
+    try {
+        ticket.result_ = work();
+    } catch (const std::exception& e) {
+        ticket.result_ = PictureWrite{false, {}, std::string("the picture could not be written: ") + e.what()};
+    }
+    ticket.done_.store(true, std::memory_order_release);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // One background thread that encodes and writes the pictures the player takes, in the order they
 // were asked for, so the frame that captures a picture is the only one that costs anything. The
-// main thread polls the ticket it got back; nothing is posted across threads.
+// main thread polls the ticket it got back; nothing is posted across threads. A browser page has
+// one thread: there the picture is written within Submit, and the ticket comes back done.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -38,6 +39,7 @@ public:
 private:
     PictureWriter() = default;
     void Run();
+    static void RunOne(const std::function<PictureWrite()>& work, PictureTicket& ticket);
 
     std::mutex mutex_;
     std::condition_variable wake_;

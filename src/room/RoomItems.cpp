@@ -30,7 +30,7 @@ void OnClick(engine::Node* n, std::function<void()> call) {
 }
 
 // A missing picture leaves the image without a sprite, and such an image is not drawn.
-void ShowSprite(engine::Image* img, SpritePtr sprite) {
+void ShowCellSprite(engine::Image* img, SpritePtr sprite) {
     if (!img) return;
     img->SetEnabled(sprite != nullptr);
     img->SetSprite(std::move(sprite));
@@ -44,7 +44,7 @@ RoomGridItem::RoomGridItem(engine::Node* node, const RoomJsonObject& roomJson) :
     RoomData& data = RoomData::Instance();
     RoomMoveType c = roomJson.categoryId;
     if (auto it = data.RoomTableData().find(roomJson.ID); it != data.RoomTableData().end()) c = it->second.categoryId;
-    if (engine::Node* show = node->Find("showImage")) ShowSprite(show->GetComponent<engine::Image>(), RoomLoader().LoadRoomThumbSprite(c, roomJson.ID));
+    if (engine::Node* show = node->Find("showImage")) ShowCellSprite(show->GetComponent<engine::Image>(), RoomLoader().LoadRoomThumbSprite(c, roomJson.ID));
     node->SetActive(true);
 }
 
@@ -126,7 +126,7 @@ RoomHorizontalItem::RoomHorizontalItem(engine::Node* node, RoomMoveType category
     if (row == paths.end())
         throw std::runtime_error("room category " + std::to_string(static_cast<int>(category)) + " has no row in the category table");
     if (engine::Node* icon = node->Find("Image"))
-        ShowSprite(icon->GetComponent<engine::Image>(), RoomLoader().LoadRoomCommonSprite(row->second.picName));
+        ShowCellSprite(icon->GetComponent<engine::Image>(), RoomLoader().LoadRoomCommonSprite(row->second.picName));
     SetActive(false);
 }
 

@@ -5,26 +5,33 @@
 
 1. The start screen appears, and its screenshot matches the desktop's (same size, same scene)
    within the tolerance below.
-2. A tap on the start button (at the point the desktop's `tap Start` presses) does in the browser
-   what it does on the desktop: both screenshots, taken a while after the tap, match too. When
-   the start button opens the dress screen, this compares the dress screens.
-   The sound device opens with that tap, not before.
-3. What the game stores survives a reload: the preference store and every other file in the data
-   folder come back from IndexedDB byte for byte, and the game reads them (the once-only first-day
-   report is not sent again).
+2. The player's steps (PLAY below), tapped at the points where the desktop's `tap` presses, do in
+   the browser what they do on the desktop: a tap on start opens the dress screen, two hairs are
+   put on, the character picture is taken, the character is saved and the room screen opens, and
+   the room is captured in screenshot mode; the screenshots of the dress screen, the dressed
+   character and the room screen match the desktop's. The sound device opens with the first tap,
+   not before.
+3. The two pictures the player took (the character and the room capture) arrive in Chromium's
+   downloads folder as PNG files of the sizes the desktop wrote them at.
+4. What the game stores survives a reload: the saved character comes back as the game reads it
+   (the character count "BodySaveSum" from the preference store and the character file, through
+   the page's `_wardrobe_saved_characters` hook, the same before and after and the same items as
+   the desktop saved), the files in the data folder come back from IndexedDB byte for byte, and
+   the game reads its markers (the once-only first-day report is not sent again).
 It also checks that at most 15 MB go over the wire (gzipped) before the start screen, and prints
 the time it took and the sizes of what the page downloads (bench/web_start.py measures the time
 properly, beside a bare page's).
 
 Tolerance: a pixel differs when one of its channels is off by more than 48 (of 255); at most 6 % of
 the pixels may differ, in the best of six screenshots taken across the start screen's longest
-animation (the desktop's picture is one moment of it). The two builds draw the same scene with
+animation (the desktop's picture is one moment of it); the same for every screen compared. The two builds draw the same scene with
 different renderers (WebGL through SwiftShader, SDL's software renderer) and sparkles twinkle, so
 some pixels always differ; another screen, or a screen missing its art or text,
 differs in far more (the start and dress screens differ in most of them).
 """
 import argparse
 import gzip
+import json
 import os
 import re
 import shutil
@@ -43,6 +50,29 @@ WIDTH, HEIGHT = 540, 960
 CHANNEL_TOLERANCE = 48
 MAX_DIFFERING = 0.06
 TRANSFER_GOAL_MB = 15.0
+# The player's steps after the start screen: the node tapped, frames run after it, and the name of
+# the screenshot then taken on both builds. Start opens the dress screen; back hair 3002 and front
+# hair 2003 are put on; the picture button keeps the character as a picture; Save and its
+# confirmation keep the character and open the room screen (the desktop waits for RoomPanel there);
+# the room's screenshot button opens screenshot mode, whose Screen button captures the room.
+PLAY = [
+    ("Start", 240, "dress"),
+    ("Tab3", 20, None),
+    ("Cell3002", 30, None),
+    ("Tab2", 20, None),
+    ("Cell2003", 60, "worn"),
+    ("UI/PictureButton", 40, None),
+    ("UI/Save", 40, None),
+    ("UI/SaveTip/bg/Yes", 120, "room"),
+    ("UI/Screen", 60, None),
+    ("ScreenPanel/UI/Screen", 60, None),
+]
+WAIT_PANEL = {"UI/SaveTip/bg/Yes": "RoomPanel"}
+WORN = {3002, 2003}
+SHOT_WHAT = {"dress": "after the tap on start (the dress screen)", "worn": "with two hairs put on",
+             "room": "after saving (the room screen)"}
+# The pictures taken, by the end of their file names.
+PICTURES = {"_character.png": "the character picture", "_room.png": "the room capture"}
 
 
 def log(text):
@@ -131,11 +161,62 @@ def desktop_run(desktop, script_lines, data_dir):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     out = subprocess.run([os.path.join(desktop, "wardrobe"), "--headless", "--script", script, "--screen",
                           f"{WIDTH}x{HEIGHT}", "--dpi", "160", "--data-dir", os.path.join(data_dir, "data"),
-                          "--no-java", "--log-level", "error"],
+                          "--pictures-dir", os.path.join(data_dir, "pictures"), "--no-java", "--log-level", "error"],
                          env=env, capture_output=True, text=True, timeout=300)
     if out.returncode != 0:
         raise AssertionError(f"the desktop run failed ({out.returncode}): {out.stderr[-2000:]}")
     return out.stdout
+
+
+def png_size(path):
+    """Width and height from a PNG's header; ValueError when the file is not a PNG."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise ValueError(f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def pictures_in(folder):
+    """{ending in PICTURES: (file name, (width, height))} for the finished PNG files in `folder`."""
+    found = {}
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        for ending in PICTURES:
+            if name.endswith(ending):
+                try:
+                    found[ending] = (name, png_size(os.path.join(folder, name)))
+                except ValueError as e:
+                    found[ending] = (name, str(e))
+    return found
+
+
+def saved_role(desktop, path):
+    """The desktop's saved character as the developer tool reads it (JSON)."""
+    out = subprocess.run([os.path.join(desktop, "wardrobe-tool"), "save", "dump", path],
+                         capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        raise AssertionError(f"the desktop did not save a character: {out.stderr[-1000:]}")
+    return json.loads(out.stdout)
+
+
+def saved_characters(browser):
+    """What the game in the page holds: the preference store's character count and the characters it
+    reads back from its data folder, through the game's own readers."""
+    return json.loads(browser.evaluate("UTF8ToString(Module._wardrobe_saved_characters())"))
+
+
+def check_saved(check, kept, desktop_role, when):
+    chars = kept.get("characters", [])
+    check(kept.get("BodySaveSum") == 1 and len(chars) == 1 and not kept.get("unreadable"),
+          f"{when}: the game counts one saved character and reads it back ({kept})")
+    if len(chars) != 1:
+        return
+    worn = set(chars[0]["roleData"])
+    check(WORN <= worn and worn == set(desktop_role.get("roleData") or []),
+          f"{when}: the character wears what was put on ({sorted(WORN)}), as on the desktop "
+          f"(page {sorted(worn)}, desktop {sorted(desktop_role.get('roleData') or [])})")
+    check(chars[0]["SaveNameID"] == 1 and chars[0]["NickName"] == desktop_role.get("NickName"),
+          f"{when}: it is character 1 named as on the desktop ({chars[0]['NickName']!r})")
 
 
 def free_port():
@@ -171,16 +252,29 @@ def main():
         if not ok:
             failures.append(what)
 
-    # The desktop's reference pictures, and where its tap on the start button lands.
+    # The desktop's reference pictures, and where its taps land: the same steps on both.
     desk = os.path.join(work, "desktop")
     os.makedirs(desk)
-    printed = desktop_run(args.desktop, [
-        "wait-frames 150", f"screenshot {out}/desktop-start.png", "print-centre Start",
-        "tap Start", "wait-frames 240", f"screenshot {out}/desktop-after-tap.png"], desk)
-    m = re.search(r"^centre Start ([\d.]+) ([\d.]+)$", printed, re.M)
-    if not m:
-        raise AssertionError(f"the desktop run did not print the start button's centre: {printed}")
-    tap_x, tap_y = float(m.group(1)), float(m.group(2))
+    lines = ["wait-frames 150", f"screenshot {out}/desktop-start.png"]
+    for path, frames, shot in PLAY:
+        lines += [f"print-centre {path}", f"tap {path}", f"wait-frames {frames}"]
+        if path in WAIT_PANEL:
+            lines.append(f"wait-panel {WAIT_PANEL[path]}")
+        if shot:
+            lines.append(f"screenshot {out}/desktop-{shot}.png")
+    printed = desktop_run(args.desktop, lines, desk)
+    centres = {m.group(1): (float(m.group(2)), float(m.group(3)))
+               for m in re.finditer(r"^centre (\S+) ([\d.]+) ([\d.]+)$", printed, re.M)}
+    missing = [path for path, _, _ in PLAY if path not in centres]
+    if missing:
+        raise AssertionError(f"the desktop run did not print the centres of {missing}: {printed}")
+    desktop_role = saved_role(args.desktop, os.path.join(desk, "data", "BodyDir", "BodySave_1.data"))
+    desktop_pictures = pictures_in(os.path.join(desk, "pictures"))
+    if set(desktop_pictures) != set(PICTURES):
+        raise AssertionError(f"the desktop did not write both pictures: {desktop_pictures}")
+    downloads = os.path.join(out, "downloads")
+    shutil.rmtree(downloads, ignore_errors=True)
+    os.makedirs(downloads)
 
     port = free_port()
     server = subprocess.Popen([sys.executable, os.path.join(root, "scripts", "web_serve.py"), "--root", args.web,
@@ -193,6 +287,9 @@ def main():
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
         browser.call("Network.enable")
+        # What the page offers as downloads is saved here, under the names the page gives.
+        browser.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads},
+                     session=False)
         browser.call("Page.navigate", {"url": url})
         browser.wait_for("window.Module && Module.wardrobeFrames >= 3", 60, "the first frames")
         # The launch reads its tables in frame 1, starts the SDKs in frame 2 and opens the start
@@ -216,16 +313,34 @@ def main():
 
         audio = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
         check(browser.evaluate(audio) == "none", f"no sound device before the first tap ({browser.evaluate(audio)})")
-        frames = browser.evaluate("Module.wardrobeFrames")
-        browser.tap(tap_x, tap_y)
-        browser.wait_for(f"Module.wardrobeFrames > {frames + 240}", 60, "240 frames after the tap")
-        share, mean = closest_shot(browser, f"{out}/desktop-after-tap.png", f"{out}/web-after-tap.png")
-        check(share <= MAX_DIFFERING,
-              f"after the tap on start the page shows what the desktop shows: {share * 100:.2f} % of pixels "
-              f"differ (mean {mean:.1f})")
-        check(browser.evaluate(audio) == "running", f"the sound device runs after the first tap ({browser.evaluate(audio)})")
-        moved, _ = compare(f"{out}/web-start.png", f"{out}/web-after-tap.png")
-        log(f"the tap changed {moved * 100:.2f} % of the pixels")
+        # The player's steps, at the points the desktop pressed, each screen compared with the desktop's.
+        for path, frames, shot in PLAY:
+            at = browser.evaluate("Module.wardrobeFrames")
+            browser.tap(*centres[path])
+            browser.wait_for(f"Module.wardrobeFrames > {at + frames}", 60, f"{frames} frames after the tap on {path}")
+            if path == PLAY[0][0]:
+                check(browser.evaluate(audio) == "running",
+                      f"the sound device runs after the first tap ({browser.evaluate(audio)})")
+            if not shot:
+                continue
+            share, mean = closest_shot(browser, f"{out}/desktop-{shot}.png", f"{out}/web-{shot}.png")
+            check(share <= MAX_DIFFERING,
+                  f"{SHOT_WHAT[shot]}: the page shows what the desktop shows, {share * 100:.2f} % of pixels "
+                  f"differ (mean {mean:.1f})")
+        # The two pictures arrive as downloads (Chromium renames a finished one to its own name).
+        end = time.monotonic() + 30
+        while time.monotonic() < end and set(pictures_in(downloads)) != set(PICTURES):
+            browser.pump(0.2)
+        got = pictures_in(downloads)
+        for ending, what in PICTURES.items():
+            name, size = got.get(ending, (None, "no such download"))
+            want = desktop_pictures[ending][1]
+            check(size == want, f"{what} downloads as a PNG file ({name}: {size}) of the desktop's size {want}")
+        offered = browser.evaluate("(Module.wardrobeDownloads || []).map(d => d.name)")
+        check(sorted(offered) == sorted(n for n, _ in got.values()),
+              f"the page offered exactly the files that arrived ({offered})")
+        moved, _ = compare(f"{out}/web-start.png", f"{out}/web-dress.png")
+        check(moved > 0.25, f"the tap on start changed the screen ({moved * 100:.2f} % of the pixels)")
 
         # Durable: wait for the flush that follows the game's writes, then reload.
         browser.wait_for("Module.wardrobeFlushes >= 1", 30, "a flush of the data folder to IndexedDB")
@@ -234,6 +349,8 @@ def main():
                     " if (n === '.' || n === '..') continue; const p = d + '/' + n;"
                     " if (FS.isDir(FS.stat(p).mode)) walk(p); else out[p] = Array.from(FS.readFile(p))"
                     ".reduce((h, b) => (h * 31 + b) >>> 0, 7) + ':' + FS.stat(p).size; } }; walk('/data'); return out; })()")
+        kept_before = saved_characters(browser)
+        check_saved(check, kept_before, desktop_role, "before the reload")
         before = browser.evaluate(files_js)
         first_day_reports = sum('"event":"day_1_start"' in line for line in browser.console)
         check("/data/prefs.sqlite" in before, f"the preference store is in the data folder ({sorted(before)})")
@@ -241,11 +358,17 @@ def main():
         browser.call("Page.reload", {"ignoreCache": True})
         browser.pump(0.5)
         browser.wait_for("window.Module && Module.wardrobeFrames > 60", 60, "the game after the reload")
+        kept_after = saved_characters(browser)
+        check_saved(check, kept_after, desktop_role, "after the reload")
+        check(kept_after == kept_before, f"the game reads the same characters back after the reload ({kept_after})")
         after = browser.evaluate(files_js)
         for path, digest in sorted(before.items()):
             if path.endswith("-journal") or path.endswith("-wal") or path.endswith("-shm"):
                 continue
-            check(path in after, f"{path} survived the reload")
+            if "/prefs.sqlite" in path:  # the store may fold its log into the file as it opens
+                check(path in after, f"{path} survived the reload")
+            else:
+                check(after.get(path) == digest, f"{path} survived the reload byte for byte")
         browser.pump(6)  # the first-day report goes out a few seconds after the start
         again = sum('"event":"day_1_start"' in line for line in browser.console[console_before:])
         check(first_day_reports == 1 and again == 0,

@@ -137,6 +137,10 @@ class Browser:
             f.write(base64.b64decode(data))
 
     def tap(self, x, y):
+        # The pointer gets there first, as a real mouse does: a press that arrives with a jump from
+        # the last point would read as the start of a drag to what scrolls.
+        self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
+        self.pump(0.05)
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
             self.pump(0.05)

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 start=$SECONDS
 bash scripts/web.sh --build
+# The desktop game the pictures are compared with (scripts/test.sh has built it in CI).
+cmake --build --preset release -j"${JOBS:-4}" --target wardrobe wardrobe-tool >/dev/null
 built=$SECONDS
 rm -rf build/web-test
 python3 tests/web/browser_test.py --web build/web --desktop build/release --out build/web-test
