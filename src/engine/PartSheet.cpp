@@ -1,5 +1,7 @@
 #include "engine/PartSheet.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <future>
 #include <map>
@@ -7,7 +9,9 @@
 #include <thread>
 
 #include "engine/AtlasIndex.h"
+#include "engine/Cores.h"
 #include "engine/Log.h"
+#include "engine/PixelMemory.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
@@ -143,6 +147,23 @@ size_t PaddedArea(const AtlasSpriteInfo& info) {
     return static_cast<size_t>(info.w + 2 * kPartPadding) * static_cast<size_t>(info.h + 2 * kPartPadding);
 }
 
+// A new page is as tall as what is on its way needs (a character's worth, prefetched together),
+// with room to spare for a few more items; every page costs its whole area in memory.
+int PageHeight(size_t area, int tallest) {
+    const size_t wanted = area * 5 / 4;
+    const int rows = static_cast<int>(std::min<size_t>(PartSheet::kSide, wanted / PartSheet::kSide + 1));
+    return std::clamp((std::max(rows, tallest) + 255) / 256 * 256, PartSheet::kMinHeight, PartSheet::kSide);
+}
+
+// The software renderer keeps a texture's pixels in memory of its own, faulted in page by page
+// as it is cleared: for a page of parts that costs more than writing the parts into it.
+bool SoftwareRenderer() {
+    Renderer* renderer = Renderer::Current();
+    SDL_RendererInfo info;
+    return renderer && renderer->Native() && SDL_GetRendererInfo(renderer->Native(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::string& name) {
@@ -186,11 +207,7 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
             on = *it;
         }
     if (!texture) {
-        // A page as tall as what is on its way needs (a character's worth, prefetched together),
-        // with room to spare for a few more items; every page costs its whole area in memory.
-        const size_t wanted = (s.prefetchedArea + static_cast<size_t>(part.width) * part.height) * 5 / 4;
-        const int rows = static_cast<int>(std::min<size_t>(kSide, wanted / kSide + 1));
-        const int height = std::clamp((std::max(rows, part.height) + 255) / 256 * 256, kMinHeight, kSide);
+        const int height = PageHeight(s.prefetchedArea + static_cast<size_t>(part.width) * part.height, part.height);
         auto page = std::make_shared<Page>(height);
         texture = Texture::Blank(kSide, height);
         if (!texture || !page->free.Place(part.width, part.height, x, y)) return nullptr;
@@ -230,8 +247,19 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         work.emplace_back(AtlasIndex::PartFile(atlasPath, name), std::move(promise));
     }
     if (work.empty()) return;
-    // A few threads share the parts; each promise is kept once its part is decoded.
-    const size_t threads = std::min<size_t>(work.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // With no page to put them on, the page they will need is made ready beside the decoding.
+    std::erase_if(s.pages, [](const auto& p) { return p->texture.expired(); });
+    if (s.pages.empty() && SoftwareRenderer()) {
+        int tallest = 0;
+        const std::string prefix = atlasPath + "#";
+        for (const auto& [key, future] : s.prefetched)
+            if (const AtlasSpriteInfo* info = key.starts_with(prefix) ? index->Find(key.substr(prefix.size())) : nullptr)
+                tallest = std::max(tallest, info->h + 2 * kPartPadding);
+        PrepareLargeBlock(static_cast<size_t>(kSide) * 4 * static_cast<size_t>(PageHeight(s.prefetchedArea, tallest)));
+    }
+    // A few threads share the parts, leaving a core to the main thread, which takes the parts in
+    // turn as they come; each promise is kept once its part is decoded.
+    const size_t threads = std::min<size_t>(work.size(), std::clamp(UsableCores(), 2u, 5u) - 1);
     auto shared = std::make_shared<decltype(work)>(std::move(work));
     for (size_t t = 0; t < threads; ++t)
         s.workers.emplace_back([shared, t, threads] {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "HeadlessScene.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PartSheet.h"
+#include "engine/PixelMemory.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
@@ -122,6 +124,30 @@ TEST_F(PartSheetTest, PartsShareOnePageAndDrawAsTheAtlasDoes) {
     a.reset();
     b.reset();
     EXPECT_EQ(PartSheet::PageCount(), 0u) << "a page nothing holds is released";
+}
+
+// The headless renderer is the software one: prefetching with no page up readies the new page's
+// pixels on a worker, and making the page takes them. A block of another size is left alone.
+TEST_F(PartSheetTest, APrefetchReadiesThePagesMemoryAndThePageTakesIt) {
+    ASSERT_EQ(PartSheet::PageCount(), 0u);
+    PartSheet::Prefetch(kAtlas, {"a", "b"});
+    ASSERT_TRUE(engine::LargeBlockWaiting());
+    auto a = PartSheet::Get(kAtlas, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(engine::LargeBlockWaiting()) << "the page was made in the readied memory";
+    EXPECT_EQ(Drawn(a).rgba, Drawn(engine::SpriteAtlas::Get(kAtlas)->GetSprite("a")).rgba);
+
+    const size_t bytes = size_t{6} << 20;
+    engine::PrepareLargeBlock(bytes);
+    ASSERT_TRUE(engine::LargeBlockWaiting());
+    void* other = SDL_malloc(bytes * 2);
+    EXPECT_TRUE(engine::LargeBlockWaiting()) << "a larger request is not given the smaller block";
+    void* fits = SDL_malloc(bytes + 100);
+    EXPECT_FALSE(engine::LargeBlockWaiting());
+    ASSERT_TRUE(other && fits);
+    static_cast<char*>(fits)[bytes + 99] = 1;  // the whole request is usable
+    SDL_free(other);
+    SDL_free(fits);
 }
 
 TEST_F(PartSheetTest, APageOutlivesItsRenderer) {
