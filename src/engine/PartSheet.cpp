@@ -1,7 +1,5 @@
 #include "engine/PartSheet.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <future>
 #include <map>
@@ -155,15 +153,6 @@ int PageHeight(size_t area, int tallest) {
     return std::clamp((std::max(rows, tallest) + 255) / 256 * 256, PartSheet::kMinHeight, PartSheet::kSide);
 }
 
-// The software renderer keeps a texture's pixels in memory of its own, faulted in page by page
-// as it is cleared: for a page of parts that costs more than writing the parts into it.
-bool SoftwareRenderer() {
-    Renderer* renderer = Renderer::Current();
-    SDL_RendererInfo info;
-    return renderer && renderer->Native() && SDL_GetRendererInfo(renderer->Native(), &info) == 0 &&
-           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
 }  // namespace
 
 std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::string& name) {
@@ -247,9 +236,11 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         work.emplace_back(AtlasIndex::PartFile(atlasPath, name), std::move(promise));
     }
     if (work.empty()) return;
-    // With no page to put them on, the page they will need is made ready beside the decoding.
+    // With no page to put them on, the page they will need is made ready beside the decoding: the
+    // software renderer keeps a texture's pixels in memory of its own, and faulting that in on the
+    // main thread cost more than writing the parts into it.
     std::erase_if(s.pages, [](const auto& p) { return p->texture.expired(); });
-    if (s.pages.empty() && SoftwareRenderer()) {
+    if (Renderer* renderer = Renderer::Current(); s.pages.empty() && renderer && renderer->IsSoftware()) {
         int tallest = 0;
         const std::string prefix = atlasPath + "#";
         for (const auto& [key, future] : s.prefetched)

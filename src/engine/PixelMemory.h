@@ -20,11 +20,13 @@ void UseHugePagesForLargeBlocks();
 // Readies a block of `bytes` (up to a page more) on a worker thread: allocated and every page of it
 // faulted in, so the next large allocation of that size SDL asks for (the pixels of a software
 // texture about to be made) is handed it and the main thread skips the page faults, which cost
-// more than writing the pixels. One block waits at a time; a newer request frees the older one,
-// and a block nobody takes is freed by the next one or at exit. Does nothing without the allocator
-// or with WARDROBE_PREPARED_BLOCKS=off in the environment (to measure both ways).
+// more than writing the pixels. Up to four blocks wait (a screen's pages); a further request frees
+// the oldest finished one. Does nothing without the allocator or with WARDROBE_PREPARED_BLOCKS=off
+// in the environment (to measure both ways). Used for pages of parts, made while their parts
+// decode; the start screen's atlas pages gained nothing from it on two cores (the faults only
+// moved to a core the launch frames were using anyway), so they do without.
 void PrepareLargeBlock(size_t bytes);
-// Whether a prepared block is waiting (for tests).
-bool LargeBlockWaiting();
+// Prepared blocks waiting to be taken, once their workers are through (for tests).
+size_t LargeBlocksWaiting();
 
 }  // namespace engine

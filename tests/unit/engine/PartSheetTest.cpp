@@ -131,23 +131,27 @@ TEST_F(PartSheetTest, PartsShareOnePageAndDrawAsTheAtlasDoes) {
 TEST_F(PartSheetTest, APrefetchReadiesThePagesMemoryAndThePageTakesIt) {
     ASSERT_EQ(PartSheet::PageCount(), 0u);
     PartSheet::Prefetch(kAtlas, {"a", "b"});
-    ASSERT_TRUE(engine::LargeBlockWaiting());
+    ASSERT_EQ(engine::LargeBlocksWaiting(), 1u);
     auto a = PartSheet::Get(kAtlas, "a");
     ASSERT_NE(a, nullptr);
-    EXPECT_FALSE(engine::LargeBlockWaiting()) << "the page was made in the readied memory";
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 0u) << "the page was made in the readied memory";
     EXPECT_EQ(Drawn(a).rgba, Drawn(engine::SpriteAtlas::Get(kAtlas)->GetSprite("a")).rgba);
 
-    const size_t bytes = size_t{6} << 20;
-    engine::PrepareLargeBlock(bytes);
-    ASSERT_TRUE(engine::LargeBlockWaiting());
-    void* other = SDL_malloc(bytes * 2);
-    EXPECT_TRUE(engine::LargeBlockWaiting()) << "a larger request is not given the smaller block";
-    void* fits = SDL_malloc(bytes + 100);
-    EXPECT_FALSE(engine::LargeBlockWaiting());
-    ASSERT_TRUE(other && fits);
-    static_cast<char*>(fits)[bytes + 99] = 1;  // the whole request is usable
-    SDL_free(other);
-    SDL_free(fits);
+    // Blocks of two sizes: each request takes the one of its size, a request of neither takes none.
+    const size_t small = size_t{6} << 20, large = size_t{9} << 20;
+    engine::PrepareLargeBlock(small);
+    engine::PrepareLargeBlock(large);
+    ASSERT_EQ(engine::LargeBlocksWaiting(), 2u);
+    void* other = SDL_malloc(small * 3);
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 2u) << "a request of another size is not given a block";
+    void* big = SDL_malloc(large + 100);
+    void* fits = SDL_malloc(small + 100);
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 0u);
+    ASSERT_TRUE(other && big && fits);
+    static_cast<char*>(fits)[small + 99] = 1;  // the whole request is usable
+    static_cast<char*>(big)[large + 99] = 1;
+    EXPECT_NE(big, fits);
+    for (void* p : {other, big, fits}) SDL_free(p);
 }
 
 TEST_F(PartSheetTest, APageOutlivesItsRenderer) {
