@@ -5,7 +5,8 @@
 # pages (as before parts). Rounds alternate; medians of: atlas pages and pages of parts in memory,
 # resident memory after the first frame and its peak, and the time from reading the record to the
 # end of the first frame that shows it. Goals: pages <= 3, memory <= 80 MB, first frame <= 2x the
-# one-layer character's.
+# one-layer character's. The 20-layer record runs also with WARDROBE_PREPARED_BLOCKS=off (the page
+# of parts faulted in on the main thread when it is made, as before), for a before-and-after.
 #
 #   bench/character_compare.sh [build-dir] [rounds]       (pin it: taskset -c 2,3 bench/...)
 set -euo pipefail
@@ -21,9 +22,13 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy WARDROBE_BENCH_DATA="$work"
 "$bench" --character save >/dev/null
 
 for ((r = 0; r < rounds + 1; ++r)); do
-    for run in "all" "one" "all --atlas" "one --atlas"; do
-        # shellcheck disable=SC2086
-        line=$("$bench" --character $run)
+    for run in "all" "one" "all --atlas" "one --atlas" "unprepared"; do
+        if [[ $run == unprepared ]]; then
+            line=$(WARDROBE_PREPARED_BLOCKS=off "$bench" --character all)
+        else
+            # shellcheck disable=SC2086
+            line=$("$bench" --character $run)
+        fi
         ((r == 0)) || echo "${run// /_} $line" >>"$work/runs.txt"
     done
 done
@@ -49,4 +54,7 @@ END {
             median(o, "pages"), median(o, "rss_mb"), median(o, "first_frame_ms"), median(a, "first_frame_ms") / median(o, "first_frame_ms")
     }
     printf "20-layer first frame, parts against atlas pages: %.1f ms against %.1f ms\n", median("all", "first_frame_ms"), median("all_--atlas", "first_frame_ms")
+    printf "20-layer first frame, page memory readied off the main thread against made on it: %.1f ms against %.1f ms (ratio to one layer %.2f against %.2f)\n",
+        median("all", "first_frame_ms"), median("unprepared", "first_frame_ms"),
+        median("all", "first_frame_ms") / median("one", "first_frame_ms"), median("unprepared", "first_frame_ms") / median("one", "first_frame_ms")
 }' "$work/runs.txt"

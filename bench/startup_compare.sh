@@ -20,6 +20,10 @@
 # loading its shared libraries 9.5 (the bare program's 8.5), SDL video and the screen surface 3,
 # the scene 2.5, the three launch frames 17 (tables, texts and the preference store; two atlas
 # pages made into textures; drawing).
+# Later, on a busier machine (16 rounds pinned to two cores, against the build before in the same
+# run): game 40.1 ms against 47.2 before, bare SDL 14.5 (ratio 2.76 against 3.25), once SDL_mixer
+# loads after the start screen is drawn instead of beside the launch frames. What is left is mostly
+# pixels: clearing and decoding the three launch pages (docs/rendering-notes.md, Start-up).
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).

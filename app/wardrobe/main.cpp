@@ -227,6 +227,7 @@ int Launch(const Options& options, char** argv) {
     config.headless = options.headless;
     config.fixedStep = options.headless;
     config.resourceRoot = FindResources(options.resDir, argv[0]);
+    config.audioLoadsLater = true;  // the launch begins the loading once the start screen is up
     if (options.headless) {
         config.width = options.width.value_or(1080);
         config.height = options.height.value_or(1920);

@@ -69,7 +69,7 @@ const char* const kMixerLibraries[] = {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.
 constexpr int kBufferSamples = 1024;
 }  // namespace
 
-Audio::Audio(bool enabled) {
+Audio::Audio(bool enabled, bool loadLater) {
     if (!enabled) return;
     mixer_ = std::make_unique<Mixer>();
     settled_ = false;
@@ -77,8 +77,16 @@ Audio::Audio(bool enabled) {
     // A page may not start sound before the player has touched it: the device opens on the
     // first tap or key (UserGesture), on the main thread, since the browser build has one.
     awaitingGesture_ = true;
+    (void)loadLater;
     return;
+#else
+    if (!loadLater) BeginLoading();
 #endif
+}
+
+void Audio::BeginLoading() {
+    if (!mixer_ || loadingBegun_ || awaitingGesture_) return;
+    loadingBegun_ = true;
     loader_ = SDL_CreateThread(
         [](void* self) {
             static_cast<Audio*>(self)->Open();

@@ -2,9 +2,10 @@
 // The audio device. Where there is none (headless runs, CI machines) everything stays silent and
 // harmless: the game's view of what plays is the same, nothing is heard.
 //
-// SDL_mixer is loaded at run time on a thread of its own while the game starts: with its decoders
-// (FluidSynth and the libraries it pulls in) it is a third of the shared libraries the game
-// loads, and loading them would hold up the first frame for nothing. Music asked for before the
+// SDL_mixer is loaded at run time on a thread of its own: with its decoders (FluidSynth and the
+// libraries it pulls in) it is a third of the shared libraries the game loads, and loading them
+// would hold up the first frame for nothing. The game has it load once its start screen is up:
+// on two cores, loading beside the launch frames took a tenth of the machine from them. Music asked for before the
 // device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
 // opens on the player's first tap or key (pages may not start sound before that).
 #include <atomic>
@@ -17,7 +18,9 @@ namespace engine {
 
 class Audio {
 public:
-    explicit Audio(bool enabled);
+    // With `loadLater`, SDL_mixer is not loaded until BeginLoading (the game calls it once its
+    // first screen is up, so the loading takes nothing from the launch frames).
+    explicit Audio(bool enabled, bool loadLater = false);
     ~Audio();
     // True once the device is open (after the loading thread has finished).
     bool Available();
@@ -28,6 +31,10 @@ public:
     // Whether music is actually coming out of a device right now.
     bool Audible() const;
     const std::string& CurrentMusic() const { return current_; }
+    // Starts loading SDL_mixer on its thread, if that has not begun; music asked for before then
+    // starts once the device is open.
+    void BeginLoading();
+    bool LoadingBegun() const { return loadingBegun_; }
     // Picks up the device once the loading thread is done and starts what was asked for meanwhile.
     // The engine calls it every frame; it costs nothing once the device is settled.
     void Update();
@@ -48,6 +55,7 @@ private:
     std::unique_ptr<Mixer> mixer_;
     SDL_Thread* loader_ = nullptr;  // an SDL thread, so SDL frees what it kept for the thread
     std::atomic<bool> loaded_{false};
+    bool loadingBegun_ = false;
     bool settled_ = true;
     bool awaitingGesture_ = false;
     bool leaveOpenAtExit_ = false;

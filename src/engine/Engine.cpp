@@ -78,7 +78,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     Device::SetScreen(screenW_, screenH_, dpi);
     tweens_ = std::make_unique<TweenManager>();
     events_ = std::make_unique<EventSystem>();
-    audio_ = std::make_unique<Audio>(config_.audio);
+    audio_ = std::make_unique<Audio>(config_.audio, config_.audioLoadsLater);
+    startTicks_ = SDL_GetTicks64();
     sceneRoot_ = std::make_unique<Node>("SceneRoot");
     sceneRoot_->inScene_ = true;
     sceneRoot_->SetPivot({0, 0});
@@ -326,6 +327,8 @@ void Engine::RunFrame(double realDelta) {
     // stall, and timers counted in game time must come due as if frames had run through it.
     clock_.BeginFrame(realDelta, std::max(0.1, idleSeconds_ + 0.1));
     idleSeconds_ = 0;
+    if (config_.audioLoadsLater && !audio_->LoadingBegun() && SDL_GetTicks64() - startTicks_ > 2000)
+        audio_->BeginLoading();
     audio_->Update();
     PhasePlatform();
     FlushDestroys();

@@ -42,6 +42,9 @@ struct EngineConfig {
     std::string title = "Wardrobe Studio";
     std::string resourceRoot;
     bool audio = true;
+    // SDL_mixer loads when the game calls AudioOut().BeginLoading() (once its first screen is up),
+    // or two seconds after the engine started if it never does.
+    bool audioLoadsLater = false;
 
     // A run with no display and no sound at a fixed time step: tools, tests and benchmarks.
     static EngineConfig Headless(int width, int height, std::string resourceRoot = {}) {
@@ -202,6 +205,7 @@ private:
     bool pointerDownThisFrame_ = false, pointerHeld_ = false;
     Vec2 pointerPos_{};
     uint64_t lastTicks_ = 0;
+    uint64_t startTicks_ = 0;  // SDL_GetTicks64 when the engine was made
     bool sdlVideo_ = false;
     uint64_t drawnChanges_ = 0;   // SceneChanges::Count() when the scene was last drawn
     bool redrawRequested_ = true;

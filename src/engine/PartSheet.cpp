@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "engine/AtlasIndex.h"
+#include "engine/Cores.h"
 #include "engine/Log.h"
+#include "engine/PixelMemory.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
@@ -143,6 +145,14 @@ size_t PaddedArea(const AtlasSpriteInfo& info) {
     return static_cast<size_t>(info.w + 2 * kPartPadding) * static_cast<size_t>(info.h + 2 * kPartPadding);
 }
 
+// A new page is as tall as what is on its way needs (a character's worth, prefetched together),
+// with room to spare for a few more items; every page costs its whole area in memory.
+int PageHeight(size_t area, int tallest) {
+    const size_t wanted = area * 5 / 4;
+    const int rows = static_cast<int>(std::min<size_t>(PartSheet::kSide, wanted / PartSheet::kSide + 1));
+    return std::clamp((std::max(rows, tallest) + 255) / 256 * 256, PartSheet::kMinHeight, PartSheet::kSide);
+}
+
 }  // namespace
 
 std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::string& name) {
@@ -186,11 +196,7 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
             on = *it;
         }
     if (!texture) {
-        // A page as tall as what is on its way needs (a character's worth, prefetched together),
-        // with room to spare for a few more items; every page costs its whole area in memory.
-        const size_t wanted = (s.prefetchedArea + static_cast<size_t>(part.width) * part.height) * 5 / 4;
-        const int rows = static_cast<int>(std::min<size_t>(kSide, wanted / kSide + 1));
-        const int height = std::clamp((std::max(rows, part.height) + 255) / 256 * 256, kMinHeight, kSide);
+        const int height = PageHeight(s.prefetchedArea + static_cast<size_t>(part.width) * part.height, part.height);
         auto page = std::make_shared<Page>(height);
         texture = Texture::Blank(kSide, height);
         if (!texture || !page->free.Place(part.width, part.height, x, y)) return nullptr;
@@ -230,14 +236,27 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         work.emplace_back(AtlasIndex::PartFile(atlasPath, name), std::move(promise));
     }
     if (work.empty()) return;
+    // With no page to put them on, the page they will need is made ready beside the decoding: the
+    // software renderer keeps a texture's pixels in memory of its own, and faulting that in on the
+    // main thread cost more than writing the parts into it.
+    std::erase_if(s.pages, [](const auto& p) { return p->texture.expired(); });
+    if (Renderer* renderer = Renderer::Current(); s.pages.empty() && renderer && renderer->IsSoftware()) {
+        int tallest = 0;
+        const std::string prefix = atlasPath + "#";
+        for (const auto& [key, future] : s.prefetched)
+            if (const AtlasSpriteInfo* info = key.starts_with(prefix) ? index->Find(key.substr(prefix.size())) : nullptr)
+                tallest = std::max(tallest, info->h + 2 * kPartPadding);
+        PrepareLargeBlock(static_cast<size_t>(kSide) * 4 * static_cast<size_t>(PageHeight(s.prefetchedArea, tallest)));
+    }
     auto shared = std::make_shared<decltype(work)>(std::move(work));
 #ifdef __EMSCRIPTEN__
     // One thread in a browser: the parts are decoded now, as they would be when drawn first; the
     // page they go on is still sized for all of them together.
     for (auto& [file, promise] : *shared) promise.set_value(DecodePart(file));
 #else
-    // A few threads share the parts; each promise is kept once its part is decoded.
-    const size_t threads = std::min<size_t>(shared->size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // A few threads share the parts, leaving a core to the main thread, which takes the parts in
+    // turn as they come; each promise is kept once its part is decoded.
+    const size_t threads = std::min<size_t>(shared->size(), std::clamp(UsableCores(), 2u, 5u) - 1);
     for (size_t t = 0; t < threads; ++t)
         s.workers.emplace_back([shared, t, threads] {
             for (size_t i = t; i < shared->size(); i += threads)

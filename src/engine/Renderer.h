@@ -27,6 +27,8 @@ public:
     bool Ok() const { return renderer_ != nullptr; }
     const std::string& Error() const { return error_; }
     SDL_Renderer* Native() const { return renderer_; }
+    // SDL's software renderer (headless, or no GPU): textures are pixels in our own memory.
+    bool IsSoftware() const { return software_; }
     SDL_Window* Window() const { return window_; }
     // Whether presenting waits for the display's refresh.
     bool VSync() const;

@@ -12,6 +12,7 @@
 #include <vector>
 #include <thread>
 
+#include "engine/Cores.h"
 #include "engine/Log.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
@@ -277,7 +278,7 @@ SDL_Texture* Texture::UploadPage() {
 #ifdef __EMSCRIPTEN__
     const int threads = 1;
 #else
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = static_cast<int>(std::clamp(UsableCores(), 1u, 4u));
 #endif
     std::string error;
     const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);

@@ -9,6 +9,7 @@
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LanguageManager.h"
+#include "engine/Audio.h"
 #include "engine/Canvas.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -88,6 +89,8 @@ engine::Routine GameLanuch::LaunchRoutine() {
     co_await engine::NextFrame();
     if (!step("start screen", openStartScreen)) co_return;
     co_await engine::NextFrame();
+    // The start screen has been drawn: the sound library loads now, beside the screen that is up.
+    if (engine::Engine* e = engine::Engine::Current()) e->AudioOut().BeginLoading();
     if (!step("finish", finishLaunch)) co_return;
     co_await engine::NextFrame();
     launched_ = true;

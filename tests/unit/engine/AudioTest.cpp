@@ -66,6 +66,24 @@ TEST_F(AudioTest, MusicAskedForWhileTheMixerLoadsStartsOnceItIsOpen) {
     EXPECT_TRUE(audio.Audible()) << "with the device open, music starts at once";
 }
 
+// Loading later: nothing opens until the game begins the loading, and music asked for before that
+// starts once the device is open. An audio left unbegun closes without trouble.
+TEST_F(AudioTest, AMixerLoadedLaterOpensOnlyWhenBegunAndPlaysWhatWasAskedBefore) {
+    {
+        engine::Audio unbegun(true, true);
+        unbegun.PlayMusic(wav_.string(), true, 1.f);
+    }
+    engine::Audio audio(true, true);
+    audio.PlayMusic(wav_.string(), true, 0.5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(audio.Available()) << "the mixer loads only when the game says so";
+    EXPECT_FALSE(audio.LoadingBegun());
+    audio.BeginLoading();
+    audio.BeginLoading();  // once is enough; again changes nothing
+    ASSERT_TRUE(WaitForDevice(audio));
+    EXPECT_TRUE(audio.Audible());
+}
+
 TEST_F(AudioTest, StoppedBeforeTheDeviceOpensStaysSilentAndClosingWhileLoadingIsSafe) {
     {
         engine::Audio audio(true);

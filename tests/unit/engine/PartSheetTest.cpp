@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "HeadlessScene.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PartSheet.h"
+#include "engine/PixelMemory.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
@@ -122,6 +124,34 @@ TEST_F(PartSheetTest, PartsShareOnePageAndDrawAsTheAtlasDoes) {
     a.reset();
     b.reset();
     EXPECT_EQ(PartSheet::PageCount(), 0u) << "a page nothing holds is released";
+}
+
+// The headless renderer is the software one: prefetching with no page up readies the new page's
+// pixels on a worker, and making the page takes them. A block of another size is left alone.
+TEST_F(PartSheetTest, APrefetchReadiesThePagesMemoryAndThePageTakesIt) {
+    ASSERT_EQ(PartSheet::PageCount(), 0u);
+    PartSheet::Prefetch(kAtlas, {"a", "b"});
+    ASSERT_EQ(engine::LargeBlocksWaiting(), 1u);
+    auto a = PartSheet::Get(kAtlas, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 0u) << "the page was made in the readied memory";
+    EXPECT_EQ(Drawn(a).rgba, Drawn(engine::SpriteAtlas::Get(kAtlas)->GetSprite("a")).rgba);
+
+    // Blocks of two sizes: each request takes the one of its size, a request of neither takes none.
+    const size_t small = size_t{6} << 20, large = size_t{9} << 20;
+    engine::PrepareLargeBlock(small);
+    engine::PrepareLargeBlock(large);
+    ASSERT_EQ(engine::LargeBlocksWaiting(), 2u);
+    void* other = SDL_malloc(small * 3);
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 2u) << "a request of another size is not given a block";
+    void* big = SDL_malloc(large + 100);
+    void* fits = SDL_malloc(small + 100);
+    EXPECT_EQ(engine::LargeBlocksWaiting(), 0u);
+    ASSERT_TRUE(other && big && fits);
+    static_cast<char*>(fits)[small + 99] = 1;  // the whole request is usable
+    static_cast<char*>(big)[large + 99] = 1;
+    EXPECT_NE(big, fits);
+    for (void* p : {other, big, fits}) SDL_free(p);
 }
 
 TEST_F(PartSheetTest, APageOutlivesItsRenderer) {
