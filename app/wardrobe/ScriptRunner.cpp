@@ -231,6 +231,12 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         need(0);
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::cout << "time " << std::chrono::duration_cast<std::chrono::microseconds>(now).count() << std::endl;
+    } else if (cmd == "print-present-time") {
+        // The same, for the moment the last drawn frame was presented: what a frame's end (its
+        // end-of-frame routines) does after that, the player does not wait for.
+        need(0);
+        if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
+        std::cout << "time " << engine_.LastPresentMicros() << std::endl;
     } else if (cmd == "quit") {
         quit_ = true;
     } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {

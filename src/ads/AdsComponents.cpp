@@ -97,6 +97,8 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
     java.classPath.push_back((std::filesystem::path(options.resourceRoot) / "java" / "wardrobe-ads.jar").string());
     for (const auto& jar : options.extraClassPath) java.classPath.push_back(jar);
     java.dataFolder = options.dataFolder;
+    // The demo network prints each call the game makes into it when the game's debug log is on.
+    if (engine::Log::Enabled(engine::LogLevel::Debug)) java.extraOptions.push_back("-Dwardrobe.debugLog=true");
     if (options.noJava) java.disabledReason = "switched off with --no-java";
     if constexpr (kNativeDemoNetwork) java.disabledReason = "there is no Java machine on this platform";
     pendingJava = std::move(java);

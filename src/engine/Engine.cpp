@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #ifdef __EMSCRIPTEN__
@@ -439,6 +440,8 @@ void Engine::PhaseRender() {
     UpdateLayout();
     DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
     renderer_->Present();
+    lastPresentMicros_ =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     drawnChanges_ = SceneChanges::Count();
     redrawRequested_ = false;
     ++framesDrawn_;

@@ -95,6 +95,9 @@ public:
     [[nodiscard]] double SecondsUntilDue() const { return routines_.SecondsUntilDue(); }
     // Frames whose scene was drawn (frames in which nothing changed draw nothing).
     uint64_t FramesDrawn() const { return framesDrawn_; }
+    // Wall clock (microseconds since the epoch) when the last drawn frame was presented; 0 before
+    // the first. Start-up benchmarks read it: work at the end of a frame comes after the player sees it.
+    int64_t LastPresentMicros() const { return lastPresentMicros_; }
     // Draws the next frame even if nothing in the scene changed (the window was uncovered).
     void RequestRedraw() { redrawRequested_ = true; }
     void Quit() { quitRequested_ = true; }
@@ -210,6 +213,7 @@ private:
     uint64_t drawnChanges_ = 0;   // SceneChanges::Count() when the scene was last drawn
     bool redrawRequested_ = true;
     uint64_t framesDrawn_ = 0;
+    int64_t lastPresentMicros_ = 0;
     double idleSeconds_ = 0;      // the sleep before this frame, counted into its game time
     uint32_t wakeEvent_ = 0;      // an SDL event type that ends an idle wait (posted calls)
 };

@@ -1,6 +1,7 @@
 #include "platform/java/JavaRuntime.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -219,7 +220,14 @@ JNIEnv* JavaRuntime::Env() {
         env = static_cast<JNIEnv*>(raw);
         return env;
     }
-    if (const jint rc = vm->AttachCurrentThreadAsDaemon(&raw, nullptr); rc != JNI_OK) {
+    // Java knows the thread by its own name (the main thread's is the program's), so that the demo
+    // network's call log and a Java thread dump say which of ours called.
+    char name[16] = "native";
+#ifndef __EMSCRIPTEN__  // the browser has no Java machine to attach to
+    pthread_getname_np(pthread_self(), name, sizeof name);
+#endif
+    JavaVMAttachArgs attach{JNI_VERSION_10, name, nullptr};
+    if (const jint rc = vm->AttachCurrentThreadAsDaemon(&raw, &attach); rc != JNI_OK) {
         engine::Log::Error("Java: this thread cannot be attached to the Java machine (code " + std::to_string(rc) + ")");
         return nullptr;
     }

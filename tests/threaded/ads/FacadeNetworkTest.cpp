@@ -7,6 +7,7 @@
 #include "ads/Analytics.h"
 #include "engine/Resources.h"
 #include "threaded/ads/JavaTestSupport.h"
+#include "unit/ads/LogCapture.h"
 #include "unit/shell/PanelTestScene.h"
 
 namespace {
@@ -88,6 +89,27 @@ TEST_F(FacadeOnDemoNetwork, AWatchedRewardedVideoPaysOutOnceAndCloses) {
     EXPECT_EQ(rewards, 1);
     EXPECT_EQ(Advert(), nullptr);
     EXPECT_EQ(attribution->Count("rewardAdsPersonalValue"), 1);
+}
+
+// The facade's own lines at start-up and when it shows a video, as the demo network answers.
+TEST_F(FacadeOnDemoNetwork, TheInitOutcomeAndTheShownVideoAreLoggedLetterForLetter) {
+    const AdsSettings settings = AdsController::Instance().settings;
+    for (const bool fails : {false, true}) {
+        javatest::DemoSettings(fails ? "loadDelayMs=0\ninitFails=true\n" : "loadDelayMs=0\n");
+        LogCapture log;
+        AdsController::ResetInstance();
+        AdsController::Instance().settings = settings;
+        ads = std::make_shared<ADS_Tovik>();
+        AdsController::Instance().Init(ads);
+        const std::string line = fails ? "TovikSdk init callback isSuccess:False, message:demo network set to fail its init"
+                                       : "TovikSdk init callback isSuccess:True, message:";
+        EXPECT_TRUE(Frames([&] { return log.Has(line); }, 10)) << line;
+    }
+    javatest::DemoSettings("loadDelayMs=0\n");
+    ASSERT_TRUE(Loaded(rewardId));
+    LogCapture log;
+    ASSERT_TRUE(ads->PlayStimulateAds({}, ""));
+    EXPECT_TRUE(log.Has("TovikSDKDemo try to show:" + rewardId));
 }
 
 TEST_F(FacadeOnDemoNetwork, ARewardedVideoClosedBeforeTheEndPaysNothing) {

@@ -2,6 +2,7 @@
 // player sees when no video is ready, and how the facade reacts to SDK events.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "ads/AdsFacade.h"
@@ -122,6 +123,25 @@ TEST_F(FacadeWithoutSdk, NoInterstitialLoadedKeepsItDue) {
     ads->PlayInsertAds({}, "");
     EXPECT_TRUE(CommonData::Instance().canPlayInsert);
     EXPECT_TRUE(attribution->events.empty());
+}
+
+// Each SDK event the facade handles writes one line, letter for letter, whatever else it does.
+TEST_F(FacadeWithoutSdk, EveryAdvertEventWritesItsLogLineLetterForLetter) {
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { TovikSDKBase::onAdload("rewardVideo", "p1"); }, "tovik_sdk : adloaded|rewardVideo|p1"},
+        {[] { TovikSDKBase::onReward("p1", R"({"demo":true})"); }, R"(tovik_sdk : adRewarded|p1, extraJson:{"demo":true})"},
+        {[] { TovikSDKBase::onReward("p1", ""); }, "tovik_sdk : adRewarded|p1, extraJson:"},
+        {[] { TovikSDKBase::onError("banner", "no fill"); }, "tovik_sdk : AdError|no fill"},
+        {[] { TovikSDKBase::onClosed("interstitial", "p2", R"({"watched":false})"); },
+         R"(tovik_sdk : AdClosed|p2, extraJson:{"watched":false})"},
+        {[] { TovikSDKBase::onClicked("splash", "p3"); }, "tovik_sdk : AdClicked|splash|p3"},
+        {[] { TovikSDKBase::onClicked("banner", "p4"); }, "tovik_sdk : AdClicked|banner|p4"},
+    };
+    for (const auto& [event, line] : cases) {
+        LogCapture log;
+        event();
+        EXPECT_EQ(log.lines, std::vector<std::string>{line});
+    }
 }
 
 TEST(AdsSettingsTable, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {

@@ -15,6 +15,7 @@ public final class DesktopActivity {
     });
 
     public void runOnUiThread(Runnable r) {
+        SdkCallLog.record("activity.runOnUiThread", r);
         ui.execute(r);
     }
 }

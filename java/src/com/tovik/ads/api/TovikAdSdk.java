@@ -19,13 +19,15 @@ import java.util.concurrent.TimeUnit;
 import studio.wardrobe.desktop.DemoAnalytics;
 import studio.wardrobe.desktop.DemoScreen;
 import studio.wardrobe.desktop.DesktopActivity;
+import studio.wardrobe.desktop.SdkCallLog;
 
 /**
  * Our desktop demo advert network, behind the same static interface the publisher's SDK has on
  * Android. Adverts load after a delay on the network's own thread, a shown advert is drawn by the
  * game full screen, a rewarded video pays out only when watched to the end, and every close is
  * reported. demo_ads.properties in the data folder chooses the behaviour (see the README); it is
- * read again before every load so a tester can change it while the game runs.
+ * read again before every load so a tester can change it while the game runs. Every call the game
+ * makes is noted in SdkCallLog (and printed with the debug log on).
  */
 public final class TovikAdSdk {
     public static final String REWARD = "rewardVideo";
@@ -44,7 +46,6 @@ public final class TovikAdSdk {
     private static volatile IAdsListener adsListener;
     private static volatile IRecordListener recordListener;
     private static volatile boolean initialised;
-    private static volatile boolean debugLog;
     private static final Map<String, String> typeOf = new ConcurrentHashMap<>();
     private static final Map<String, Boolean> loaded = new ConcurrentHashMap<>();
     // Adverts on screen now, by id: whether a rewarded one has been watched to the end.
@@ -101,19 +102,23 @@ public final class TovikAdSdk {
     }
 
     private static void debug(String line) {
-        if (debugLog) System.err.println("demo adverts: " + line);
+        if (SdkCallLog.printing()) System.err.println("demo adverts: " + line);
     }
 
     // Start-up -----------------------------------------------------------------------------
 
     public static void enableAnalyticsPlatform(String platform, boolean isEnable) {
+        SdkCallLog.record("enableAnalyticsPlatform", platform, isEnable);
         DemoAnalytics.record("tovik", "analytics_platform", "{\"platform\":" + DemoAnalytics.quote(platform)
                 + ",\"enabled\":" + isEnable + "}");
     }
 
-    public static void setJsonConfigFromLocal() {}
+    public static void setJsonConfigFromLocal() {
+        SdkCallLog.record("setJsonConfigFromLocal");
+    }
 
     public static void init(DesktopActivity activity, ITovikSDKInitListener listener) {
+        SdkCallLog.record("init", activity, listener);
         network.schedule(() -> {
             boolean fails = settings().initFails;
             initialised = !fails;
@@ -124,6 +129,7 @@ public final class TovikAdSdk {
     }
 
     public static void checkSDKInited(ITovikSDKInitListener listener) {
+        SdkCallLog.record("checkSDKInited", listener);
         network.execute(() -> {
             if (listener == null) return;
             if (initialised) listener.onSuccess();
@@ -131,21 +137,31 @@ public final class TovikAdSdk {
         });
     }
 
-    public static void setUserId(String userId) {}
+    public static void setUserId(String userId) {
+        SdkCallLog.record("setUserId", userId);
+    }
 
-    public static void setShouldVerifyRewarded() {}
+    public static void setShouldVerifyRewarded() {
+        SdkCallLog.record("setShouldVerifyRewarded");
+    }
 
     public static void setAdsListener(IAdsListener listener) {
+        SdkCallLog.record("setAdsListener", listener);
         adsListener = listener;
     }
 
     public static void openDebugLog() {
-        debugLog = true;
+        SdkCallLog.record("openDebugLog");
+        SdkCallLog.print(true);
     }
 
-    public static void onAppResume(DesktopActivity activity) {}
+    public static void onAppResume(DesktopActivity activity) {
+        SdkCallLog.record("onAppResume", activity);
+    }
 
-    public static void onAppPause(DesktopActivity activity) {}
+    public static void onAppPause(DesktopActivity activity) {
+        SdkCallLog.record("onAppPause", activity);
+    }
 
     // Loading ------------------------------------------------------------------------------
 
@@ -165,19 +181,37 @@ public final class TovikAdSdk {
         }, s.loadDelayMs, TimeUnit.MILLISECONDS);
     }
 
-    public static void loadBannerAds(String id) { load(id, BANNER); }
+    public static void loadBannerAds(String id) {
+        SdkCallLog.record("loadBannerAds", id);
+        load(id, BANNER);
+    }
 
-    public static void loadInterstitialAds(String id) { load(id, INTERSTITIAL); }
+    public static void loadInterstitialAds(String id) {
+        SdkCallLog.record("loadInterstitialAds", id);
+        load(id, INTERSTITIAL);
+    }
 
-    public static void loadRewardVideoAds(String id) { load(id, REWARD); }
+    public static void loadRewardVideoAds(String id) {
+        SdkCallLog.record("loadRewardVideoAds", id);
+        load(id, REWARD);
+    }
 
-    public static void loadFullScreenVideoAds(String id) { load(id, FULLSCREEN); }
+    public static void loadFullScreenVideoAds(String id) {
+        SdkCallLog.record("loadFullScreenVideoAds", id);
+        load(id, FULLSCREEN);
+    }
 
     public static void loadNativeExpressAd(String id, int width, int height, NativeExpressStyle style) {
+        SdkCallLog.record("loadNativeExpressAd", id, width, height, style);
         load(id, NATIVE);
     }
 
     public static boolean isLoaded(String id) {
+        SdkCallLog.record("isLoaded", id);
+        return loadedNow(id);
+    }
+
+    private static boolean loadedNow(String id) {
         return id != null && loaded.getOrDefault(id, Boolean.FALSE);
     }
 
@@ -185,7 +219,7 @@ public final class TovikAdSdk {
 
     private static void show(String id, String type) {
         IAdsListener l = adsListener;
-        if (!isLoaded(id)) {
+        if (!loadedNow(id)) {
             if (l != null) l.tovikAdsError(id, type, 20002, "no advert loaded for " + id);
             return;
         }
@@ -207,13 +241,23 @@ public final class TovikAdSdk {
         if (l != null) l.tovikAdsShown(id, type);
     }
 
-    public static void showRewardVideoAds(String id, DesktopActivity activity) { show(id, REWARD); }
+    public static void showRewardVideoAds(String id, DesktopActivity activity) {
+        SdkCallLog.record("showRewardVideoAds", id, activity);
+        show(id, REWARD);
+    }
 
-    public static void showFullScreenVideoAds(String id, DesktopActivity activity) { show(id, FULLSCREEN); }
+    public static void showFullScreenVideoAds(String id, DesktopActivity activity) {
+        SdkCallLog.record("showFullScreenVideoAds", id, activity);
+        show(id, FULLSCREEN);
+    }
 
-    public static void showInterstitialAds(String id, DesktopActivity activity) { show(id, INTERSTITIAL); }
+    public static void showInterstitialAds(String id, DesktopActivity activity) {
+        SdkCallLog.record("showInterstitialAds", id, activity);
+        show(id, INTERSTITIAL);
+    }
 
     public static void loadAndShowSplashAd(String id) {
+        SdkCallLog.record("loadAndShowSplashAd", id);
         // A splash advert over the start screen on every launch would stand between the player and
         // the game; the demo network reports it as a real one would and draws nothing.
         network.schedule(() -> {
@@ -230,20 +274,28 @@ public final class TovikAdSdk {
     }
 
     public static void showBannerAds(DesktopActivity activity, String id, BannerPosition position) {
+        SdkCallLog.record("showBannerAds", activity, id, position);
         IAdsListener l = adsListener;
         if (l != null) l.tovikAdsShown(id, BANNER);
     }
 
-    public static void hideBanner() {}
+    public static void hideBanner() {
+        SdkCallLog.record("hideBanner");
+    }
 
-    public static void setNativeExpressPosition(String id, int x, int y) {}
+    public static void setNativeExpressPosition(String id, int x, int y) {
+        SdkCallLog.record("setNativeExpressPosition", id, x, y);
+    }
 
     public static void showNativeExpressAd(String id, DesktopActivity activity) {
+        SdkCallLog.record("showNativeExpressAd", id, activity);
         IAdsListener l = adsListener;
         if (l != null) l.tovikAdsShown(id, NATIVE);
     }
 
-    public static void hideNativeExpressAd() {}
+    public static void hideNativeExpressAd() {
+        SdkCallLog.record("hideNativeExpressAd");
+    }
 
     // What the game reports about the demo advert it draws ----------------------------------
 
@@ -278,14 +330,17 @@ public final class TovikAdSdk {
     // Events and the recorder ---------------------------------------------------------------
 
     public static void sendCustomEvent(String name) {
+        SdkCallLog.record("sendCustomEvent", name);
         DemoAnalytics.record("tovik", name, null);
     }
 
     public static void sendCustomEvent(String name, String json) {
+        SdkCallLog.record("sendCustomEvent", name, json);
         DemoAnalytics.record("tovik", name, json);
     }
 
     public static void initRecorder(DesktopActivity activity, IRecordListener listener) {
+        SdkCallLog.record("initRecorder", activity, listener);
         recordListener = listener;
         // The desktop has no screen recorder.
         network.execute(() -> {
@@ -294,7 +349,11 @@ public final class TovikAdSdk {
         });
     }
 
-    public static void startRecorder() {}
+    public static void startRecorder() {
+        SdkCallLog.record("startRecorder");
+    }
 
-    public static void stopRecorder() {}
+    public static void stopRecorder() {
+        SdkCallLog.record("stopRecorder");
+    }
 }

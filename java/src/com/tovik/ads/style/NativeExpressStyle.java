@@ -1,5 +1,7 @@
 package com.tovik.ads.style;
 
+import studio.wardrobe.desktop.SdkCallLog;
+
 /** How a native-express advert is framed. */
 public final class NativeExpressStyle {
     public final int radius;
@@ -9,6 +11,7 @@ public final class NativeExpressStyle {
     }
 
     public static NativeExpressStyle radius(int radius) {
+        SdkCallLog.record("NativeExpressStyle.radius", radius);
         return new NativeExpressStyle(radius);
     }
 }
