@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../shell/PanelTestScene.h"
+#include "RewardedAdsStub.h"
 #include "ads/AdsFacade.h"
 #include "book/BookPanel.h"
 #include "book/SharePic.h"
@@ -18,31 +19,11 @@
 
 namespace {
 
-class RewardOnDemand : public IAds {
-public:
-    bool ready = true;
-    Callback last;
-    void InitAds() override {}
-    bool PlayStimulateAds(Callback callBack, const std::string&) override {
-        if (!ready) {
-            AdsController::Instance().ShowLoading("");
-            return false;
-        }
-        last = std::move(callBack);
-        return true;
-    }
-    void PlayInsertAds(Callback, const std::string&) override {}
-    void ShowBanner(int) override {}
-    void HideBanner() override {}
-    void JumpToPrivacyPolicyView() override {}
-    void JumpToUserAgreementView() override {}
-};
-
 class BookTest : public paneltest::PanelScene {
 protected:
     void SetUp() override {
         PanelScene::SetUp();
-        ads = std::make_shared<RewardOnDemand>();
+        ads = std::make_shared<booktest::RewardedAdsStub>(true);
         AdsController::Instance().AdsInstance = ads;
     }
     void TearDown() override {
@@ -57,7 +38,7 @@ protected:
         return item.BuyButton->ActiveSelf() && !item.OneDress->ActiveSelf();
     }
     static void Press(engine::Node* button) { button->GetComponent<engine::Button>()->onClick.Invoke(); }
-    std::shared_ptr<RewardOnDemand> ads;
+    std::shared_ptr<booktest::RewardedAdsStub> ads;
 };
 
 TEST_F(BookTest, ListsOnlySuitsAndCountsEachRewardUntilTheEntryUnlocks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/PanelTestScene.h"
+#include "RewardedAdsStub.h"
 #include "ads/AdsFacade.h"
 #include "book/AdsCongratulaPanel.h"
 #include "book/BookComponents.h"
@@ -17,33 +18,11 @@
 
 namespace {
 
-class FakeAds : public IAds {
-public:
-    bool ready = false;
-    int asked = 0;
-    Callback last;
-    void InitAds() override {}
-    bool PlayStimulateAds(Callback callBack, const std::string&) override {
-        ++asked;
-        if (!ready) {
-            AdsController::Instance().ShowLoading("");
-            return false;
-        }
-        last = std::move(callBack);
-        return true;
-    }
-    void PlayInsertAds(Callback, const std::string&) override {}
-    void ShowBanner(int) override {}
-    void HideBanner() override {}
-    void JumpToPrivacyPolicyView() override {}
-    void JumpToUserAgreementView() override {}
-};
-
 class RewardWindows : public paneltest::PanelScene {
 protected:
     void SetUp() override {
         PanelScene::SetUp();
-        ads = std::make_shared<FakeAds>();
+        ads = std::make_shared<booktest::RewardedAdsStub>(false);
         AdsController::Instance().AdsInstance = ads;
     }
     void TearDown() override {
@@ -58,7 +37,7 @@ protected:
         auto* img = p->panelTransform->Get(path).GetComponent<engine::Image>();
         return img && img->sprite() ? img->sprite()->name : "";
     }
-    std::shared_ptr<FakeAds> ads;
+    std::shared_ptr<booktest::RewardedAdsStub> ads;
     int rewards = 0;
     std::function<void()> Reward() {
         return [this] { ++rewards; };
