@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
 #include "book/BookComponents.h"
@@ -119,19 +120,7 @@ int main() {
         std::fprintf(stderr, "engine: %s\n", eng->InitError().c_str());
         return 1;
     }
-    engine::Node* root = eng->SceneRoot().CreateChild("CanvasRoot");
-    root->SetStretch();
-    int order = 0;
-    for (const char* name : {"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}) {
-        engine::Node* layer = root->CreateChild(name);
-        layer->AddComponent<engine::Canvas>()->SetSortingOrder(order++);
-        layer->AddComponent<engine::CanvasScaler>();
-    }
-    eng->UpdateLayout();
-    CommonData::Instance().InitCommonTable();
-    LanguageManager::Instance().Init();
-    LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
-    PanelController::Instance().Init();
+    gameui::BuildUiRoot(*eng);
 
     // A decorated room: 6 characters and 12 objects.
     const std::vector<int32_t> outfit = {17001, 3002, 1002,  12001, 13001, 9002,  4001, 5001,

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
@@ -133,19 +134,7 @@ int main() {
         std::fprintf(stderr, "engine: %s\n", eng->InitError().c_str());
         return 1;
     }
-    engine::Node* root = eng->SceneRoot().CreateChild("CanvasRoot");
-    root->SetStretch();
-    int order = 0;
-    for (const char* name : {"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}) {
-        engine::Node* layer = root->CreateChild(name);
-        layer->AddComponent<engine::Canvas>()->SetSortingOrder(order++);
-        layer->AddComponent<engine::CanvasScaler>();
-    }
-    eng->UpdateLayout();
-    CommonData::Instance().InitCommonTable();
-    LanguageManager::Instance().Init();
-    LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
-    PanelController::Instance().Init();
+    gameui::BuildUiRoot(*eng);
 
     // 20 characters of 15 layers each (two outfits, alternating).
     const std::vector<std::vector<int32_t>> outfits = {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../../support/GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
@@ -40,20 +41,7 @@ protected:
         eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(1080, 1920, WARDROBE_RES_DIR));
         ASSERT_TRUE(eng->Ok()) << eng->InitError();
 
-        root = eng->SceneRoot().CreateChild("CanvasRoot");
-        root->SetStretch();
-        int order = 0;
-        for (const char* name : {"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}) {
-            engine::Node* layer = root->CreateChild(name);
-            layer->AddComponent<engine::Canvas>()->SetSortingOrder(order++);
-            layer->AddComponent<engine::CanvasScaler>();
-        }
-        eng->UpdateLayout();
-
-        CommonData::Instance().InitCommonTable();
-        LanguageManager::Instance().Init();
-        LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
-        PanelController::Instance().Init();
+        root = gameui::BuildUiRoot(*eng);
     }
 
     void TearDown() override {
