@@ -906,6 +906,10 @@ void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint
     ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + ".part");
 }
 
+void LocalDataManager::ReplaceDataFile(const std::string& relative, std::span<const uint8_t> bytes) {
+    ReplaceFile(DataPath(relative), bytes);
+}
+
 template <SaveRecord T>
 bool LocalDataManager::SaveData(const T& data, const std::string& pathName) {
     try {

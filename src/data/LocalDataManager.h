@@ -49,6 +49,10 @@ public:
     // std::runtime_error naming the step that failed; the old file is then whole.
     static void WriteFileAt(const std::string& path, std::span<const uint8_t> bytes);
 
+    // Replaces the file P + "/" + relative with `bytes` the way SaveData replaces a save (staged in
+    // StagingFolder, synced, renamed into place). Throws std::runtime_error naming the failed step.
+    static void ReplaceDataFile(const std::string& relative, std::span<const uint8_t> bytes);
+
     // P + "/" + relative with runs of "/" folded into one.
     static std::string DataPath(const std::string& relative);
 

@@ -6,6 +6,7 @@
 
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
+#include "dress/ColorPanel.h"
 #include "dress/DressData.h"
 #include "dress/DressItem.h"
 #include "dress/DressPanel.h"
@@ -105,6 +106,30 @@ void CustomColor::SetColor() {
 void CustomColor::Open() {
     Helper::SetActive(canvasGroup.Get(), true);
     ILoader* loader = LoaderManager::Instance().loader.get();
+    targetItem_ = ColorPanel::_instance ? ColorPanel::_instance->TargetItem() : 0;
+    if (targetItem_ != 0) {
+        // An item's colour: its tint picture, with its overlay, in place of the hair.
+        const DressJsonObject& row = CommonData::Instance().DressTableData().at(targetItem_);
+        if (engine::Image* f = front.Get()) {
+            f->node()->SetActive(true);
+            if (loader) {
+                Preview(f, loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "tint"), true);
+                Preview(frontlight.Get(), loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "over"), true);
+            }
+        }
+        if (engine::Image* b = back.Get()) b->node()->SetActive(false);
+        const std::string chosen = DressRole::_instance ? DressRole::_instance->ItemColorID(targetItem_) : std::string();
+        outColor = engine::Color::White();
+        if (auto tint = DressRole::ItemTint(row, chosen, DressRole::_instance ? DressRole::_instance->HairColorID() : ""))
+            outColor = *tint;
+        else
+            engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), outColor);
+        if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
+        if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
+        if (auto* s = ColorB.Get()) s->SetValue(outColor.b);
+        SetColor();
+        return;
+    }
     auto& selection = DressData::Instance().DressThumbItemDict();
     auto wornIn = [&](BigEquipType category, int slot) -> int {
         auto c = selection.find(category);
@@ -137,7 +162,8 @@ void CustomColor::Open() {
 }
 
 void CustomColor::Save() {
-    if (DressRole::_instance) DressRole::_instance->HairColorID(HexText(color));
+    if (DressRole::_instance && targetItem_ != 0) DressRole::_instance->ItemColorID(targetItem_, HexText(color));
+    else if (DressRole::_instance) DressRole::_instance->HairColorID(HexText(color));
     Helper::SetActive(canvasGroup.Get(), false);
     if (DressPanel::_instance) DressPanel::_instance->NoteChange();
 }

@@ -42,4 +42,6 @@ public:
 
 private:
     void ChannelChanged(float value, float& channel, engine::Text* text);
+    // The item being coloured (the swatches' target when the editor opened); 0 for the hair.
+    int targetItem_ = 0;
 };

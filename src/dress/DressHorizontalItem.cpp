@@ -42,7 +42,7 @@ void DressHorizontalItem::OnClickItem() {
     pages.at(bigEquipType)->SetCanvasActive(true);
     SetBGActive(true);
     if (ColorPanel::_instance)
-        ColorPanel::_instance->Show(bigEquipType == BigEquipType::FrontHair || bigEquipType == BigEquipType::BackHair);
+        ColorPanel::_instance->ShowFor(bigEquipType);
     if (CommonData::Instance().canPlayInsert)
         if (const auto& ads = AdsController::Instance().AdsInstance) ads->PlayInsertAds(nullptr, "");
     if (DressPanel::_instance) DressPanel::_instance->OnTabSwitched();

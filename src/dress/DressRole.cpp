@@ -131,7 +131,9 @@ void DressRole::CreateItem(int id) {
             if (auto* pic = obj->image.Get()) pic->SetColor(engine::Color::White());
             break;
     }
-    if (hand) {
+    if (!hand && Recolourable(r)) {
+        ApplyItemColor(*obj);
+    } else if (hand) {
         CreateHandItem(*obj);
     } else if (r.BigEquipTypeID != BigEquipType::FrontHair && r.BigEquipTypeID != BigEquipType::BackHair) {
         // Neither light nor hand line belongs to this item: an overlay left from a re-targeted
@@ -198,6 +200,100 @@ void DressRole::CreateHandItem(RoleItem& roleItem) {
     line->SetNativeSize();
 }
 
+bool DressRole::Recolourable(const DressJsonObject& row) {
+    return row.paletteType != 0 && row.BigEquipTypeID != BigEquipType::FrontHair &&
+           row.BigEquipTypeID != BigEquipType::BackHair && row.BigEquipTypeID != BigEquipType::Body;
+}
+
+std::vector<std::string> DressRole::Palette(const DressJsonObject& row) {
+    std::vector<std::string> out;
+    if (!Recolourable(row)) return out;
+    for (const auto& [id, colour] : CommonData::Instance().BodyColor)
+        if (colour.type == row.paletteType && RoleColors::IsColorText(colour.colorLabel)) out.push_back(colour.colorLabel);
+    return out;
+}
+
+engine::Color DressRole::BrowColorFor(const std::string& hair) {
+    engine::Color c = ParseHairColor(hair);
+    // Brows a shade under the hair read as the same colour: lighter ones vanish on pale skin.
+    constexpr float kDarker = 0.62f;
+    return {c.r * kDarker, c.g * kDarker, c.b * kDarker, 1};
+}
+
+std::optional<engine::Color> DressRole::ItemTint(const DressJsonObject& row, const std::string& chosen,
+                                                 const std::string& hair) {
+    if (!Recolourable(row)) return std::nullopt;
+    engine::Color c{0, 0, 0, 0};
+    if (RoleColors::IsColorText(chosen) && engine::TryParseHtmlColor(("#" + chosen).c_str(), c)) return c;
+    if (row.BigEquipTypeID == BigEquipType::Brow) return BrowColorFor(hair);
+    return std::nullopt;
+}
+
+const std::string& DressRole::ItemColorID(int id) const {
+    static const std::string none;
+    auto it = itemColors.find(id);
+    return it == itemColors.end() ? none : it->second;
+}
+
+void DressRole::RefreshCell(int id) const {
+    auto& cells = DressData::Instance().DressAllGridItem();
+    if (auto cell = cells.find(id); cell != cells.end() && cell->second && Recolourable(cell->second->m_table))
+        cell->second->ShowColor(ItemColorID(id));
+}
+
+void DressRole::ItemColorID(int id, const std::string& text) {
+    if (text.empty()) itemColors.erase(id);
+    else itemColors[id] = text;
+    RefreshCell(id);
+    auto& dict = DressData::Instance().RoleItemDict();
+    if (auto it = dict.find(id); it != dict.end() && it->second) ApplyItemColor(*it->second);
+}
+
+void DressRole::SetItemColors(const ItemColors& colors) {
+    ItemColors before = std::move(itemColors);
+    itemColors = colors;
+    for (const auto& [id, text] : before) RefreshCell(id);
+    for (const auto& [id, text] : itemColors) RefreshCell(id);
+    for (RoleItem* item : LayerObjects())
+        if (Recolourable(item->m_table)) ApplyItemColor(*item);
+}
+
+ItemColors DressRole::WornItemColors() const {
+    ItemColors out;
+    for (RoleItem* item : LayerObjects())
+        if (auto it = itemColors.find(item->m_table.ID); it != itemColors.end() && Recolourable(item->m_table))
+            out.insert(*it);
+    return out;
+}
+
+void DressRole::ApplyItemColor(RoleItem& roleItem) {
+    const DressJsonObject& r = roleItem.m_table;
+    const auto tint = ItemTint(r, ItemColorID(r.ID), hairColorID);
+    ILoader& loader = Loader();
+    SpritePtr fill, over;
+    if (tint) {
+        fill = loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint");
+        over = fill ? loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over") : nullptr;
+    }
+    engine::Image* picture = roleItem.image.Get();
+    if (fill && over) {
+        roleItem.SetSprite(std::move(fill));
+        if (picture) picture->SetColor(*tint);
+        bool created = false;
+        engine::Image* overlay = Overlay(roleItem, created);
+        overlay->SetEnabled(true);
+        overlay->SetColor(engine::Color::White());
+        overlay->SetSprite(std::move(over));
+        overlay->SetNativeSize();
+        return;
+    }
+    // Its own colours: the picture as drawn, and no overlay.
+    roleItem.SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, r.ID));
+    if (picture) picture->SetColor(engine::Color::White());
+    if (roleItem.node()->ChildCount() > 0)
+        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>()) overlay->SetEnabled(false);
+}
+
 void DressRole::BodyColorID(int value) {
     bodyColorID = value;
     outColor = BodyColor();
@@ -209,6 +305,9 @@ void DressRole::HairColorID(const std::string& text) {
     outColor = ParseHairColor(text);
     if (auto* front = forntHairImage.Get()) front->SetColor(outColor);
     if (auto* back = BackHairImage.Get()) back->SetColor(outColor);
+    // Brows without a colour of their own follow the hair.
+    for (RoleItem* item : LayerObjects())
+        if (item->m_table.BigEquipTypeID == BigEquipType::Brow && Recolourable(item->m_table)) ApplyItemColor(*item);
 }
 
 std::vector<RoleItem*> DressRole::LayerObjects() const {
@@ -247,6 +346,8 @@ bool DressRole::SaveRole() {
     const LocalRoleData data = BuildSaveRecord();
     std::error_code ec;
     std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir), ec);
+    // The colours first: a record that is there always finds the colours it was saved with.
+    if (!RoleColors::Write(data.SaveNameID, WornItemColors())) return false;
     return LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
 }
 
@@ -258,6 +359,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         engine::Log::Warning("character " + std::to_string(saveID) + " could not be read");
         return false;
     }
+    itemColors = RoleColors::Read(saveID);
+    for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
     const auto worn = data->RoleDataIDList();
     Loader().PrefetchImgSprites(std::vector<int>(worn.begin(), worn.end()));
@@ -285,5 +388,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
 void DressRole::CreateByBook(int bookID) {
     const BookJsonObject& book = CommonData::Instance().BookTable.at(bookID);
     Loader().PrefetchImgSprites(book.group.suitId);
+    // A suit goes on in its own colours, whatever the player gave those items before.
+    for (int id : book.group.suitId)
+        if (itemColors.erase(id)) RefreshCell(id);
     for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
 }
