@@ -214,10 +214,12 @@ std::vector<std::string> DressRole::Palette(const DressJsonObject& row) {
 }
 
 engine::Color DressRole::BrowColorFor(const std::string& hair) {
-    engine::Color c = ParseHairColor(hair);
-    // Brows a shade under the hair read as the same colour: lighter ones vanish on pale skin.
-    constexpr float kDarker = 0.62f;
-    return {c.r * kDarker, c.g * kDarker, c.b * kDarker, 1};
+    const engine::Color c = ParseHairColor(hair);
+    // Brows a shade under the hair read as the same colour (lighter ones vanish on pale skin);
+    // darkened towards the warm outline colour, so fair hair gets tan brows, not olive ones.
+    constexpr float kHair = 0.6f, kWarm = 0.25f;
+    const engine::Color warm = engine::Color::FromRGBA8(0x5A, 0x38, 0x48);
+    return {c.r * kHair + warm.r * kWarm, c.g * kHair + warm.g * kWarm, c.b * kHair + warm.b * kWarm, 1};
 }
 
 std::optional<engine::Color> DressRole::ItemTint(const DressJsonObject& row, const std::string& chosen,
