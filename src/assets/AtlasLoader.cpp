@@ -39,11 +39,17 @@ SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) { return GetWor
 void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
     std::vector<std::string> names;
     for (int id : ids)
-        for (const char* suffix : {"", "line", "light", "tint", "over"}) names.push_back(std::to_string(id) + suffix);
+        for (const char* suffix : {"", "line", "light"}) names.push_back(std::to_string(id) + suffix);
     engine::PartSheet::Prefetch(kDressImg, names);
 }
 SpritePtr AtlasLoader::LoadImgLayerSprite(BigEquipType, int id, const char* suffix) {
     return GetWornSprite(std::to_string(id) + suffix);
+}
+void AtlasLoader::PrefetchImgLayerSprites(const std::vector<int>& ids) {
+    std::vector<std::string> names;
+    for (int id : ids)
+        for (const char* suffix : {"tint", "over"}) names.push_back(std::to_string(id) + suffix);
+    engine::PartSheet::Prefetch(kDressImg, names);
 }
 SpritePtr AtlasLoader::LoadDressThumbLayerSprite(BigEquipType c, int id, const char* suffix) {
     return GetSpriteFromAtlas("Atlas/Sources/Dress/thumb/" + DressFolder(c), std::to_string(id) + suffix);

@@ -41,6 +41,8 @@ public:
     virtual SpritePtr LoadDressThumbLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/, const char* /*suffix*/) {
         return nullptr;
     }
+    // As PrefetchImgSprites, for the two pictures of items that will show in a colour.
+    virtual void PrefetchImgLayerSprites(const std::vector<int>& /*ids*/) {}
     // Starts getting the pictures of these dress items (with their hand lines and hair lights)
     // ready in the background, ahead of the Load calls that will ask for them. Nothing by default.
     virtual void PrefetchImgSprites(const std::vector<int>& /*ids*/) {}

@@ -75,6 +75,9 @@ void DressRole::CreateItem(int id) {
     auto& dict = DressData::Instance().RoleItemDict();
     const std::string key = std::to_string(r.layerIndex01);
     ILoader& loader = Loader();
+    const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
+    // An item in a colour shows its tint picture, put up below; its own picture is not needed.
+    const bool tinted = !hand && ItemTint(r, ItemColorID(id), hairColorID).has_value();
 
     RoleItem* obj = nullptr;
     engine::Node* holder = nullptr;
@@ -85,7 +88,7 @@ void DressRole::CreateItem(int id) {
             // One picture per layer: the item already shown there gives way to the new one.
             if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj) dict.erase(old);
             obj->Retarget(r);
-            obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+            if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
             dict[id] = obj;
         }
     } else {
@@ -109,11 +112,10 @@ void DressRole::CreateItem(int id) {
         obj = made->GetComponent<RoleItem>();
         if (!obj) throw std::runtime_error(std::string(kRoleItemTemplate) + " has no RoleItem");
         obj->m_table = r;
-        obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+        if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
         dict[id] = obj;
     }
 
-    const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
     switch (r.BigEquipTypeID) {
         case BigEquipType::BackHair:
             CreateBackHairLight(*obj);
@@ -365,7 +367,15 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
     const auto worn = data->RoleDataIDList();
-    Loader().PrefetchImgSprites(std::vector<int>(worn.begin(), worn.end()));
+    // Items that show in a colour need their two pictures, not their own.
+    std::vector<int> own, coloured;
+    auto& rows = CommonData::Instance().DressTableData();
+    for (int id : worn) {
+        auto row = rows.find(id);
+        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own).push_back(id);
+    }
+    Loader().PrefetchImgSprites(own);
+    if (!coloured.empty()) Loader().PrefetchImgLayerSprites(coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);
