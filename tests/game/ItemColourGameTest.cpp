@@ -35,15 +35,15 @@ std::vector<char> Bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Pixels of exactly (within 2) colour `hex` in a picture.
-int CountColour(const fs::path& file, const std::string& hex) {
+// Pixels of exactly (within 2) colour `hex` in a picture, or in a box of it.
+int CountColour(const fs::path& file, const std::string& hex, int x0 = 0, int y0 = 0, int x1 = 1 << 20, int y1 = 1 << 20) {
     Png png(file);
     if (!png.ok() || hex.size() != 6) return -1;
     const int r = std::stoi(hex.substr(0, 2), nullptr, 16), g = std::stoi(hex.substr(2, 2), nullptr, 16),
               b = std::stoi(hex.substr(4, 2), nullptr, 16);
     int n = 0;
-    for (int y = 0; y < png.h(); ++y)
-        for (int x = 0; x < png.w(); ++x) {
+    for (int y = std::max(0, y0); y < std::min(png.h(), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(png.w(), x1); ++x) {
             const uint8_t* p = png.at(x, y);
             if (p[3] > 250 && std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2) ++n;
         }
@@ -86,8 +86,10 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
     EXPECT_EQ(file["items"].size(), 1u) << file.dump();
     const std::string custom = file["items"]["7001"];
     EXPECT_NE(custom, "FFC9DC");
-    EXPECT_GT(CountColour(dir / "palette.png", "FFC9DC"), 1000) << "the palette colour on the character and the cell";
-    EXPECT_GT(CountColour(dir / "custom.png", custom), 1000) << "the editor's colour " << custom;
+    // On the character's chest (the backdrop has pinks of its own), and in the cell's thumbnail.
+    EXPECT_GT(CountColour(dir / "palette.png", "FFC9DC", 380, 470, 700, 740), 1000) << "the palette colour";
+    EXPECT_GT(CountColour(dir / "custom.png", custom, 380, 470, 700, 740), 1000) << "the editor's colour " << custom;
+    EXPECT_GT(CountColour(dir / "custom.png", custom, 0, 1340, 1080, 1920), 300) << "the cell's thumbnail";
     EXPECT_EQ(CountColour(plainDir / "room.png", custom), 0);
     const auto dumped = RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.data").string());
     EXPECT_NE(dumped.output.find("\"colours\""), std::string::npos) << dumped.output;
@@ -106,5 +108,28 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
                                               "wait-frames 30\nscreenshot @/reopened.png\nquit\n"),
                 "--screen 1080x1920 --no-java");
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    EXPECT_GT(CountColour(dir / "reopened.png", custom), 1000);
+    EXPECT_GT(CountColour(dir / "reopened.png", custom, 380, 470, 700, 740), 1000);
+}
+
+TEST(ItemColourGame, UndoAndRedoStepThroughColourChanges) {
+    const auto dir = TempDir("item-colour-undo");
+    const GameRun run = RunGame(dir,
+                                In(dir, kToDressScreen + kPutOnVest +
+                                            "tap ItemColor1\nwait-frames 30\ntap ItemColor3\nwait-frames 30\n"
+                                            "screenshot @/second.png\n"
+                                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/undone.png\n"
+                                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/own.png\n"
+                                            "tap UI/Extras/Redo\nwait-frames 40\nscreenshot @/redone.png\nquit\n"),
+                                "--screen 1080x1920 --no-java");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The palette's first colours, FFC9DC then CDF4E7, on the vest (the character's chest, left of
+    // the swatches; the backdrop has pinks of its own).
+    auto onVest = [&](const char* file, const char* hex) { return CountColour(dir / file, hex, 380, 470, 700, 740); };
+    EXPECT_GT(onVest("second.png", "CDF4E7"), 1000);
+    EXPECT_LT(onVest("second.png", "FFC9DC"), 50);
+    EXPECT_GT(onVest("undone.png", "FFC9DC"), 1000);
+    EXPECT_LT(onVest("undone.png", "CDF4E7"), 50);
+    EXPECT_LT(onVest("own.png", "FFC9DC"), 50) << "back to the vest's own colours";
+    EXPECT_GT(onVest("own.png", "FFF0B8"), 1000) << "back to the vest's own colours";
+    EXPECT_GT(onVest("redone.png", "FFC9DC"), 1000);
 }
