@@ -50,10 +50,12 @@ int CountColour(const fs::path& file, const std::string& hex, int x0 = 0, int y0
     return n;
 }
 
-fs::path OnlyPicture(const fs::path& folder) {
+// The one picture in `folder` whose name ends in `tail`.
+fs::path OnlyPicture(const fs::path& folder, const std::string& tail) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().ends_with(tail)) files.push_back(e.path());
     return files.size() == 1 ? files[0] : fs::path();
 }
 
@@ -64,7 +66,8 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
     const std::string colour = kToDressScreen + kPutOnVest +
                                "tap ItemColor1\nwait-frames 10\nscreenshot @/palette.png\n"
                                "tap ColorPanel/Draw\nwait-frames 5\ndrag ColorR/HandleArea/Handle 700 1200\nwait-frames 5\n"
-                               "tap CustomColor/BG/Yes\nwait-frames 10\nscreenshot @/custom.png\ndump-tree @/custom.json\n" +
+                               "tap CustomColor/BG/Yes\nwait-frames 10\nscreenshot @/custom.png\ndump-tree @/custom.json\n"
+                               "tap UI/PictureButton\nwait-frames 40\n" +
                                kSaveToRoom + kPlaceAndCapture;
     const GameRun run = RunGame(dir, In(dir, colour), "--screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -97,9 +100,13 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
 
     // In the room, and in the room's picture.
     EXPECT_GT(CountColour(dir / "room.png", custom), 300);
-    const fs::path capture = OnlyPicture(dir / "pictures");
+    const fs::path capture = OnlyPicture(dir / "pictures", "_room.png");
     ASSERT_FALSE(capture.empty()) << run.output;
     EXPECT_GT(CountColour(capture, custom), 300) << capture;
+    // And in the dress screen's transparent character picture.
+    const fs::path character = OnlyPicture(dir / "pictures", "_character.png");
+    ASSERT_FALSE(character.empty()) << run.output;
+    EXPECT_GT(CountColour(character, custom), 1000) << character;
 
     // Opened again after a restart: from the room, the character's edit button.
     const GameRun again =

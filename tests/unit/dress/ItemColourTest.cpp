@@ -3,6 +3,7 @@
 // colours saved beside the character and read back; and randomize's colours.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "DressScene.h"
@@ -122,6 +123,31 @@ TEST_F(ItemColours, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesO
     EXPECT_EQ(composer->ItemColorID(9001), "") << "the suit's items in their own colours";
     EXPECT_EQ(Picture(9001)->sprite()->name, "9001");
     EXPECT_EQ(composer->ItemColorID(15001), "E4DBFF") << "what the suit does not name keeps its colour for later";
+}
+
+TEST_F(ItemColours, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSense) {
+    OpenLikeTheScreen();
+    Frames(2);
+    DressItemMgr::Instance().CreateByData(Cell(9001));
+    DressItemMgr::Instance().CreateByData(Cell(15001));
+    CommonData::Instance().currentSaveID = 6;
+    ASSERT_TRUE(composer->SaveRole());
+    // A colour that is not a colour, an item no longer in the catalogue, one not worn, one that
+    // takes no colour (the body), and one good entry.
+    const std::string text =
+        R"({"version":1,"items":{"9001":"not a colour","424242":"FF0000","10001":"FF0000","1001":"00FF00","15001":"B8A2F2"}})";
+    const auto file = std::filesystem::path(platform::PersistentDataPath()) / "BodyDir" / "BodySave_6.colours";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    DressItemMgr::Instance().ClearAll(false);
+    Frames(2);
+    ASSERT_TRUE(composer->CreateBuyLocalData(6));
+    Frames(2);
+    EXPECT_EQ(Picture(9001)->sprite()->name, "9001") << "its own colours";
+    EXPECT_EQ(Picture(15001)->color(), engine::Color::FromRGBA8(0xB8, 0xA2, 0xF2));
+    EXPECT_EQ(Picture(1001)->color(), engine::Color::White()) << "a body takes no item colour";
+    EXPECT_EQ(composer->WornItemColors(), (ItemColors{{15001, "B8A2F2"}}));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "the file is left alone";
 }
 
 TEST_F(DressScene, RandomizeGivesNewItemsPaletteColoursAndALockedCategoryKeepsItsColours) {
