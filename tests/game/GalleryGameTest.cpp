@@ -51,7 +51,7 @@ TEST(GalleryGameTest, PicturesComeNewestFirstAndGoWhenDeletedInOrOutsideTheGame)
         "tap ScreenPanel/UI/Screen\nwait-seconds 1.2\n"
         "tap ScreenPanel/UI/Screen\nwait-seconds 1.2\n"
         "tap ScreenPanel/UI/Close\nwait-seconds 1\n"
-        "tap UI/Gallery\nwait-panel GalleryPanel\nwait-frames 30\n" +
+        "tap UI/Gallery\nwait-panel GalleryPanel\nwait-seconds 1\n" +
         dump("grid.json") + "screenshot " + (dir / "grid.png").string() + "\n" +
         "tap Picture0\nwait-frames 20\n" + dump("viewer.json") +
         "tap Viewer/Bar/Delete\nwait-frames 20\n" + dump("ask.json") +
@@ -65,8 +65,11 @@ TEST(GalleryGameTest, PicturesComeNewestFirstAndGoWhenDeletedInOrOutsideTheGame)
     // The character picture first, then two room captures: newest first in the grid.
     const auto grid = Grid(ReadJson(dir / "grid.json"));
     ASSERT_EQ(grid.size(), 3u) << run.output;
-    EXPECT_NE(grid[0].find("_room_2.png"), std::string::npos) << grid[0];
-    EXPECT_NE(grid[1].find("_room.png"), std::string::npos) << grid[1];
+    // The second capture is named after the first ("…_room_2.png" in the same second, a later stamp
+    // otherwise): either way its name sorts after the first one's.
+    EXPECT_NE(grid[0].find("_room"), std::string::npos) << grid[0];
+    EXPECT_NE(grid[1].find("_room"), std::string::npos) << grid[1];
+    EXPECT_GT(grid[0], grid[1]);
     EXPECT_NE(grid[2].find("_character.png"), std::string::npos) << grid[2];
     const fs::path newest = pictures / grid[0], room = pictures / grid[1], character = pictures / grid[2];
 
