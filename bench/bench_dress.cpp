@@ -590,12 +590,15 @@ void ColourFigures() {
     World& w = TheWorld();
     if (!w.error.empty()) return;
     using clock = std::chrono::steady_clock;
-    auto us = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
+    auto us = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::micro>(b - a).count();
+    };
     auto& table = CommonData::Instance().DressTableData();
     int top = 0;
     std::vector<std::string> palette;
     for (int id : w.outfit)
-        if (table.count(id) && DressRole::Recolourable(table.at(id)) && table.at(id).BigEquipTypeID != BigEquipType::Brow) {
+        if (table.count(id) && DressRole::Recolourable(table.at(id)) &&
+            table.at(id).BigEquipTypeID != BigEquipType::Brow) {
             top = id;
             palette = DressRole::Palette(table.at(id));
             break;
@@ -612,7 +615,8 @@ void ColourFigures() {
         CommonData::Instance().currentSaveID = 3;
         role->SaveRole();
         for (int id : w.outfit)
-            if (table.count(id) && DressRole::Recolourable(table.at(id))) role->ItemColorID(id, palette[id % palette.size()]);
+            if (table.count(id) && DressRole::Recolourable(table.at(id)))
+                role->ItemColorID(id, palette[id % palette.size()]);
         CommonData::Instance().currentSaveID = 4;
         role->SaveRole();
         engine::Node::Destroy(role->node());
@@ -638,7 +642,8 @@ void ColourFigures() {
             const int id = to ? w.swapTo : w.swapFrom;
             to = !to;
             auto t0 = clock::now();
-            w.host->queued.push_back([id] { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); });
+            w.host->queued.push_back(
+                [id] { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); });
             w.eng->RunFrame();
             w.eng->RunFrame();
             click.push_back(us(t0, clock::now()));
@@ -656,12 +661,16 @@ void ColourFigures() {
     }
     const double mClick = Median(click), mColour = Median(colour), mPlain = Median(firstPlain),
                  mColoured = Median(firstColoured);
-    std::printf("colour change of a worn top to its frame: %.1f us, plain item click to its frame %.1f us, ratio %.2f "
-                "(medians of %zu interleaved rounds)\n",
-                mColour, mClick, mClick > 0 ? mColour / mClick : 0, colour.size());
-    std::printf("first frame of a saved character with colours: %.1f us, the same in its own colours %.1f us, ratio %.2f; "
-                "against a plain item click ratio %.2f (medians of %d interleaved rounds)\n",
-                mColoured, mPlain, mPlain > 0 ? mColoured / mPlain : 0, mClick > 0 ? mColoured / mClick : 0, kRounds);
+    std::printf(
+        "colour change of a worn top to its frame: %.1f us, plain item click to its frame %.1f us, ratio "
+        "%.2f "
+        "(medians of %zu interleaved rounds)\n",
+        mColour, mClick, mClick > 0 ? mColour / mClick : 0, colour.size());
+    std::printf(
+        "first frame of a saved character with colours: %.1f us, the same in its own colours %.1f us, ratio "
+        "%.2f; "
+        "against a plain item click ratio %.2f (medians of %d interleaved rounds)\n",
+        mColoured, mPlain, mPlain > 0 ? mColoured / mPlain : 0, mClick > 0 ? mColoured / mClick : 0, kRounds);
 }
 
 class Collect : public benchmark::ConsoleReporter {

@@ -157,8 +157,9 @@ engine::ImageRGBA CharacterComposer::Capture(int width, int height, engine::Colo
                : engine_->RenderToImage(width, height, background.a > 0 ? background : engine::Color::Clear());
 }
 
-engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor, int width,
-                                            int height, engine::Color background, std::vector<std::string>& problems,
+engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor,
+                                            int width, int height, engine::Color background,
+                                            std::vector<std::string>& problems,
                                             const std::map<int, std::string>& colors) {
     NewCharacter();
     if (!hairColor.empty()) Role().HairColorID(hairColor);

@@ -128,7 +128,8 @@ void CheckLists(const json& root, const std::string& listName, bool listPresent)
 LocalRoleData RoleFrom(const json& j) {
     // "colours" and "coloursError" show the colour file beside the record; the record leaves them be.
     OnlyMembers(j, "$",
-                {"class", "BodyColor", "HairColor", "NickName", "roleData", "SaveNameID", "lists", "colours", "coloursError"});
+                {"class", "BodyColor", "HairColor", "NickName", "roleData", "SaveNameID", "lists", "colours",
+                 "coloursError"});
     LocalRoleData role;
     role.BodyColor = Int32From(Need(j, "$", "BodyColor"), "$.BodyColor");
     role.HairColor = StringFrom(Need(j, "$", "HairColor"), "$.HairColor");
@@ -291,7 +292,8 @@ int SaveDumpCommand(const std::string& file) {
             std::optional<ItemColors> colors;
             if (read.document) {
                 const std::string text = read.document->dump();
-                colors = RoleColors::Decode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why);
+                colors = RoleColors::Decode(
+                    std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why);
             }
             if (colors) {
                 j["colours"] = nlohmann::ordered_json::object();

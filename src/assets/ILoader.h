@@ -38,7 +38,8 @@ public:
     virtual SpritePtr LoadImgLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/, const char* /*suffix*/) {
         return nullptr;
     }
-    virtual SpritePtr LoadDressThumbLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/, const char* /*suffix*/) {
+    virtual SpritePtr LoadDressThumbLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/,
+                                                const char* /*suffix*/) {
         return nullptr;
     }
     // As PrefetchImgSprites, for the two pictures of items that will show in a colour.

@@ -52,12 +52,18 @@ public:
 
     static constexpr auto Fields() {
         using D = DressJsonObject;
-        return std::tuple{Field("BigEquipTypeID", &D::BigEquipTypeID), Field("SmallEquipType", &D::SmallEquipType),
-                          Field("layerIndex01", &D::layerIndex01),     Field("isUnlock", &D::isUnlock),
-                          Field("aminType", &D::aminType),             Field("tim_Delay", &D::tim_Delay),
-                          Field("num_frames", &D::num_frames),         Field("tim_frames", &D::tim_frames),
-                          Field("loop_Sum", &D::loop_Sum),             Field("colorId", &D::colorId),
-                          Field("paletteType", &D::paletteType),       Field("tintLabel", &D::tintLabel)};
+        return std::tuple{Field("BigEquipTypeID", &D::BigEquipTypeID),
+                          Field("SmallEquipType", &D::SmallEquipType),
+                          Field("layerIndex01", &D::layerIndex01),
+                          Field("isUnlock", &D::isUnlock),
+                          Field("aminType", &D::aminType),
+                          Field("tim_Delay", &D::tim_Delay),
+                          Field("num_frames", &D::num_frames),
+                          Field("tim_frames", &D::tim_frames),
+                          Field("loop_Sum", &D::loop_Sum),
+                          Field("colorId", &D::colorId),
+                          Field("paletteType", &D::paletteType),
+                          Field("tintLabel", &D::tintLabel)};
     }
 };
 

@@ -38,7 +38,8 @@ std::vector<uint8_t> Encode(const ItemColors& colors) {
     return platform::FormatSideDocument({{"items", items}}, kVersion);
 }
 
-std::optional<ItemColors> Decode(std::span<const uint8_t> bytes, std::string* whyNot, std::vector<std::string>* dropped) {
+std::optional<ItemColors> Decode(std::span<const uint8_t> bytes, std::string* whyNot,
+                                 std::vector<std::string>* dropped) {
     auto doc = platform::ParseSideDocument(bytes, kVersion, whyNot);
     if (!doc) return std::nullopt;
     auto items = doc->find("items");
@@ -69,17 +70,18 @@ ItemColors Read(int saveID) {
     platform::SideFileRead read = platform::ReadSideFile(path, kVersion);
     if (read.missing) return {};
     if (!read.document) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" + read.error +
-                             "); it wears its own colours and the file is left as it is");
+        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
+                             read.error + "); it wears its own colours and the file is left as it is");
         return {};
     }
     const std::string text = read.document->dump();
     std::string why;
     std::vector<std::string> dropped;
-    auto colors = Decode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why, &dropped);
+    auto colors =
+        Decode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why, &dropped);
     if (!colors) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" + why +
-                             "); it wears its own colours and the file is left as it is");
+        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
+                             why + "); it wears its own colours and the file is left as it is");
         return {};
     }
     for (const std::string& d : dropped)

@@ -122,9 +122,10 @@ void ColorPanel::Update() {
             Show(target_ != 0);
         }
     }
-    const std::string hair = target_ != 0 ? (DressRole::_instance ? DressRole::_instance->ItemColorID(target_) : std::string())
-                             : DressRole::_instance ? DressRole::_instance->HairColorID()
-                                                    : std::string();
+    const std::string hair =
+        target_ != 0 ? (DressRole::_instance ? DressRole::_instance->ItemColorID(target_) : std::string())
+        : DressRole::_instance ? DressRole::_instance->HairColorID()
+                               : std::string();
     if (markedOnce_ && hair == marked_) return;
     markedOnce_ = true;
     marked_ = hair;

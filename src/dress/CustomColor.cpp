@@ -114,13 +114,16 @@ void CustomColor::Open() {
             f->node()->SetActive(true);
             if (loader) {
                 Preview(f, loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "tint"), true);
-                Preview(frontlight.Get(), loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "over"), true);
+                Preview(frontlight.Get(), loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "over"),
+                        true);
             }
         }
         if (engine::Image* b = back.Get()) b->node()->SetActive(false);
-        const std::string chosen = DressRole::_instance ? DressRole::_instance->ItemColorID(targetItem_) : std::string();
+        const std::string chosen =
+            DressRole::_instance ? DressRole::_instance->ItemColorID(targetItem_) : std::string();
         outColor = engine::Color::White();
-        if (auto tint = DressRole::ItemTint(row, chosen, DressRole::_instance ? DressRole::_instance->HairColorID() : ""))
+        if (auto tint = DressRole::ItemTint(row, chosen,
+                                            DressRole::_instance ? DressRole::_instance->HairColorID() : ""))
             outColor = *tint;
         else
             engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), outColor);
@@ -162,8 +165,10 @@ void CustomColor::Open() {
 }
 
 void CustomColor::Save() {
-    if (DressRole::_instance && targetItem_ != 0) DressRole::_instance->ItemColorID(targetItem_, HexText(color));
-    else if (DressRole::_instance) DressRole::_instance->HairColorID(HexText(color));
+    if (DressRole::_instance && targetItem_ != 0)
+        DressRole::_instance->ItemColorID(targetItem_, HexText(color));
+    else if (DressRole::_instance)
+        DressRole::_instance->HairColorID(HexText(color));
     Helper::SetActive(canvasGroup.Get(), false);
     if (DressPanel::_instance) DressPanel::_instance->NoteChange();
 }

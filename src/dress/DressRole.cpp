@@ -211,7 +211,8 @@ std::vector<std::string> DressRole::Palette(const DressJsonObject& row) {
     std::vector<std::string> out;
     if (!Recolourable(row)) return out;
     for (const auto& [id, colour] : CommonData::Instance().BodyColor)
-        if (colour.type == row.paletteType && RoleColors::IsColorText(colour.colorLabel)) out.push_back(colour.colorLabel);
+        if (colour.type == row.paletteType && RoleColors::IsColorText(colour.colorLabel))
+            out.push_back(colour.colorLabel);
     return out;
 }
 
@@ -241,13 +242,16 @@ const std::string& DressRole::ItemColorID(int id) const {
 
 void DressRole::RefreshCell(int id) const {
     auto& cells = DressData::Instance().DressAllGridItem();
-    if (auto cell = cells.find(id); cell != cells.end() && cell->second && Recolourable(cell->second->m_table))
+    if (auto cell = cells.find(id);
+        cell != cells.end() && cell->second && Recolourable(cell->second->m_table))
         cell->second->ShowColor(ItemColorID(id));
 }
 
 void DressRole::ItemColorID(int id, const std::string& text) {
-    if (text.empty()) itemColors.erase(id);
-    else itemColors[id] = text;
+    if (text.empty())
+        itemColors.erase(id);
+    else
+        itemColors[id] = text;
     RefreshCell(id);
     auto& dict = DressData::Instance().RoleItemDict();
     if (auto it = dict.find(id); it != dict.end() && it->second) ApplyItemColor(*it->second);
@@ -265,7 +269,8 @@ void DressRole::SetItemColors(const ItemColors& colors) {
 ItemColors DressRole::WornItemColors() const {
     ItemColors out;
     for (RoleItem* item : LayerObjects())
-        if (auto it = itemColors.find(item->m_table.ID); it != itemColors.end() && Recolourable(item->m_table))
+        if (auto it = itemColors.find(item->m_table.ID);
+            it != itemColors.end() && Recolourable(item->m_table))
             out.insert(*it);
     return out;
 }
@@ -295,7 +300,8 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
     roleItem.SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, r.ID));
     if (picture) picture->SetColor(engine::Color::White());
     if (roleItem.node()->ChildCount() > 0)
-        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>()) overlay->SetEnabled(false);
+        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
+            overlay->SetEnabled(false);
 }
 
 void DressRole::BodyColorID(int value) {
@@ -311,7 +317,8 @@ void DressRole::HairColorID(const std::string& text) {
     if (auto* back = BackHairImage.Get()) back->SetColor(outColor);
     // Brows without a colour of their own follow the hair.
     for (RoleItem* item : LayerObjects())
-        if (item->m_table.BigEquipTypeID == BigEquipType::Brow && Recolourable(item->m_table)) ApplyItemColor(*item);
+        if (item->m_table.BigEquipTypeID == BigEquipType::Brow && Recolourable(item->m_table))
+            ApplyItemColor(*item);
 }
 
 std::vector<RoleItem*> DressRole::LayerObjects() const {
@@ -372,7 +379,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     auto& rows = CommonData::Instance().DressTableData();
     for (int id : worn) {
         auto row = rows.find(id);
-        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own).push_back(id);
+        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
+            .push_back(id);
     }
     Loader().PrefetchImgSprites(own);
     if (!coloured.empty()) Loader().PrefetchImgLayerSprites(coloured);

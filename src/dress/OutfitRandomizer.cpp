@@ -58,7 +58,8 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
         const std::vector<std::string> palette = DressRole::Palette(row);
         if (palette.empty()) continue;
         const int colour = roll(static_cast<int>(palette.size()) + 1);
-        if (colour < static_cast<int>(palette.size())) next.colors[options[pick]] = palette[static_cast<size_t>(colour)];
+        if (colour < static_cast<int>(palette.size()))
+            next.colors[options[pick]] = palette[static_cast<size_t>(colour)];
     }
     return next;
 }

@@ -14,7 +14,8 @@ std::optional<nlohmann::json> ParseSideDocument(std::span<const uint8_t> bytes, 
         if (whyNot) *whyNot = std::move(why);
         return std::nullopt;
     };
-    if (bytes.size() > kMaxSideFileBytes) return fail("larger than " + std::to_string(kMaxSideFileBytes) + " bytes");
+    if (bytes.size() > kMaxSideFileBytes)
+        return fail("larger than " + std::to_string(kMaxSideFileBytes) + " bytes");
     nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded()) return fail("not JSON");
     if (!doc.is_object()) return fail("not a JSON object");
@@ -22,7 +23,8 @@ std::optional<nlohmann::json> ParseSideDocument(std::span<const uint8_t> bytes, 
     if (version == doc.end() || !version->is_number_integer()) return fail("no whole-number \"version\"");
     const auto v = version->get<long long>();
     if (v < 1 || v > newestVersion)
-        return fail("version " + std::to_string(v) + " (this game reads 1 to " + std::to_string(newestVersion) + ")");
+        return fail("version " + std::to_string(v) + " (this game reads 1 to " +
+                    std::to_string(newestVersion) + ")");
     return doc;
 }
 
@@ -37,8 +39,10 @@ SideFileRead ReadSideFile(const std::string& path, int newestVersion) {
     SideFileRead out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) out.missing = true;
-        else out.error = "cannot open";
+        if (errno == ENOENT || errno == ENOTDIR)
+            out.missing = true;
+        else
+            out.error = "cannot open";
         return out;
     }
     std::vector<uint8_t> bytes;

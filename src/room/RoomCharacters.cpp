@@ -80,7 +80,8 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
             overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
-        } else if (auto tint = DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair)) {
+        } else if (auto tint =
+                       DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair)) {
             // In the colour the player gave it: its tint picture under its untinted overlay.
             SpritePtr fill = RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "tint");
             overlaySprite = fill ? RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "over") : nullptr;

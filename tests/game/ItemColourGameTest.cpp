@@ -13,12 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kToDressScreen = "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n";
+const std::string kToDressScreen =
+    "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n";
 // The tab row scrolled on to the clothes, the knit vest put on.
 const std::string kPutOnVest =
-    "press 900 1230\nmove 800 1230\nmove 600 1230\nmove 500 1230\nwait-frames 20\nrelease 500 1230\nwait-frames 30\n"
+    "press 900 1230\nmove 800 1230\nmove 600 1230\nmove 500 1230\nwait-frames 20\nrelease 500 "
+    "1230\nwait-frames 30\n"
     "tap Tab7\nwait-frames 3\ntap Cell7001\nwait-frames 10\n";
-const std::string kSaveToRoom = "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n";
+const std::string kSaveToRoom =
+    "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n";
 const std::string kPlaceAndCapture =
     "tap Tab1\ntap RoomGridBodyItem_1\ndrag RoomRole_1 380 900\nwait-frames 20\n"
     "screenshot @/room.png\n"
@@ -36,7 +39,8 @@ std::vector<char> Bytes(const fs::path& p) {
 }
 
 // Pixels of exactly (within 2) colour `hex` in a picture, or in a box of it.
-int CountColour(const fs::path& file, const std::string& hex, int x0 = 0, int y0 = 0, int x1 = 1 << 20, int y1 = 1 << 20) {
+int CountColour(const fs::path& file, const std::string& hex, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
+                int y1 = 1 << 20) {
     Png png(file);
     if (!png.ok() || hex.size() != 6) return -1;
     const int r = std::stoi(hex.substr(0, 2), nullptr, 16), g = std::stoi(hex.substr(2, 2), nullptr, 16),
@@ -45,7 +49,8 @@ int CountColour(const fs::path& file, const std::string& hex, int x0 = 0, int y0
     for (int y = std::max(0, y0); y < std::min(png.h(), y1); ++y)
         for (int x = std::max(0, x0); x < std::min(png.w(), x1); ++x) {
             const uint8_t* p = png.at(x, y);
-            if (p[3] > 250 && std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2) ++n;
+            if (p[3] > 250 && std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2)
+                ++n;
         }
     return n;
 }
@@ -63,24 +68,28 @@ fs::path OnlyPicture(const fs::path& folder, const std::string& tail) {
 
 TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEverywhere) {
     const auto dir = TempDir("item-colour"), plainDir = TempDir("item-colour-plain");
-    const std::string colour = kToDressScreen + kPutOnVest +
-                               "tap ItemColor1\nwait-frames 10\nscreenshot @/palette.png\n"
-                               "tap ColorPanel/Draw\nwait-frames 5\ndrag ColorR/HandleArea/Handle 700 1200\nwait-frames 5\n"
-                               "tap CustomColor/BG/Yes\nwait-frames 10\nscreenshot @/custom.png\ndump-tree @/custom.json\n"
-                               "tap UI/PictureButton\nwait-frames 40\n" +
-                               kSaveToRoom + kPlaceAndCapture;
-    const GameRun run = RunGame(dir, In(dir, colour), "--screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
+    const std::string colour =
+        kToDressScreen + kPutOnVest +
+        "tap ItemColor1\nwait-frames 10\nscreenshot @/palette.png\n"
+        "tap ColorPanel/Draw\nwait-frames 5\ndrag ColorR/HandleArea/Handle 700 1200\nwait-frames 5\n"
+        "tap CustomColor/BG/Yes\nwait-frames 10\nscreenshot @/custom.png\ndump-tree @/custom.json\n"
+        "tap UI/PictureButton\nwait-frames 40\n" +
+        kSaveToRoom + kPlaceAndCapture;
+    const GameRun run = RunGame(dir, In(dir, colour),
+                                "--screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The same character in its own colours.
-    const GameRun plain = RunGame(plainDir, In(plainDir, kToDressScreen + kPutOnVest + kSaveToRoom + kPlaceAndCapture),
-                                  "--screen 1080x1920 --no-java --pictures-dir " + (plainDir / "pictures").string());
+    const GameRun plain =
+        RunGame(plainDir, In(plainDir, kToDressScreen + kPutOnVest + kSaveToRoom + kPlaceAndCapture),
+                "--screen 1080x1920 --no-java --pictures-dir " + (plainDir / "pictures").string());
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
 
     // The record: byte for byte what the game writes for these items without colours.
     const fs::path body = dir / "data" / "BodyDir";
     ASSERT_TRUE(fs::exists(body / "BodySave_1.data"));
     EXPECT_EQ(Bytes(body / "BodySave_1.data"), Bytes(plainDir / "data" / "BodyDir" / "BodySave_1.data"));
-    EXPECT_FALSE(fs::exists(plainDir / "data" / "BodyDir" / "BodySave_1.colours")) << "own colours need no file";
+    EXPECT_FALSE(fs::exists(plainDir / "data" / "BodyDir" / "BodySave_1.colours"))
+        << "own colours need no file";
 
     // The colours beside it: the editor's colour, which the palette's gave way to.
     const auto file = ReadJson(body / "BodySave_1.colours");
@@ -91,10 +100,12 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
     EXPECT_NE(custom, "FFC9DC");
     // On the character's chest (the backdrop has pinks of its own), and in the cell's thumbnail.
     EXPECT_GT(CountColour(dir / "palette.png", "FFC9DC", 380, 470, 700, 740), 1000) << "the palette colour";
-    EXPECT_GT(CountColour(dir / "custom.png", custom, 380, 470, 700, 740), 1000) << "the editor's colour " << custom;
+    EXPECT_GT(CountColour(dir / "custom.png", custom, 380, 470, 700, 740), 1000)
+        << "the editor's colour " << custom;
     EXPECT_GT(CountColour(dir / "custom.png", custom, 0, 1340, 1080, 1920), 300) << "the cell's thumbnail";
     EXPECT_EQ(CountColour(plainDir / "room.png", custom), 0);
-    const auto dumped = RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.data").string());
+    const auto dumped =
+        RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.data").string());
     EXPECT_NE(dumped.output.find("\"colours\""), std::string::npos) << dumped.output;
     EXPECT_NE(dumped.output.find(custom), std::string::npos) << dumped.output;
 
@@ -110,9 +121,11 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
 
     // Opened again after a restart: from the room, the character's edit button.
     const GameRun again =
-        RunGame(dir, In(dir, kToDressScreen + "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n"
-                                              "wait-frames 10\ntap Tab1\ntap RoomGridBodyItem_1/Edit\nwait-panel DressPanel\n"
-                                              "wait-frames 30\nscreenshot @/reopened.png\nquit\n"),
+        RunGame(dir,
+                In(dir, kToDressScreen +
+                            "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n"
+                            "wait-frames 10\ntap Tab1\ntap RoomGridBodyItem_1/Edit\nwait-panel DressPanel\n"
+                            "wait-frames 30\nscreenshot @/reopened.png\nquit\n"),
                 "--screen 1080x1920 --no-java");
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_GT(CountColour(dir / "reopened.png", custom, 380, 470, 700, 740), 1000);
@@ -120,18 +133,21 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
 
 TEST(ItemColourGame, UndoAndRedoStepThroughColourChanges) {
     const auto dir = TempDir("item-colour-undo");
-    const GameRun run = RunGame(dir,
-                                In(dir, kToDressScreen + kPutOnVest +
-                                            "tap ItemColor1\nwait-frames 30\ntap ItemColor3\nwait-frames 30\n"
-                                            "screenshot @/second.png\n"
-                                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/undone.png\n"
-                                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/own.png\n"
-                                            "tap UI/Extras/Redo\nwait-frames 40\nscreenshot @/redone.png\nquit\n"),
-                                "--screen 1080x1920 --no-java");
+    const GameRun run =
+        RunGame(dir,
+                In(dir, kToDressScreen + kPutOnVest +
+                            "tap ItemColor1\nwait-frames 30\ntap ItemColor3\nwait-frames 30\n"
+                            "screenshot @/second.png\n"
+                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/undone.png\n"
+                            "tap UI/Extras/Undo\nwait-frames 40\nscreenshot @/own.png\n"
+                            "tap UI/Extras/Redo\nwait-frames 40\nscreenshot @/redone.png\nquit\n"),
+                "--screen 1080x1920 --no-java");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The palette's first colours, FFC9DC then CDF4E7, on the vest (the character's chest, left of
     // the swatches; the backdrop has pinks of its own).
-    auto onVest = [&](const char* file, const char* hex) { return CountColour(dir / file, hex, 380, 470, 700, 740); };
+    auto onVest = [&](const char* file, const char* hex) {
+        return CountColour(dir / file, hex, 380, 470, 700, 740);
+    };
     EXPECT_GT(onVest("second.png", "CDF4E7"), 1000);
     EXPECT_LT(onVest("second.png", "FFC9DC"), 50);
     EXPECT_GT(onVest("undone.png", "FFC9DC"), 1000);

@@ -113,7 +113,8 @@ TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
         ASSERT_TRUE(role->SaveRole());
         plain = ReadBytes(work / "data" / "BodyDir" / "BodySave_12.data");
         for (int id : worn)
-            if (DressRole::Recolourable(CommonData::Instance().DressTableData().at(id))) role->ItemColorID(id, "40C9DC");
+            if (DressRole::Recolourable(CommonData::Instance().DressTableData().at(id)))
+                role->ItemColorID(id, "40C9DC");
         ASSERT_FALSE(role->WornItemColors().empty());
         eng.RunFrame();
         ASSERT_TRUE(role->SaveRole());
@@ -122,7 +123,8 @@ TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
     const fs::path file = work / "data" / "BodyDir" / "BodySave_12.data";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(ReadBytes(file), plain) << "colours changed the save record";
-    EXPECT_NE(ReadText(work / "data" / "BodyDir" / "BodySave_12.colours").find("\"40C9DC\""), std::string::npos);
+    EXPECT_NE(ReadText(work / "data" / "BodyDir" / "BodySave_12.colours").find("\"40C9DC\""),
+              std::string::npos);
     ASSERT_EQ(RunShell(mono + " '" + (work / "interop.exe").string() + "' echo '" + (work / "data" / "BodyDir").string() + "'",
                   work / "echo.log"),
               "");

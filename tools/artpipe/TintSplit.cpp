@@ -45,7 +45,8 @@ std::optional<std::vector<uint32_t>> ReadTintMark(std::string_view svg) {
     const size_t open = svg.find("<svg");
     if (open == std::string_view::npos) return std::nullopt;
     const size_t close = svg.find('>', open);
-    const std::string_view root = svg.substr(open, close == std::string_view::npos ? svg.size() - open : close - open);
+    const std::string_view root =
+        svg.substr(open, close == std::string_view::npos ? svg.size() - open : close - open);
     constexpr std::string_view attr = "data-tint=\"";
     const size_t at = root.find(attr);
     if (at == std::string_view::npos) return std::nullopt;
@@ -84,7 +85,8 @@ std::vector<uint8_t> TintGreys(const std::vector<uint32_t>& colours) {
     return greys;
 }
 
-std::string ReplaceColours(std::string_view svg, const std::vector<uint32_t>& from, const std::vector<uint32_t>& to) {
+std::string ReplaceColours(std::string_view svg, const std::vector<uint32_t>& from,
+                           const std::vector<uint32_t>& to) {
     std::string out;
     out.reserve(svg.size());
     for (size_t i = 0; i < svg.size(); ++i) {
@@ -137,13 +139,15 @@ TintLayers SplitTint(std::string_view svg, const std::vector<uint32_t>& colours,
         }
         if (overAlpha > 0) {
             for (int c = 0; c < 3; ++c)
-                out.over.rgba[p + c] = static_cast<uint8_t>(std::lround(std::clamp(rest[c] / overAlpha, 0.0, 1.0) * 255));
+                out.over.rgba[p + c] =
+                    static_cast<uint8_t>(std::lround(std::clamp(rest[c] / overAlpha, 0.0, 1.0) * 255));
             out.over.rgba[p + 3] = static_cast<uint8_t>(std::lround(overAlpha * 255));
         }
         if (share > 0) {
             const double tintAlpha = std::min(1.0, share / (1.0 - overAlpha));
             for (int c = 0; c < 3; ++c)
-                out.tint.rgba[p + c] = static_cast<uint8_t>(std::lround(std::clamp(shade[c] / share, 0.0, 1.0) * 255));
+                out.tint.rgba[p + c] =
+                    static_cast<uint8_t>(std::lround(std::clamp(shade[c] / share, 0.0, 1.0) * 255));
             out.tint.rgba[p + 3] = static_cast<uint8_t>(std::lround(tintAlpha * 255));
         }
     }

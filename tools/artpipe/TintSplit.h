@@ -31,7 +31,8 @@ std::vector<uint8_t> TintGreys(const std::vector<uint32_t>& colours);
 
 // The document with every "#RRGGBB" naming a colour of `from` (any case) replaced by the colour
 // at the same place in `to`.
-std::string ReplaceColours(std::string_view svg, const std::vector<uint32_t>& from, const std::vector<uint32_t>& to);
+std::string ReplaceColours(std::string_view svg, const std::vector<uint32_t>& from,
+                           const std::vector<uint32_t>& to);
 
 struct TintLayers {
     Image tint;

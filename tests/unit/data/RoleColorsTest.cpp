@@ -2,10 +2,10 @@
 // hostile input, and never changed by reading.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "data/RoleColors.h"
 #include "platform/DataFolder.h"

@@ -31,7 +31,8 @@ protected:
         common.DressTableData()[5001].paletteType = 14;
         Cell(5001).m_table = common.DressTableData()[5001];
         int n = 1100;
-        for (const char* c : {"FFC9DC", "E4DBFF", "CDF4E7", "FFF0B8", "D2EBFF", "FFD2C8", "FFF8F0", "F3D9FF"}) {
+        for (const char* c :
+             {"FFC9DC", "E4DBFF", "CDF4E7", "FFF0B8", "D2EBFF", "FFD2C8", "FFF8F0", "F3D9FF"}) {
             common.BodyColor[n] = {};
             common.BodyColor[n].ID = n;
             common.BodyColor[n].type = 11;
@@ -87,7 +88,8 @@ TEST_F(ItemColours, BrowsFollowTheHairDarkerUnlessTheyHaveAColourOfTheirOwn) {
     EXPECT_EQ(Picture(5001)->color(), DressRole::BrowColorFor("3C3656"));
     composer->ItemColorID(5001, "B06080");
     composer->HairColorID("F2C46A");
-    EXPECT_EQ(Picture(5001)->color(), engine::Color::FromRGBA8(0xB0, 0x60, 0x80)) << "the player's own pick stays";
+    EXPECT_EQ(Picture(5001)->color(), engine::Color::FromRGBA8(0xB0, 0x60, 0x80))
+        << "the player's own pick stays";
 }
 
 TEST_F(ItemColours, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesOnInItsOwn) {
@@ -122,7 +124,8 @@ TEST_F(ItemColours, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesO
     Frames(2);
     EXPECT_EQ(composer->ItemColorID(9001), "") << "the suit's items in their own colours";
     EXPECT_EQ(Picture(9001)->sprite()->name, "9001");
-    EXPECT_EQ(composer->ItemColorID(15001), "E4DBFF") << "what the suit does not name keeps its colour for later";
+    EXPECT_EQ(composer->ItemColorID(15001), "E4DBFF")
+        << "what the suit does not name keeps its colour for later";
 }
 
 TEST_F(ItemColours, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSense) {
@@ -136,7 +139,8 @@ TEST_F(ItemColours, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSen
     // takes no colour (the body), and one good entry.
     const std::string text =
         R"({"version":1,"items":{"9001":"not a colour","424242":"FF0000","10001":"FF0000","1001":"00FF00","15001":"B8A2F2"}})";
-    const auto file = std::filesystem::path(platform::PersistentDataPath()) / "BodyDir" / "BodySave_6.colours";
+    const auto file =
+        std::filesystem::path(platform::PersistentDataPath()) / "BodyDir" / "BodySave_6.colours";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     DressItemMgr::Instance().ClearAll(false);
     Frames(2);
