@@ -65,11 +65,12 @@ public:
         return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light")
                          : AtlasLoader::LoadHairLightSprite(category, id);
     }
-    void PrefetchImgSprites(const std::vector<int>& ids) override {
+    void PrefetchImgSprites(const std::vector<int>& ids) override { PrefetchWornSprites(ids, {}); }
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override {
         if (fromAtlas) return;
         std::vector<int> real;
         for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
-        AtlasLoader::PrefetchImgSprites(real);
+        AtlasLoader::PrefetchWornSprites(real, colouredIds);
     }
 };
 
@@ -586,6 +587,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+std::vector<double> g_splitPlain, g_splitCol;
 void ColourFigures() {
     World& w = TheWorld();
     if (!w.error.empty()) return;
@@ -626,8 +628,10 @@ void ColourFigures() {
         const auto t0 = clock::now();
         DressRole* role = w.NewCharacter();
         role->CreateBuyLocalData(record);
+        const auto tm = clock::now();
         w.eng->RunFrame();
         const double t = us(t0, clock::now());
+        (record == 3 ? g_splitPlain : g_splitCol).push_back(us(t0, tm));
         return std::pair{role, t};
     };
     std::vector<double> click, colour, firstPlain, firstColoured;
@@ -659,6 +663,7 @@ void ColourFigures() {
         engine::Node::Destroy(other->node());
         w.eng->RunFrame();
     }
+    std::printf("compose part: plain %.1f coloured %.1f\n", Median(g_splitPlain), Median(g_splitCol));
     const double mClick = Median(click), mColour = Median(colour), mPlain = Median(firstPlain),
                  mColoured = Median(firstColoured);
     std::printf(

@@ -42,8 +42,11 @@ public:
                                                 const char* /*suffix*/) {
         return nullptr;
     }
-    // As PrefetchImgSprites, for the two pictures of items that will show in a colour.
-    virtual void PrefetchImgLayerSprites(const std::vector<int>& /*ids*/) {}
+    // As PrefetchImgSprites for `ids`, and for `colouredIds` the two pictures of items that will
+    // show in a colour (instead of their own), all in one go.
+    virtual void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& /*colouredIds*/) {
+        PrefetchImgSprites(ids);
+    }
     // Starts getting the pictures of these dress items (with their hand lines and hair lights)
     // ready in the background, ahead of the Load calls that will ask for them. Nothing by default.
     virtual void PrefetchImgSprites(const std::vector<int>& /*ids*/) {}

@@ -382,8 +382,7 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
             .push_back(id);
     }
-    Loader().PrefetchImgSprites(own);
-    if (!coloured.empty()) Loader().PrefetchImgLayerSprites(coloured);
+    Loader().PrefetchWornSprites(own, coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);
