@@ -36,7 +36,9 @@ SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name)
 SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "line"); }
 SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "light"); }
 
-void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) { PrefetchWornSprites(ids, {}); }
+void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
+    PrefetchWornSprites(ids, {});
+}
 
 void AtlasLoader::PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) {
     // One request: a second one would first wait for the decoding the first started.

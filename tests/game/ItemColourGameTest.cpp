@@ -108,13 +108,15 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
         RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.data").string());
     EXPECT_NE(dumped.output.find("\"colours\""), std::string::npos) << dumped.output;
     EXPECT_NE(dumped.output.find(custom), std::string::npos) << dumped.output;
-    const auto side = RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.colours").string());
+    const auto side =
+        RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (body / "BodySave_1.colours").string());
     EXPECT_EQ(side.exitCode, 0) << side.output;
     EXPECT_NE(side.output.find("\"7001\": \"" + custom + "\""), std::string::npos) << side.output;
     // A damaged colour file beside a record: the dump says so and still shows the record.
     fs::copy_file(body / "BodySave_1.data", dir / "BodySave_9.data");
     std::ofstream(dir / "BodySave_9.colours") << "{\"version\":1,\"items\":";
-    const auto damaged = RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (dir / "BodySave_9.data").string());
+    const auto damaged =
+        RunCommand(std::string(WARDROBE_TOOL_BIN) + " save dump " + (dir / "BodySave_9.data").string());
     EXPECT_EQ(damaged.exitCode, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("\"coloursError\""), std::string::npos) << damaged.output;
     EXPECT_NE(damaged.output.find("\"roleData\""), std::string::npos) << damaged.output;

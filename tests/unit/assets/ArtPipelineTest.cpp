@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -425,23 +425,25 @@ namespace {
 // white shine on top: the two pictures of its mark, drawn the way the game draws them (the tint
 // picture multiplied by a colour, the overlay over it), against the SVG with its marked colours
 // replaced by their greys times that colour.
-const char* kMarked = R"(<svg data-tint="FF8FB8 E8679A" xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
-                      R"(<rect x="10" y="40" width="80" height="20" fill="#B8A2F2"/>)"
-                      R"(<rect x="30" y="30" width="40" height="40" fill="#E8679A"/>)"
-                      R"(<rect x="26" y="26" width="40" height="40" fill="#FF8FB8" opacity="0.9"/>)"
-                      R"(<rect x="30" y="30" width="40" height="40" fill="none" stroke="#5A3848" stroke-width="6"/>)"
-                      R"(<path d="M 36,38 L 50,34" stroke="#FFFFFF" stroke-width="4" opacity="0.85"/></svg>)";
+const char* kMarked =
+    R"(<svg data-tint="FF8FB8 E8679A" xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+    R"(<rect x="10" y="40" width="80" height="20" fill="#B8A2F2"/>)"
+    R"(<rect x="30" y="30" width="40" height="40" fill="#E8679A"/>)"
+    R"(<rect x="26" y="26" width="40" height="40" fill="#FF8FB8" opacity="0.9"/>)"
+    R"(<rect x="30" y="30" width="40" height="40" fill="none" stroke="#5A3848" stroke-width="6"/>)"
+    R"(<path d="M 36,38 L 50,34" stroke="#FFFFFF" stroke-width="4" opacity="0.85"/></svg>)";
 
 Image Composite(const Image& tint, const Image& over, uint32_t colour) {
     Image out(tint.width, tint.height);
-    const double k[3] = {((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0};
+    const double k[3] = {((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         (colour & 0xFF) / 255.0};
     for (size_t i = 0; i < out.rgba.size(); i += 4) {
         const double at = tint.rgba[i + 3] / 255.0, ao = over.rgba[i + 3] / 255.0;
         const double a = ao + at * (1 - ao);
         if (a <= 0) continue;
         for (int c = 0; c < 3; ++c)
-            out.rgba[i + c] = static_cast<uint8_t>(std::lround(
-                (over.rgba[i + c] * ao + tint.rgba[i + c] * k[c] * at * (1 - ao)) / a));
+            out.rgba[i + c] = static_cast<uint8_t>(
+                std::lround((over.rgba[i + c] * ao + tint.rgba[i + c] * k[c] * at * (1 - ao)) / a));
         out.rgba[i + 3] = static_cast<uint8_t>(std::lround(a * 255));
     }
     return out;
@@ -475,7 +477,8 @@ TEST(TintSplit, TheTwoPicturesDrawTheMarkedFillInAnyColourAndTheRestAsDrawn) {
             shaded.push_back(v);
         }
         const Image expected = render(artpipe::ReplaceColours(kMarked, *mark, shaded));
-        EXPECT_LE(MaxDifference(Composite(layers.tint, layers.over, colour), expected), 3) << std::hex << colour;
+        EXPECT_LE(MaxDifference(Composite(layers.tint, layers.over, colour), expected), 3)
+            << std::hex << colour;
     }
     // Outside the fill the overlay is the picture itself: the strip's ends, the outline's outer half.
     const Image own = render(kMarked);
@@ -506,7 +509,8 @@ TEST(TintSplit, AMarkedSpriteGetsItsTwoPicturesWornAndAsAThumbnail) {
     for (const char* name : {"7", "7tint", "7over"}) EXPECT_TRUE(thumbs.index.sprites.count(name)) << name;
     EXPECT_FALSE(thumbs.index.sprites.count("8over"));
     // A mark that is not a list of colours is an error naming the file.
-    Write(src / "Atlas/Img/9.svg", R"(<svg data-tint="FF8FB8 nope" xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+    Write(src / "Atlas/Img/9.svg",
+          R"(<svg data-tint="FF8FB8 nope" xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
     const auto bad = Pipe(src, tmp / "res", tmp / "cache");
     ASSERT_FALSE(bad.Ok());
     EXPECT_NE(bad.errors[0].find("9.svg"), std::string::npos) << bad.errors[0];
