@@ -2,29 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 namespace artpipe {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool ParseHex6(std::string_view s, uint32_t& out) {
-    if (s.size() != 6) return false;
-    uint32_t v = 0;
-    for (char c : s) {
-        const int d = HexDigit(c);
-        if (d < 0) return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    out = v;
-    return true;
+    if (s.size() != 6 || !std::all_of(s.begin(), s.end(), IsHex)) return false;
+    return std::from_chars(s.data(), s.data() + 6, out, 16).ec == std::errc();
 }
 
 double Lightness(uint32_t c) {
@@ -90,7 +79,7 @@ std::string ReplaceColours(std::string_view svg, const std::vector<uint32_t>& fr
     std::string out;
     out.reserve(svg.size());
     for (size_t i = 0; i < svg.size(); ++i) {
-        if (svg[i] == '#' && i + 7 <= svg.size() && (i + 7 == svg.size() || HexDigit(svg[i + 7]) < 0)) {
+        if (svg[i] == '#' && i + 7 <= svg.size() && (i + 7 == svg.size() || !IsHex(svg[i + 7]))) {
             uint32_t c = 0;
             if (ParseHex6(svg.substr(i + 1, 6), c)) {
                 auto it = std::find(from.begin(), from.end(), c);
