@@ -131,13 +131,19 @@ void TovikSDKNativeDemo::Reset() {
     debugLog = false;
 }
 
-void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event, const std::string& propertiesJson) {
+std::string TovikSDKNativeDemo::RecordLine(const std::string& service, const std::string& event,
+                                           const std::string& propertiesJson) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     nlohmann::json line = {{"time", ms}, {"service", service}, {"event", event}};
     std::string text = line.dump();
     if (!propertiesJson.empty()) text.insert(text.size() - 1, ",\"properties\":" + propertiesJson);
+    return text;
+}
+
+void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event, const std::string& propertiesJson) {
+    const std::string text = RecordLine(service, event, propertiesJson);
     if (recordSink) {
         recordSink(text);
     } else {

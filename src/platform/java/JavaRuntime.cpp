@@ -185,21 +185,40 @@ void JavaRuntime::BecameReadyOnMain() {
         if (readyOnMain_) return;
         readyOnMain_ = true;
         JNIEnv* env = Env();
-        if (!env) engine::Log::Error("Java: the main thread cannot use the Java machine; " + std::to_string(pending_.size()) + " calls dropped");
+        if (!env) {
+            engine::Log::Error("Java: the main thread cannot use the Java machine");
+            DropPending("the main thread cannot use the machine");
+            return;
+        }
         while (!pending_.empty()) {
-            auto call = std::move(pending_.front());
+            auto call = std::move(pending_.front().call);
             pending_.pop_front();
-            if (env) call(env);
+            call(env);
         }
         return;
     }
     if (unavailableSeen_) return;
     unavailableSeen_ = true;
-    pending_.clear();
     if (onUnavailable_) onUnavailable_(UnavailableReason());
+    DropPending("the machine is not there");
 }
 
-void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call) {
+void JavaRuntime::DropPending(const std::string& why) {
+    std::deque<Pending> pending;
+    pending.swap(pending_);
+    if (pending.empty()) return;
+    size_t handled = 0;
+    for (auto& p : pending)
+        if (p.otherwise) {
+            p.otherwise();
+            ++handled;
+        }
+    engine::Log::Warning("Java: " + std::to_string(pending.size()) + " calls made while the machine was starting cannot run (" +
+                         why + "): " + std::to_string(handled) + " were handled without it, " +
+                         std::to_string(pending.size() - handled) + " dropped");
+}
+
+void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call, std::function<void()> otherwise) {
     if (readyOnMain_) {
         if (JNIEnv* env = Env()) call(env);
         return;
@@ -207,7 +226,7 @@ void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call) {
     const RuntimeState s = State();
     if (s == RuntimeState::Unavailable && unavailableSeen_) return;
     if (s == RuntimeState::NotStarted) return;
-    pending_.push_back(std::move(call));
+    pending_.push_back({std::move(call), std::move(otherwise)});
 }
 
 JNIEnv* JavaRuntime::Env() {
