@@ -1,10 +1,6 @@
 #include "ads/Analytics.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +13,7 @@
 #include "data/PrefsData.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/FileText.h"
 #include "platform/java/JavaBridge.h"
 
 namespace {
@@ -38,17 +35,9 @@ nlohmann::json ToJson(const std::any& v) {
 // it to the desktop's analytics file itself, in the line the Java side would have written.
 std::function<void()> WriteOurselves(const std::string& service, const std::string& event, const std::string& json) {
     return [line = TovikSDKNativeDemo::RecordLine(service, event, json) + "\n", event] {
-        const std::string file = platform::PersistentDataPath() + "analytics.jsonl";
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        bool written = fd >= 0;
-        const int error = written ? 0 : errno;
-        if (written) {
-            written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-            if (::close(fd) != 0) written = false;
-        }
-        if (!written)
-            engine::Log::Warning("analytics: cannot write " + file + " (" + std::strerror(error ? error : errno) +
-                                 "): the record of " + event + " is lost");
+        std::string error;
+        if (!platform::AppendToFile(platform::PersistentDataPath() + "analytics.jsonl", line, error))
+            engine::Log::Warning("analytics: " + error + "; the record of " + event + " is lost");
     };
 }
 

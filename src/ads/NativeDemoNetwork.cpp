@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "ads/DemoAdvertPanel.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/FileText.h"
 
 namespace {
 struct Listeners {
@@ -95,12 +95,10 @@ DemoNetworkSettings DemoNetworkSettings::Parse(const std::string& text, std::vec
 
 DemoNetworkSettings DemoNetworkSettings::Load() {
     const std::string file = platform::PersistentDataPath() + "demo_ads.properties";
-    std::ifstream in(file, std::ios::binary);
+    const auto text = platform::ReadWholeFile(file);
+    if (!text) return {};
     std::vector<std::string> problems;
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    DemoNetworkSettings s = Parse(text.str(), problems);
+    DemoNetworkSettings s = Parse(*text, problems);
     for (const auto& p : problems) engine::Log::Warning("demo adverts: " + p);
     return s;
 }

@@ -2,6 +2,7 @@
 // desktop handler is started without a shell.
 #include "platform/PictureFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/DesktopOpen.h"
@@ -154,6 +156,42 @@ TEST_F(PictureWriteTest, TheDesktopHandlerGetsThePathAsOneArgumentWithoutAShell)
     EXPECT_NE(error.find("no-such-handler"), std::string::npos) << error;
     platform::SetOpenCommand("");
     EXPECT_EQ(platform::OpenCommand(), "xdg-open");
+}
+
+// The handler is a program of its own: it gets none of the game's open files (a library may have
+// opened one without close-on-exec), and its input is not the game's.
+TEST_F(PictureWriteTest, TheDesktopHandlerGetsNoneOfTheGamesOpenFiles) {
+    fs::create_directories(dir);
+    const fs::path ours = dir / "opened-by-the-game.txt";
+    std::ofstream(ours) << "game data";
+    const int plain = ::open(ours.c_str(), O_RDONLY);  // no close-on-exec, as a library might open it
+    ASSERT_GE(plain, 0);
+    const fs::path record = dir / "fds.txt";
+    const fs::path stub = dir / "fd-stub.sh";
+    // A subshell lists the handler's open files (which number, and what it is), so that the list
+    // itself is not among them.
+    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done) > '"
+                        << record.string() << ".part'\nmv '" << record.string() << ".part' '" << record.string() << "'\n";
+    ::chmod(stub.c_str(), 0755);
+    platform::SetOpenCommand(stub.string());
+    std::string error;
+    ASSERT_TRUE(platform::OpenWithDefaultHandler((dir / "picture.png").string(), error)) << error;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::SetOpenCommand("");
+    ::close(plain);
+    std::ifstream in(record);
+    std::map<int, std::string> open;
+    int fd = 0;
+    for (std::string target; in >> fd && std::getline(in >> std::ws, target);) open[fd] = target;
+    ASSERT_FALSE(open.empty()) << "the handler did not run";
+    EXPECT_EQ(open[0], "/dev/null");
+    for (const auto& [n, target] : open) {
+        if (n <= 2) continue;
+        // Only what the shell opened itself: its script.
+        EXPECT_EQ(target, stub.string()) << "fd " << n;
+    }
 }
 
 }  // namespace
