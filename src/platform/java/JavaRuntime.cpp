@@ -282,7 +282,9 @@ bool JavaRuntime::CheckException(JNIEnv* env, const std::string& during) {
 // faults reading the machine's threads (their thread-local storage), and the machine's own native
 // heap, held from the Java heap it cannot scan, would read as leaks anyway. So the check is off in
 // exactly the runs that started one; every run without Java (the unit tests, --no-java) is still
-// checked. The sanitizer runtime asks for this hook by name; other builds never call it.
+// checked, and so is a run whose machine started but could not take the game's classes (what
+// that idle machine holds is suppressed entry by entry in tests/lsan.supp). The sanitizer
+// runtime asks for this hook by name; other builds never call it.
 extern "C" int __lsan_is_turned_off();
 extern "C" int __lsan_is_turned_off() {
     const auto s = platform::java::JavaRuntime::Instance().State();
