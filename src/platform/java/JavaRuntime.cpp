@@ -224,8 +224,10 @@ void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call, std::function<voi
         return;
     }
     const RuntimeState s = State();
-    if (s == RuntimeState::Unavailable && unavailableSeen_) return;
-    if (s == RuntimeState::NotStarted) return;
+    if (s == RuntimeState::NotStarted || s == RuntimeState::Unavailable) {
+        if (otherwise) otherwise();
+        return;
+    }
     pending_.push_back({std::move(call), std::move(otherwise)});
 }
 

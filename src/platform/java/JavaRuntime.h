@@ -48,9 +48,9 @@ public:
     bool WaitStarted(double timeoutSeconds = 30);
 
     // Main thread: runs `call` now when the machine is up and the main thread has taken note of
-    // it, queues it when it is still starting, and drops it when there is none. A queued call that
-    // can never run (the machine failed after all) runs `otherwise` instead, when it has one; the
-    // calls dropped without one are counted in the log.
+    // it, queues it when it is still starting, and drops it when there is none. A call that can
+    // never run runs `otherwise` instead, when it has one; of the calls queued while the machine
+    // was starting and then failed, the log counts those dropped.
     void WhenReady(std::function<void(JNIEnv*)> call, std::function<void()> otherwise = {});
     // Main thread: the machine is up and usable from the main thread.
     bool ReadyOnMain() const { return readyOnMain_; }
