@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/Engine.h"
 #include "engine/Canvas.h"
+#include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Text.h"

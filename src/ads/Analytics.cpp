@@ -33,7 +33,8 @@ nlohmann::json ToJson(const std::any& v) {
 
 // A record handed to the Java side while it was starting, when it then failed: the game appends
 // it to the desktop's analytics file itself, in the line the Java side would have written.
-std::function<void()> WriteOurselves(const std::string& service, const std::string& event, const std::string& json) {
+std::function<void()> WriteOurselves(const std::string& service, const std::string& event,
+                                     const std::string& json) {
     return [line = TovikSDKNativeDemo::RecordLine(service, event, json) + "\n", event] {
         std::string error;
         if (!platform::AppendToFile(platform::PersistentDataPath() + "analytics.jsonl", line, error))
@@ -52,15 +53,16 @@ void Record(const std::string& service, const std::string& event, const nlohmann
     platform::java::JavaRuntime::Instance().WhenReady(
         [service, event, json](JNIEnv*) {
             static platform::java::JavaClass demo("studio/wardrobe/desktop/DemoAnalytics");
-            demo.CallStatic<void>("record", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", service, event,
-                                  json.empty() ? nullptr : json.c_str());
+            demo.CallStatic<void>("record", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                                  service, event, json.empty() ? nullptr : json.c_str());
         },
         WriteOurselves(service, event, json));
 }
 
 void Identifier(const std::string& which) {
     const std::string json = nlohmann::json{{"identifier", which}}.dump();
-    if constexpr (kNativeDemoNetwork) return TovikSDKNativeDemo::Record("attribution", "identifier_requested", json);
+    if constexpr (kNativeDemoNetwork)
+        return TovikSDKNativeDemo::Record("attribution", "identifier_requested", json);
     if (TovikSDKAndroid::UsingEditor()) {
         engine::Log::Debug("attribution: collection of the " + which + " asked for; the desktop reads none");
         return;

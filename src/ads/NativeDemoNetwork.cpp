@@ -140,7 +140,8 @@ std::string TovikSDKNativeDemo::RecordLine(const std::string& service, const std
     return text;
 }
 
-void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event, const std::string& propertiesJson) {
+void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event,
+                                const std::string& propertiesJson) {
     const std::string text = RecordLine(service, event, propertiesJson);
     if (recordSink) {
         recordSink(text);

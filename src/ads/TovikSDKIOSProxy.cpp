@@ -53,7 +53,8 @@ std::string PlainDecimal(const std::string& shortest) {
     const long n = static_cast<long>(digits.size());
     if (point <= 0) return sign + "0." + std::string(static_cast<size_t>(-point), '0') + digits;
     if (point >= n) return sign + digits + std::string(static_cast<size_t>(point - n), '0');
-    return sign + digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return sign + digits.substr(0, static_cast<size_t>(point)) + "." +
+           digits.substr(static_cast<size_t>(point));
 }
 
 std::string TextOf(const nlohmann::json& v) {
@@ -71,7 +72,8 @@ std::string TextOf(const nlohmann::json& v) {
 // A reward pays out, so its message must name the advert: the first value a non-empty string.
 bool HasPlacementId(const std::string& json) {
     const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-    return parsed.is_array() && !parsed.empty() && parsed[0].is_string() && !parsed[0].get<std::string>().empty();
+    return parsed.is_array() && !parsed.empty() && parsed[0].is_string() &&
+           !parsed[0].get<std::string>().empty();
 }
 }  // namespace
 
@@ -128,7 +130,8 @@ void TovikSDKIOSProxy::EmitVideoRewardEvent(const std::string& json) {
     auto v = Values(json, 1);
     if (!v) return;
     if (!HasPlacementId(json)) {
-        engine::Log::Error("Invalid reward message: " + json + " (the placement id is not a non-empty string)");
+        engine::Log::Error("Invalid reward message: " + json +
+                           " (the placement id is not a non-empty string)");
         return;
     }
     if (TovikSDKBase::onReward) TovikSDKBase::onReward((*v)[0], std::string());

@@ -118,8 +118,8 @@ TEST(AdsGame, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
     const auto dir = TempDir("ads-badjar");
     const fs::path classes = dir / "classes";
     fs::create_directories(classes);
-    const GameRun unpacked = RunCommand("cd " + classes.string() + " && " + JAVA_JAR_BIN + " xf " + WARDROBE_BUILT_RES +
-                                        "/java/wardrobe-ads.jar");
+    const GameRun unpacked = RunCommand("cd " + classes.string() + " && " + JAVA_JAR_BIN + " xf " +
+                                        WARDROBE_BUILT_RES + "/java/wardrobe-ads.jar");
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
     ASSERT_TRUE(fs::remove(classes / "studio/wardrobe/bridge/NativeRunnable.class"));
     const struct {
@@ -131,7 +131,8 @@ TEST(AdsGame, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
          "studio/wardrobe/bridge/TovikSDKListenerProxy"},
         {"class-missing",
          [&](const fs::path& jar) {
-             const GameRun packed = RunCommand(std::string(JAVA_JAR_BIN) + " cf " + jar.string() + " -C " + classes.string() + " .");
+             const GameRun packed = RunCommand(std::string(JAVA_JAR_BIN) + " cf " + jar.string() + " -C " +
+                                               classes.string() + " .");
              ASSERT_EQ(packed.exitCode, 0) << packed.output;
          },
          "studio/wardrobe/bridge/NativeRunnable"},
@@ -144,23 +145,31 @@ TEST(AdsGame, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
         fs::create_directories(run / "data");
         std::ofstream(run / "script.txt") << "wait-frames 5\nads-wait-java 60\nwait-frames 5\nquit\n";
         const GameRun game = RunCommand(
-            std::string("env ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=") +
-            WARDROBE_SOURCE_DIR + "/tests/lsan.supp:print_suppressions=0 " + WARDROBE_BIN + " --headless --script " +
-            (run / "script.txt").string() + " --data-dir " + (run / "data").string() + " --res " + res.string());
+            std::string(
+                "env ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=") +
+            WARDROBE_SOURCE_DIR + "/tests/lsan.supp:print_suppressions=0 " + WARDROBE_BIN +
+            " --headless --script " + (run / "script.txt").string() + " --data-dir " +
+            (run / "data").string() + " --res " + res.string());
         ASSERT_EQ(game.exitCode, 0) << c.name << "\n" << game.output;
-        EXPECT_EQ(Count(game.output, std::string("the game's Java classes are missing or do not match (") + c.missing + ")"), 1)
-            << c.name << "\n" << game.output;
+        EXPECT_EQ(Count(game.output, std::string("the game's Java classes are missing or do not match (") +
+                                         c.missing + ")"),
+                  1)
+            << c.name << "\n"
+            << game.output;
         // The advert calls made meanwhile cannot be kept: the log says how many were lost.
-        EXPECT_EQ(Count(game.output, "calls made while the machine was starting cannot run (the machine is not there)"), 1)
-            << c.name << "\n" << game.output;
+        EXPECT_EQ(Count(game.output,
+                        "calls made while the machine was starting cannot run (the machine is not there)"),
+                  1)
+            << c.name << "\n"
+            << game.output;
         std::set<std::string> recorded;
         std::ifstream lines(run / "data" / "analytics.jsonl");
         for (std::string line; std::getline(lines, line);) {
             const auto record = nlohmann::json::parse(line);
             recorded.insert(record["service"].get<std::string>() + " " + record["event"].get<std::string>());
         }
-        for (const char* expected : {"attribution dev_key_set", "attribution identifier_requested", "attribution start",
-                                     "analytics config", "analytics user_set_once"})
+        for (const char* expected : {"attribution dev_key_set", "attribution identifier_requested",
+                                     "attribution start", "analytics config", "analytics user_set_once"})
             EXPECT_EQ(recorded.count(expected), 1u) << c.name << ": " << expected << "\n" << game.output;
     }
     fs::remove_all(dir);

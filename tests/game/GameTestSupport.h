@@ -105,7 +105,8 @@ struct Png {
 };
 
 // A resources folder made of links to the built one, leaving out `skip` (paths relative to it).
-inline std::filesystem::path LinkedResources(const std::filesystem::path& dir, const std::set<std::string>& skip) {
+inline std::filesystem::path LinkedResources(const std::filesystem::path& dir,
+                                             const std::set<std::string>& skip) {
     namespace fs = std::filesystem;
     const fs::path built = WARDROBE_BUILT_RES, out = dir / "res";
     for (const auto& entry : fs::recursive_directory_iterator(built)) {

@@ -21,8 +21,10 @@ TEST(ShareHandlerGame, TheHandlerGetsNoneOfTheGamesOpenFiles) {
     const fs::path stub = dir / "fd-stub.sh";
     // A subshell lists the handler's open files (which number, and what it is), so that the list
     // itself is not among them.
-    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done) > '"
-                        << record.string() << ".part'\nmv '" << record.string() << ".part' '" << record.string() << "'\n";
+    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" "
+                           "\"$(readlink \"$f\")\"; done) > '"
+                        << record.string() << ".part'\nmv '" << record.string() << ".part' '"
+                        << record.string() << "'\n";
     ::chmod(stub.c_str(), 0755);
     const std::string script =
         "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n"
@@ -30,10 +32,10 @@ TEST(ShareHandlerGame, TheHandlerGetsNoneOfTheGamesOpenFiles) {
         "tap UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
     std::ofstream(dir / "script.txt") << script;
     fs::create_directories(dir / "data");
-    const GameRun run = RunCommand("env SDL_AUDIODRIVER=dummy " + std::string(WARDROBE_BIN) + " --headless --script " +
-                                   (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() +
-                                   " --no-java --pictures-dir " + (dir / "pictures").string() + " --open-with " +
-                                   stub.string());
+    const GameRun run = RunCommand("env SDL_AUDIODRIVER=dummy " + std::string(WARDROBE_BIN) +
+                                   " --headless --script " + (dir / "script.txt").string() + " --data-dir " +
+                                   (dir / "data").string() + " --no-java --pictures-dir " +
+                                   (dir / "pictures").string() + " --open-with " + stub.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (int i = 0; i < 500 && !fs::exists(record); ++i) ::usleep(10000);
     std::ifstream in(record);

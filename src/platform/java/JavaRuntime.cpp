@@ -213,8 +213,9 @@ void JavaRuntime::DropPending(const std::string& why) {
             p.otherwise();
             ++handled;
         }
-    engine::Log::Warning("Java: " + std::to_string(pending.size()) + " calls made while the machine was starting cannot run (" +
-                         why + "): " + std::to_string(handled) + " were handled without it, " +
+    engine::Log::Warning("Java: " + std::to_string(pending.size()) +
+                         " calls made while the machine was starting cannot run (" + why +
+                         "): " + std::to_string(handled) + " were handled without it, " +
                          std::to_string(pending.size() - handled) + " dropped");
 }
 

@@ -22,10 +22,14 @@ TEST(TovikSDKIOSProxy, DecodesValuesToTextAndPadsShortMessages) {
         {R"([7, -3, 2.5])", 3, {"7", "-3", "2.5"}, true},
         {R"([true, false])", 2, {"True", "False"}, true},
         // Numbers in plain decimal, never negative for large unsigned ones, never in exponent form.
-        {R"([18446744073709551615, 9223372036854775808, 9223372036854775807, -9223372036854775808])", 4,
-         {"18446744073709551615", "9223372036854775808", "9223372036854775807", "-9223372036854775808"}, true},
-        {R"([1e20, 1.5e-7, -2.5E+3, 100.0, 0.0, 1e300])", 6,
-         {"100000000000000000000", "0.00000015", "-2500", "100", "0", "1" + std::string(300, '0')}, true},
+        {R"([18446744073709551615, 9223372036854775808, 9223372036854775807, -9223372036854775808])",
+         4,
+         {"18446744073709551615", "9223372036854775808", "9223372036854775807", "-9223372036854775808"},
+         true},
+        {R"([1e20, 1.5e-7, -2.5E+3, 100.0, 0.0, 1e300])",
+         6,
+         {"100000000000000000000", "0.00000015", "-2500", "100", "0", "1" + std::string(300, '0')},
+         true},
         {R"(["only"])", 3, {"only", "", ""}, false},
         {"[]", 2, {"", ""}, false},
         {"not json", 2, {"", ""}, false},
@@ -108,11 +112,13 @@ TEST_F(IOSMessages, MalformedMessagesAreLoggedAndCallNothing) {
 TEST_F(IOSMessages, ARewardWithoutAPlacementIdReachesNoSlot) {
     int rewards = 0;
     TovikSDKBase::onReward = [&](const std::string&, const std::string&) { ++rewards; };
-    for (const char* json : {R"([""])", "[null]", "[0]", "[true]", R"([["p"]])", R"([{"id":"p"}])", R"([null,"p"])"}) {
+    for (const char* json :
+         {R"([""])", "[null]", "[0]", "[true]", R"([["p"]])", R"([{"id":"p"}])", R"([null,"p"])"}) {
         LogCapture log;
         proxy.EmitVideoRewardEvent(json);
         EXPECT_EQ(rewards, 0) << json;
-        EXPECT_TRUE(log.Has(std::string("Invalid reward message: ") + json + " (the placement id is not a non-empty string)"))
+        EXPECT_TRUE(log.Has(std::string("Invalid reward message: ") + json +
+                            " (the placement id is not a non-empty string)"))
             << json;
     }
     proxy.EmitVideoRewardEvent(R"(["p2",null])");
@@ -130,11 +136,16 @@ TEST_F(IOSMessages, EmptySlotsDropMessages) {
     } cases[] = {
         {&TovikSDKIOSProxy::EmitAdLoadedEvent, R"(["p","banner"])", [] { TovikSDKBase::onAdload = nullptr; }},
         {&TovikSDKIOSProxy::EmitVideoRewardEvent, R"(["p"])", [] { TovikSDKBase::onReward = nullptr; }},
-        {&TovikSDKIOSProxy::EmitAdErrorEvent, R"(["p","splash","no fill"])", [] { TovikSDKBase::onError = nullptr; }},
-        {&TovikSDKIOSProxy::EmitAdClosedEvent, R"(["p","rewardVideo"])", [] { TovikSDKBase::onClosed = nullptr; }},
-        {&TovikSDKIOSProxy::EmitAdClickedEvent, R"(["p","banner"])", [] { TovikSDKBase::onClicked = nullptr; }},
-        {&TovikSDKIOSProxy::EmitSdkInitEvent, R"(["true","ready"])", [] { TovikSDKBase::TovikInitListener = nullptr; }},
-        {&TovikSDKIOSProxy::EmitSendFeedbackEvent, R"(["true","sent"])", [] { TovikSDKBase::onFeedback = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdErrorEvent, R"(["p","splash","no fill"])",
+         [] { TovikSDKBase::onError = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdClosedEvent, R"(["p","rewardVideo"])",
+         [] { TovikSDKBase::onClosed = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdClickedEvent, R"(["p","banner"])",
+         [] { TovikSDKBase::onClicked = nullptr; }},
+        {&TovikSDKIOSProxy::EmitSdkInitEvent, R"(["true","ready"])",
+         [] { TovikSDKBase::TovikInitListener = nullptr; }},
+        {&TovikSDKIOSProxy::EmitSendFeedbackEvent, R"(["true","sent"])",
+         [] { TovikSDKBase::onFeedback = nullptr; }},
     };
     int heard = 0;
     auto fillEverySlot = [&] {

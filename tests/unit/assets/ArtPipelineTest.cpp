@@ -392,11 +392,12 @@ TEST(AtlasIndex, WritesWhatItReads) {
 // Whatever pivot the reader takes in, the writer keeps: the art pipeline writes an index the game
 // reads back, and a pivot that moved on the way would shift every sprite drawn with it.
 TEST(AtlasIndex, PivotsComeBackExactlyAsTheyWereRead) {
-    const char* const pivots[] = {"0.888888", "0.3", "0.33333334", "0.123456789", "0.99995", "1e-45",
-                                  "-0.00001", "16777217", "3.4028234e38", "0.1000000015"};
+    const char* const pivots[] = {"0.888888", "0.3",      "0.33333334", "0.123456789",  "0.99995",
+                                  "1e-45",    "-0.00001", "16777217",   "3.4028234e38", "0.1000000015"};
     for (const char* px : pivots) {
-        const std::string text = std::string(R"({"pages":["p.png"],"sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"px":)") +
-                                 px + R"(,"py":)" + px + "}}}";
+        const std::string text =
+            std::string(R"({"pages":["p.png"],"sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"px":)") + px +
+            R"(,"py":)" + px + "}}}";
         const auto read = AtlasIndex::Parse(text).sprites.at("a");
         const auto again = AtlasIndex::Parse(AtlasIndex{{"p.png"}, {{"a", read}}}.ToJson()).sprites.at("a");
         EXPECT_EQ(again.px, read.px) << px;

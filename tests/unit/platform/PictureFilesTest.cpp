@@ -170,8 +170,10 @@ TEST_F(PictureWriteTest, TheDesktopHandlerGetsNoneOfTheGamesOpenFiles) {
     const fs::path stub = dir / "fd-stub.sh";
     // A subshell lists the handler's open files (which number, and what it is), so that the list
     // itself is not among them.
-    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done) > '"
-                        << record.string() << ".part'\nmv '" << record.string() << ".part' '" << record.string() << "'\n";
+    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" "
+                           "\"$(readlink \"$f\")\"; done) > '"
+                        << record.string() << ".part'\nmv '" << record.string() << ".part' '"
+                        << record.string() << "'\n";
     ::chmod(stub.c_str(), 0755);
     platform::SetOpenCommand(stub.string());
     std::string error;
