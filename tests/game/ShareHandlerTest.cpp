@@ -2,14 +2,12 @@
 // files the game has open (the script it runs, the music playing, the preference store ...).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "GameTestSupport.h"
+#include "support/OpenFiles.h"
 
 namespace {
 
@@ -19,13 +17,7 @@ TEST(ShareHandlerGame, TheHandlerGetsNoneOfTheGamesOpenFiles) {
     const auto dir = TempDir("share-fds");
     const fs::path record = dir / "fds.txt";
     const fs::path stub = dir / "fd-stub.sh";
-    // A subshell lists the handler's open files (which number, and what it is), so that the list
-    // itself is not among them.
-    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" "
-                           "\"$(readlink \"$f\")\"; done) > '"
-                        << record.string() << ".part'\nmv '" << record.string() << ".part' '"
-                        << record.string() << "'\n";
-    ::chmod(stub.c_str(), 0755);
+    WriteOpenFilesHandler(stub, record);
     const std::string script =
         "wait-frames 5\ntap StartPanel/BG/Start\nwait-panel DressPanel\nwait-frames 30\n"
         "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n"
@@ -37,13 +29,9 @@ TEST(ShareHandlerGame, TheHandlerGetsNoneOfTheGamesOpenFiles) {
                                    (dir / "data").string() + " --no-java --pictures-dir " +
                                    (dir / "pictures").string() + " --open-with " + stub.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) ::usleep(10000);
-    std::ifstream in(record);
-    std::map<int, std::string> open;
-    int fd = 0;
-    for (std::string target; in >> fd && std::getline(in >> std::ws, target);) open[fd] = target;
+    const auto open = HandlerOpenFiles(record);
     ASSERT_FALSE(open.empty()) << "the handler did not run\n" << run.output;
-    EXPECT_EQ(open[0], "/dev/null");
+    EXPECT_EQ(open.at(0), "/dev/null");
     for (const auto& [n, target] : open) {
         if (n <= 2) continue;
         EXPECT_EQ(target, stub.string()) << "fd " << n << " reached the handler";

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <thread>
 
 #include "platform/DesktopOpen.h"
 #include "platform/PictureWriter.h"
 #include "platform/SafeWrite.h"
+#include "support/OpenFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -168,27 +168,15 @@ TEST_F(PictureWriteTest, TheDesktopHandlerGetsNoneOfTheGamesOpenFiles) {
     ASSERT_GE(plain, 0);
     const fs::path record = dir / "fds.txt";
     const fs::path stub = dir / "fd-stub.sh";
-    // A subshell lists the handler's open files (which number, and what it is), so that the list
-    // itself is not among them.
-    std::ofstream(stub) << "#!/bin/sh\n(for f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" "
-                           "\"$(readlink \"$f\")\"; done) > '"
-                        << record.string() << ".part'\nmv '" << record.string() << ".part' '"
-                        << record.string() << "'\n";
-    ::chmod(stub.c_str(), 0755);
+    WriteOpenFilesHandler(stub, record);
     platform::SetOpenCommand(stub.string());
     std::string error;
     ASSERT_TRUE(platform::OpenWithDefaultHandler((dir / "picture.png").string(), error)) << error;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto open = HandlerOpenFiles(record);
     platform::SetOpenCommand("");
     ::close(plain);
-    std::ifstream in(record);
-    std::map<int, std::string> open;
-    int fd = 0;
-    for (std::string target; in >> fd && std::getline(in >> std::ws, target);) open[fd] = target;
     ASSERT_FALSE(open.empty()) << "the handler did not run";
-    EXPECT_EQ(open[0], "/dev/null");
+    EXPECT_EQ(open.at(0), "/dev/null");
     for (const auto& [n, target] : open) {
         if (n <= 2) continue;
         // Only what the shell opened itself: its script.
