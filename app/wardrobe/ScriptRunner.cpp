@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/Engine.h"
 #include "engine/Canvas.h"
+#include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
+#include "platform/FileText.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -214,9 +214,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         nlohmann::json roots = nlohmann::json::array();
         for (auto& c : engine_.SceneRoot().Children())
             if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
-        std::ofstream out(args[0]);
-        out << roots.dump(2) << "\n";
-        if (!out) throw std::runtime_error("cannot write " + args[0]);
+        std::string error;
+        if (!platform::WriteWholeFile(args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
     } else if (cmd == "print-centre") {
         // Where `tap PATH` would press, for driving another build of the game (the browser's)
         // at the same spot.
@@ -247,11 +246,14 @@ void ScriptRunner::Execute(const std::string& rawLine) {
 }
 
 int ScriptRunner::Run(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
+    // Read whole, and closed before the first command: a program the game starts (the share
+    // handler) gets none of the game's files.
+    const auto text = platform::ReadWholeFile(file);
+    if (!text) {
         std::cerr << "wardrobe: cannot read script " << file << "\n";
         return 2;
     }
+    std::istringstream in(*text);
     std::string line;
     int number = 0;
     while (!quit_ && std::getline(in, line)) {

@@ -104,6 +104,22 @@ struct Png {
     }
 };
 
+// A resources folder made of links to the built one, leaving out `skip` (paths relative to it).
+inline std::filesystem::path LinkedResources(const std::filesystem::path& dir,
+                                             const std::set<std::string>& skip) {
+    namespace fs = std::filesystem;
+    const fs::path built = WARDROBE_BUILT_RES, out = dir / "res";
+    for (const auto& entry : fs::recursive_directory_iterator(built)) {
+        const fs::path relative = fs::relative(entry.path(), built);
+        if (skip.count(relative.string()) || skip.count(relative.begin()->string())) continue;
+        if (entry.is_directory())
+            fs::create_directories(out / relative);
+        else
+            fs::create_symlink(entry.path(), out / relative);
+    }
+    return out;
+}
+
 // The Java machine inside a sanitized game needs its own SIGSEGV handling (ignored elsewhere).
 inline const char* kJavaSanitizerEnv = "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0 ";
 
