@@ -156,6 +156,20 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         const engine::Vec2 c = ScreenCentre(engine_, *n);
         PointerAt(0, c.x, c.y);
         PointerAt(2, c.x, c.y);
+    } else if (cmd == "tap-together") {
+        // Several taps that reach the game in one frame, as quick fingers can.
+        if (args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");
+        std::vector<engine::Vec2> points;
+        for (const std::string& path : args) {
+            engine::Node* n = FindNode(path);
+            if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+            points.push_back(ScreenCentre(engine_, *n));
+        }
+        for (const engine::Vec2& c : points) {
+            engine_.PostPointer(engine::PointerAction::Down, c.x, c.y);
+            engine_.PostPointer(engine::PointerAction::Up, c.x, c.y);
+        }
+        Frames(1);
     } else if (cmd == "press" || cmd == "move" || cmd == "release") {
         need(2);
         PointerAt(cmd == "press" ? 0 : cmd == "move" ? 1 : 2, Number(args[0], "x"), Number(args[1], "y"));

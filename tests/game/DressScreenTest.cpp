@@ -663,3 +663,51 @@ quit
         EXPECT_TRUE(apart(box(unlock, window + "grid"), box(unlock, window + "Yes"))) << size;
     }
 }
+
+// "No body" is a body the player may pick: the character shows its stand-in, never a blank box,
+// and the record keeps it. An item and its take-off cell tapped within one frame leave the
+// category empty: the take-off row never goes on the character nor into the file.
+TEST(DressScreenTest, NoBodyAndAnItemTappedWithItsTakeOffSaveWhatTheScreenShows) {
+    const auto dir = TempDir("dress-nobody");
+    DemoNetwork(dir, "");
+    const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Cell1000
+wait-frames 10
+screenshot @/nobody.png
+dump-tree @/nobody.json
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 5
+tap-together Cell4003 Cell4000
+wait-frames 10
+dump-tree @/together.json
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+quit
+)"),
+                                "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "nobody.json");
+    EXPECT_EQ(Selected(tree, 1), std::set<int>{1000});
+    const auto area = Node(tree, kPanel + "Player")["screenRect"].get<std::array<float, 4>>();
+    Png shot(dir / "nobody.png");
+    ASSERT_TRUE(shot.ok());
+    int white = 0, all = 0;
+    for (int y = static_cast<int>(area[1]); y < static_cast<int>(area[3]); y += 4)
+        for (int x = static_cast<int>(area[0]); x < static_cast<int>(area[2]); x += 4, ++all) {
+            const uint8_t* p = shot.at(x, y);
+            if (p[0] > 250 && p[1] > 250 && p[2] > 250) ++white;
+        }
+    ASSERT_GT(all, 0);
+    EXPECT_LT(white, all / 20) << white << " of " << all << " points white where the character stands";
+
+    const auto together = ReadJson(dir / "together.json");
+    EXPECT_EQ(Selected(together, 4), std::set<int>{4000}) << "only the take-off cell is lit";
+    const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+    EXPECT_EQ(saved["roleData"], nlohmann::json::array({1000}));
+}

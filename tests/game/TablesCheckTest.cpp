@@ -58,6 +58,43 @@ TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
         << run.output;
 }
 
+// Makes `sub` (a folder under a copy's linked art) a folder of its own holding links to what it
+// held, so one file in it can be replaced without touching the built resources.
+void OwnFolder(const fs::path& res, const fs::path& sub) {
+    fs::path at = res;
+    for (const auto& part : sub) {
+        at /= part;
+        if (!fs::is_symlink(at)) continue;
+        const fs::path target = fs::read_symlink(at);
+        fs::remove(at);
+        fs::create_directory(at);
+        for (const auto& e : fs::directory_iterator(target)) {
+            if (e.is_directory()) fs::create_directory_symlink(e.path(), at / e.path().filename());
+            else fs::create_symlink(e.path(), at / e.path().filename());
+        }
+    }
+}
+
+TEST(TablesCheckTest, AWearableRowWithoutAWornPictureIsReportedWithItsRow) {
+    // The body's take-off row is a body the player wears ("no body"), so it needs a picture too.
+    for (const char* id : {"1000", "2001", "9003"}) {
+        SCOPED_TRACE(id);
+        const fs::path res = CopyOfResources(std::string("check-worn-") + id);
+        const fs::path dir = "Atlas/Sources/Dress/img";
+        OwnFolder(res, dir);
+        const fs::path index = res / dir / "DressImg.atlas.json";
+        nlohmann::json atlas = ReadJson(index);
+        ASSERT_EQ(atlas["sprites"].erase(id), 1u);
+        fs::remove(index);
+        std::ofstream(index) << atlas.dump();
+        const GameRun run = RunTool("tables check " + res.string());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Table/deploy_dressup\t") + id + "\tworn image \"" + id + "\" missing"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {
     const fs::path res = CopyOfResources("check-malformed");
     Replace(res / "Table/total_color.json", "{\"ID\":2,", "{\"ID\":2,,");

@@ -71,6 +71,21 @@ TEST_F(RenderTest, ImageCoversItsRectangleInScreenPixels) {
     EXPECT_PIXELS(shot, cases);
 }
 
+// A sprite-less image is a plain rectangle, unless it only ever shows pictures (a character's
+// layer whose item has no picture): that one draws nothing until it gets a sprite.
+TEST_F(RenderTest, APictureOnlyImageWithoutASpriteDrawsNothing) {
+    Panel(canvas_, "Plain", 0, 0, 50, 50);
+    engine::Image* layer = Panel(canvas_, "Layer", 100, 0, 50, 50);
+    layer->SetPictureOnly(true);
+    ImageRGBA shot = engine_->Capture();
+    const PixelCase empty[] = {{10, 10, {255, 255, 255}}, {110, 10, kBlack}, {149, 49, kBlack}};
+    EXPECT_PIXELS(shot, empty);
+    layer->SetSprite(Solid(kGreen));
+    shot = engine_->Capture();
+    const PixelCase shown[] = {{110, 10, {0, 255, 0}}, {149, 49, {0, 255, 0}}};
+    EXPECT_PIXELS(shot, shown);
+}
+
 TEST_F(RenderTest, TrimmedSpriteKeepsItsPlaceInTheAuthoredCanvas) {
     // A 2 × 2 region cut from the top right of a 4 × 4 picture.
     auto sprite = Solid(kGreen);
