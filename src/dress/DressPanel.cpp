@@ -154,7 +154,8 @@ void DressPanel::BuildPages() {
         data.DressHorizontal()[category] = std::make_shared<DressHorizontalItem>(tab, category);
     }
     auto& pages = data.DressVerticalGroup();
-    for (const auto& [id, row] : common.DressTableData()) {
+    for (int id : InTableOrder(common.DressTableData(), common.DressTableOrder)) {
+        const DressJsonObject& row = common.DressTableData().at(id);
         auto page = pages.find(row.BigEquipTypeID);
         if (page == pages.end() || !page->second)
             throw std::out_of_range("dress row " + std::to_string(id) + " has a category without a page");

@@ -711,3 +711,42 @@ quit
     const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
     EXPECT_EQ(saved["roleData"], nlohmann::json::array({1000}));
 }
+
+// Cells and hair swatches come in the order of their tables' files, whatever their ids.
+TEST(DressScreenTest, CellsAndSwatchesFollowTheTablesOrder) {
+    const auto res = CopyOfResources("dress-order-res");
+    // Swaps the whole lines of two rows.
+    auto swapRows = [](const std::filesystem::path& file, const std::string& a, const std::string& b) {
+        std::string text = ReadAll(file);
+        auto line = [&](const std::string& start) {
+            const size_t at = text.find("\n" + start) + 1;
+            return std::make_pair(at, text.find('\n', at) - at);
+        };
+        const auto [pa, na] = line(a);
+        const auto [pb, nb] = line(b);
+        ASSERT_LT(pa, pb);
+        const std::string la = text.substr(pa, na), lb = text.substr(pb, nb);
+        text.replace(pb, nb, la);
+        text.replace(pa, na, lb);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    swapRows(res / "Table/deploy_dressup.json", "{\"ID\":4002,", "{\"ID\":4005,");
+    swapRows(res / "Table/total_color.json", "{\"ID\":101,", "{\"ID\":103,");
+    const auto dir = TempDir("dress-order");
+    DemoNetwork(dir, "");
+    const GameRun run = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\n"
+                                             "dump-tree @/tree.json\nquit\n"),
+                                "--res " + res.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "tree.json");
+    std::vector<std::string> cells;
+    for (const auto& cell : Node(tree, kPages + "Page4/Viewport/Content")["children"]) cells.push_back(cell["name"]);
+    ASSERT_GE(cells.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 6),
+              (std::vector<std::string>{"Cell4000", "Cell4001", "Cell4005", "Cell4003", "Cell4004", "Cell4002"}));
+    std::vector<std::string> swatches;
+    for (const auto& s : Node(tree, kPanel + "UI/ColorPanel/Grid")["children"]) swatches.push_back(s["name"]);
+    ASSERT_GE(swatches.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(swatches.begin(), swatches.begin() + 3),
+              (std::vector<std::string>{"ColorItem103", "ColorItem102", "ColorItem101"}));
+}

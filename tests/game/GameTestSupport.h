@@ -137,3 +137,23 @@ inline const nlohmann::json* FindNamed(const nlohmann::json& nodes, const std::s
     }
     return nullptr;
 }
+
+// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
+inline std::filesystem::path CopyOfResources(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempDir(name);
+    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
+        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
+    return dir;
+}
+
+// Replaces the first `from` in a text file with `to`; false when `from` is not there.
+inline bool ReplaceInFile(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadAll(file);
+    const auto pos = text.find(from);
+    if (pos == std::string::npos) return false;
+    text.replace(pos, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}

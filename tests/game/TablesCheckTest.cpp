@@ -10,15 +10,6 @@ namespace {
 
 GameRun RunTool(const std::string& args) { return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args); }
 
-// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
-fs::path CopyOfResources(const std::string& name) {
-    const fs::path dir = TempDir(name);
-    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
-        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
-    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
-    return dir;
-}
-
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
