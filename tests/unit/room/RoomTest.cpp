@@ -151,9 +151,15 @@ TEST_F(Room, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) {
     EXPECT_EQ(ContentNames(), (std::vector<std::string>{"RoomItem_30008", "RoomItem_30004"}));
     EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{0, 0})) << "pressing does not move it";
 
-    // Grabbed off-centre: the same point of the object ends under the release point.
-    Drag(corner.x, corner.y, corner.x - 200, corner.y - 300);
-    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{-200, 300}));
+    // Grabbed off-centre: the object does not jump when the drag begins (the first move, past
+    // the threshold) and then moves with the finger, so it ends moved by the finger's way from there.
+    Press(corner.x, corner.y);
+    Move(corner.x - 50, corner.y - 75);
+    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{0, 0})) << "no jump by the drag threshold";
+    Move(corner.x - 125, corner.y - 150);
+    Move(corner.x - 200, corner.y - 300);
+    Release(corner.x - 200, corner.y - 300);
+    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{-150, 225}));
     EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf()) << "the delete zone shows only while dragging";
     // Dragged out of view is allowed; it stays where it was released.
     const engine::Vec2 now = ScreenOf(*under);
