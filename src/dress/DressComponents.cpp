@@ -30,5 +30,6 @@ void RegisterDressComponents() {
             if (DressPanel::_instance) DressPanel::_instance->NoteChange();
         },
         [](int bookID) { PanelController::Instance().Open<DressPanel>({DressOpenType::Suit, bookID}); },
+        [] { return DressPanel::_instance ? DressPanel::_instance->StopChanges() : 0; },
     };
 }

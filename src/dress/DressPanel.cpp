@@ -91,13 +91,7 @@ void DressPanel::Inited() {
     OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/Close"), [self] {
         if (DressPanel* p = self.Get()) p->SaveTip(false);
     });
-    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), [self] {
-        DressPanel* p = self.Get();
-        if (!p || p->applying_) return;
-        DressItemMgr::Instance().ClearAll(false);
-        p->NoteChange();
-        p->Delete(false);
-    });
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), on(&DressPanel::DeleteAll));
     auto hideDelete = [self] {
         if (DressPanel* p = self.Get()) p->Delete(false);
     };
@@ -280,7 +274,7 @@ void DressPanel::FitCharacter() {
 
 void DressPanel::Update() {
     FitCharacter();
-    if (settle_ < 0 || applying_) return;
+    if (settle_ < 0 || Busy()) return;
     if (settle_ > 0) {
         --settle_;
         return;
@@ -304,9 +298,9 @@ void DressPanel::RefreshExtras() {
         if (auto* b = root->Get(path).GetComponent<engine::Button>()) b->SetInteractable(on);
         if (auto* img = root->Get(path).GetComponent<engine::Image>()) img->SetAlpha(on ? 1.f : 0.45f);
     };
-    dim("UI/Extras/Undo", history_.CanUndo() && !applying_);
-    dim("UI/Extras/Redo", history_.CanRedo() && !applying_);
-    dim("UI/Extras/Random", !applying_);
+    dim("UI/Extras/Undo", history_.CanUndo() && !Busy());
+    dim("UI/Extras/Redo", history_.CanRedo() && !Busy());
+    dim("UI/Extras/Random", !Busy());
     const BigEquipType open = DressData::Instance().currentOpenGroup;
     if (auto* img = root->Get("UI/Extras/Lock").GetComponent<engine::Image>())
         if (ILoader* loader = LoaderManager::Instance().loader.get())
@@ -325,17 +319,17 @@ void DressPanel::ToggleLock() {
 }
 
 void DressPanel::Undo() {
-    if (applying_ || settle_ >= 0 || !history_.CanUndo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanUndo()) return;
     Apply(history_.Undo());
 }
 
 void DressPanel::Redo() {
-    if (applying_ || settle_ >= 0 || !history_.CanRedo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanRedo()) return;
     Apply(history_.Redo());
 }
 
 void DressPanel::Randomize() {
-    if (applying_ || settle_ >= 0) return;
+    if (Busy() || settle_ >= 0) return;
     auto& cells = DressData::Instance().DressAllGridItem();
     auto wearable = [&cells](int id) {
         auto it = cells.find(id);
@@ -394,6 +388,34 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     // An undo or redo lands on its own step; randomize records a new one.
     if (fromHistory) settle_ = -1;
     else history_.Record(Outfit::Current());
+    RefreshExtras();
+}
+
+int DressPanel::StopChanges() {
+    if (!applying_) return 0;
+    StopRoutine("ApplyOutfit");
+    applying_ = false;
+    RefreshExtras();
+    return kSettleFrames;
+}
+
+void DressPanel::DeleteAll() {
+    Delete(false);
+    if (stopping_) return;
+    (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
+}
+
+engine::Routine DressPanel::ClearWhenSettled() {
+    const int frames = StopChanges();
+    if (frames > 0) {
+        // Clicks of the stopped routine finish first, or one would put an item back on after.
+        stopping_ = true;
+        RefreshExtras();
+        for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
+        stopping_ = false;
+    }
+    DressItemMgr::Instance().ClearAll(false);
+    NoteChange();
     RefreshExtras();
 }
 

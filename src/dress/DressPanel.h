@@ -79,8 +79,13 @@ public:
     static constexpr float kCharacterPictureScale = 2.f;
     // True while the character picture is being written.
     bool SavingPicture() const { return savingPicture_; }
-    // True while an undo, redo or randomize is being played.
-    bool Busy() const { return applying_; }
+    // True while an undo, redo or randomize is being played, or is stopping.
+    bool Busy() const { return applying_ || stopping_; }
+    // Stops an undo, redo or randomize being played, where it is; returns the frames its last
+    // clicks take to settle (0 when none was playing). What it had done stays until changed.
+    int StopChanges();
+    // "Yes" on the delete-all prompt: everything off but the body, once whatever plays has stopped.
+    void DeleteAll();
     const OutfitHistory& History() const { return history_; }
 
     // Frames the selection rules take to settle after a click.
@@ -96,11 +101,13 @@ private:
     engine::Routine ApplyOutfit(Outfit target);
     void OpenRoom();
     engine::Routine CharacterPicture();
+    engine::Routine ClearWhenSettled();
 
     OutfitHistory history_;
     std::set<BigEquipType> locked_;
     int settle_ = -1;  // frames left until the next record; -1 when nothing is pending
     bool applying_ = false;
+    bool stopping_ = false;  // a stopped undo, redo or randomize's clicks are settling
     bool savingPicture_ = false;
     bool baseline_ = true;  // the first record after opening is the opening state
     engine::Vec2 fittedFor_{};

@@ -750,3 +750,60 @@ TEST(DressScreenTest, CellsAndSwatchesFollowTheTablesOrder) {
     EXPECT_EQ(std::vector<std::string>(swatches.begin(), swatches.begin() + 3),
               (std::vector<std::string>{"ColorItem103", "ColorItem102", "ColorItem101"}));
 }
+
+// A suit put on, or "Yes" on the delete-all prompt, while randomize still plays its clicks: the
+// result is the suit or an empty outfit, never a mix, and the file saved is what shows.
+TEST(DressScreenTest, ASuitOrDeleteAllWhileRandomizePlaysGivesTheSuitOrNothing) {
+    const std::set<int> suit = SuitItems(1);
+    ASSERT_FALSE(suit.empty());
+    struct Case {
+        const char* name;
+        const char* steps;  // from the randomize on
+        bool suitOn;
+    };
+    const Case cases[] = {
+        {"suit", "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 5\ntap BookItem1/OneDress\n", true},
+        {"delete-all", "tap UI/Delete\nwait-frames 15\ntap UI/DeleteTip/bg/Yes\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = TempDir(std::string("dress-busy-") + c.name);
+        DemoNetwork(dir, "");
+        const GameRun run = RunGame(dir, In(dir, std::string(R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap UI/Extras/Random
+wait-frames 4
+dump-tree @/playing.json
+)") + c.steps + R"(wait-frames 240
+dump-tree @/after.json
+tap UI/Save
+wait-frames 15
+tap UI/SaveTip/bg/Yes
+wait-frames 30
+quit
+)"),
+                                    "--seed 3");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // Randomize was still playing (its button dimmed) when the suit or the "Yes" was tapped.
+        EXPECT_LT(Node(ReadJson(dir / "playing.json"), kPanel + "UI/Extras/Random")["color"][3].get<float>(), 0.5f);
+        const auto after = ReadJson(dir / "after.json");
+        std::set<int> worn;
+        for (int category = 2; category <= 18; ++category) {
+            // The items lit on the page (a take-off cell may be lit or not: delete-all keeps its look).
+            std::set<int> shown, want;
+            for (int id : Selected(after, category))
+                if (id % 1000 != 0) shown.insert(id);
+            for (int id : suit)
+                if (c.suitOn && id / 1000 == category) want.insert(id);
+            EXPECT_EQ(shown, want) << "category " << category;
+            worn.insert(shown.begin(), shown.end());
+        }
+        EXPECT_EQ(Node(after, kPanel + "UI/DeleteTip")["groupAlpha"], 0.0);
+        const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+        std::set<int> inFile;
+        for (int id : saved["roleData"]) inFile.insert(id / 1000 == 1 ? 0 : id);
+        inFile.erase(0);
+        EXPECT_EQ(inFile, worn);
+    }
+}

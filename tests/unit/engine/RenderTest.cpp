@@ -235,6 +235,24 @@ TEST_F(RenderTest, CanvasesDrawBySortOrder) {
     EXPECT_EQ(At(engine_->Capture(), 100, 100), (Rgb{0, 255, 0}));
 }
 
+// A picture of one part of the scene (the room) leaves out what is drawn over it elsewhere (a
+// toast on a later canvas, a window): those pixels show the part itself.
+TEST_F(RenderTest, RenderToImageOfOneSubtreeLeavesOutWhatIsOverIt) {
+    Node* room = Stretched("Room");
+    Panel(room, "Floor", 0, 0, 100, 100, kRed);
+    Node* tips = engine_->SceneRoot().CreateChild("Tips");
+    auto* canvas = tips->AddComponent<engine::Canvas>();
+    canvas->SetSortingOrder(10);
+    Panel(tips, "Toast", 10, 10, 30, 30, kBlue);
+    Panel(canvas_, "Window", 50, 50, 30, 30, kGreen);
+    const ImageRGBA whole = engine_->RenderToImage(kWidth, kHeight, {0, 0, 0, 1});
+    const PixelCase withAll[] = {{20, 20, {0, 0, 255}}, {60, 60, {0, 255, 0}}, {90, 5, {255, 0, 0}}};
+    EXPECT_PIXELS(whole, withAll);
+    const ImageRGBA alone = engine_->RenderToImage(kWidth, kHeight, {0, 0, 0, 1}, *room);
+    const PixelCase roomOnly[] = {{20, 20, {255, 0, 0}}, {60, 60, {255, 0, 0}}, {90, 5, {255, 0, 0}}, {150, 50, kBlack}};
+    EXPECT_PIXELS(alone, roomOnly);
+}
+
 TEST_F(RenderTest, RenderToImageAtAnotherSize) {
     Panel(canvas_, "Back", 0, 0, 0, 0, kRed)->node()->SetStretch();
     Node* corner = canvas_->CreateChild("Corner");
