@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Canvas.h"
@@ -156,6 +158,18 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         const engine::Vec2 c = ScreenCentre(engine_, *n);
         PointerAt(0, c.x, c.y);
         PointerAt(2, c.x, c.y);
+    } else if (cmd == "wait-file") {
+        // Something outside the game (a test) says it is done by making a file.
+        need(2);
+        const float limit = Number(args[1], "seconds");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
+        std::error_code ec;
+        while (!std::filesystem::exists(args[0], ec)) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("no file " + args[0] + " after " + args[1] + " s");
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     } else if (cmd == "tap-together") {
         // Several taps that reach the game in one frame, as quick fingers can.
         if (args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");

@@ -246,13 +246,27 @@ void DressPanel::Save() {
 void DressPanel::LeaveWithoutSaving() { OpenRoom(); }
 
 void DressPanel::OpenRoom() {
-    Close();
-    if (openRoomScreen) openRoomScreen();
+    // This screen stays until the room is up (the room closes it then): a room that cannot open
+    // leaves the player here, with the character, rather than on no screen at all.
+    if (!openRoomScreen) {
+        engine::Log::Warning("no room screen is installed; the dress screen stays");
+        return;
+    }
+    try {
+        openRoomScreen();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("the room could not be opened (") + e.what() + "); the dress screen stays");
+    }
 }
 
 void DressPanel::Destroy(PanelBase* panel, const std::string& name) {
     PanelBase::Destroy(panel, name);
     DressData::ResetInstance();
+}
+
+void DressPanel::SetUpFailed() {
+    DressData::ResetInstance();
+    if (_instance == this) _instance = nullptr;
 }
 
 void DressPanel::OnDestroy() {

@@ -50,6 +50,7 @@ public:
     void OnShow(const std::vector<std::any>& para) override;
     void OnShowed() override;
     void Destroy(PanelBase* panel, const std::string& name) override;
+    void SetUpFailed() override;
     void Update() override;
     void OnDestroy() override;
 

@@ -157,3 +157,21 @@ inline bool ReplaceInFile(const std::filesystem::path& file, const std::string& 
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     return true;
 }
+
+// Makes `sub` (a folder under a copy's linked art) a folder of its own holding links to what it
+// held, so one file in it can be replaced without touching the built resources.
+inline void OwnFolder(const std::filesystem::path& res, const std::filesystem::path& sub) {
+    namespace fs = std::filesystem;
+    fs::path at = res;
+    for (const auto& part : sub) {
+        at /= part;
+        if (!fs::is_symlink(at)) continue;
+        const fs::path target = fs::read_symlink(at);
+        fs::remove(at);
+        fs::create_directory(at);
+        for (const auto& e : fs::directory_iterator(target)) {
+            if (e.is_directory()) fs::create_directory_symlink(e.path(), at / e.path().filename());
+            else fs::create_symlink(e.path(), at / e.path().filename());
+        }
+    }
+}

@@ -397,3 +397,47 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         EXPECT_TRUE(inside(box(folded, kRoom + "Flex"), s)) << size;
     }
 }
+
+// The room's template cannot be read the first time the player saves: the dress screen stays
+// with the character (already saved), and once the template is there again the next "Yes" opens
+// the room, which lists the character saved once under its one number.
+TEST(RoomGameTest, ARoomTemplateThatFailsOnceKeepsTheDressScreenAndThenOpens) {
+    namespace fs = std::filesystem;
+    const fs::path res = CopyOfResources("room-fails-once-res");
+    OwnFolder(res, "Panel");
+    const fs::path broken = res / "Panel" / "RoomPanel.json";
+    fs::remove(broken);  // a link into the build: replaced by a file of our own, never written through
+    std::ofstream(broken) << "{\"name\": \"RoomPanel\", ";
+    const auto dir = TempDir("room-fails-once");
+    const fs::path stay = dir / "stay.json", fixed = dir / "fixed";
+    const std::string script = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + Wear(4, 4003) +
+                               "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\n"
+                               "dump-tree " + stay.string() + "\n"
+                               "wait-file " + fixed.string() + " 30\n"
+                               "tap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n"
+                               "dump-tree " + (dir / "room.json").string() + "\nquit\n";
+    std::ofstream(dir / "script.txt") << script;
+    // Puts the template back once the game has shown where the failure left the player.
+    const std::string mend = "( i=0; while [ ! -e '" + stay.string() + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                             "cp '" + (fs::path(WARDROBE_BUILT_RES) / "Panel" / "RoomPanel.json").string() + "' '" +
+                             broken.string() + ".new' && mv '" + broken.string() + ".new' '" + broken.string() +
+                             "' && touch '" + fixed.string() + "' ) >/dev/null 2>&1 & ";
+    const GameRun run = RunCommand(mend + WARDROBE_BIN + " --headless --script " + (dir / "script.txt").string() +
+                                   " --data-dir " + (dir / "data").string() + " --res " + res.string() +
+                                   " --screen 1080x1920 --no-java");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto first = ReadJson(stay);
+    EXPECT_EQ(FindInTree(first, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_NE(FindInTree(first, "CanvasRoot/Canvas/DressPanel"), nullptr) << "the player stays on the dress screen";
+    const auto* loading = FindNamed(first, "LoadingPanel");
+    EXPECT_TRUE(!loading || loading->value("groupAlpha", 1.0) < 0.01) << "no loading screen left over it";
+    const auto room = ReadJson(dir / "room.json");
+    EXPECT_NE(FindInTree(room, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_EQ(FindInTree(room, "CanvasRoot/Canvas/DressPanel"), nullptr) << "the dress screen closes once the room is up";
+    EXPECT_NE(FindNamed(room, "RoomGridBodyItem_1"), nullptr);
+    EXPECT_EQ(FindNamed(room, "RoomGridBodyItem_2"), nullptr);
+    EXPECT_TRUE(fs::exists(dir / "data" / "BodyDir" / "BodySave_1.data"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
+    EXPECT_EQ(Worn(Dump(dir / "data" / "BodyDir" / "BodySave_1.data")).count(4003), 1u);
+}

@@ -49,23 +49,6 @@ TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
         << run.output;
 }
 
-// Makes `sub` (a folder under a copy's linked art) a folder of its own holding links to what it
-// held, so one file in it can be replaced without touching the built resources.
-void OwnFolder(const fs::path& res, const fs::path& sub) {
-    fs::path at = res;
-    for (const auto& part : sub) {
-        at /= part;
-        if (!fs::is_symlink(at)) continue;
-        const fs::path target = fs::read_symlink(at);
-        fs::remove(at);
-        fs::create_directory(at);
-        for (const auto& e : fs::directory_iterator(target)) {
-            if (e.is_directory()) fs::create_directory_symlink(e.path(), at / e.path().filename());
-            else fs::create_symlink(e.path(), at / e.path().filename());
-        }
-    }
-}
-
 TEST(TablesCheckTest, AWearableRowWithoutAWornPictureIsReportedWithItsRow) {
     // The body's take-off row is a body the player wears ("no body"), so it needs a picture too.
     for (const char* id : {"1000", "2001", "9003"}) {
