@@ -758,12 +758,13 @@ TEST(DressScreenTest, ASuitOrDeleteAllWhileRandomizePlaysGivesTheSuitOrNothing) 
     ASSERT_FALSE(suit.empty());
     struct Case {
         const char* name;
-        const char* steps;  // from the randomize on
+        const char* steps;  // from the randomize on, up to the last tap
+        const char* tap;
         bool suitOn;
     };
     const Case cases[] = {
-        {"suit", "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 5\ntap BookItem1/OneDress\n", true},
-        {"delete-all", "tap UI/Delete\nwait-frames 15\ntap UI/DeleteTip/bg/Yes\n", false},
+        {"suit", "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 5\n", "BookItem1/OneDress", true},
+        {"delete-all", "tap UI/Delete\nwait-frames 15\n", "UI/DeleteTip/bg/Yes", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,9 +774,9 @@ TEST(DressScreenTest, ASuitOrDeleteAllWhileRandomizePlaysGivesTheSuitOrNothing) 
 tap BG/Start
 wait-frames 30
 tap UI/Extras/Random
-wait-frames 4
-dump-tree @/playing.json
-)") + c.steps + R"(wait-frames 240
+wait-frames 14
+)") + c.steps + "dump-tree @/playing.json\ntap " + c.tap + R"(
+wait-frames 240
 dump-tree @/after.json
 tap UI/Save
 wait-frames 15

@@ -4,6 +4,8 @@
 // character cells' rename, delete and edit (back on the dress screen and back again).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <array>
 #include <fstream>
 #include <set>
@@ -25,8 +27,13 @@ struct Item {
     int type, id;
     float x, y;
     std::string text;
-    bool operator==(const Item&) const = default;
+    bool operator==(const Item& o) const {
+        return type == o.type && id == o.id && std::abs(x - o.x) < 0.01f && std::abs(y - o.y) < 0.01f && text == o.text;
+    }
 };
+// Where the script's `drag` leaves an object that stood at `from`: the drag begins at the first of
+// its twelve steps, and the object moves by the finger's way from there.
+float Dragged(float from, float to) { return to - (to - from) / 12; }
 std::vector<Item> Items(const nlohmann::json& room) {
     std::vector<Item> items;
     for (const auto& i : room["localRoomDataItems"])
@@ -153,10 +160,10 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 
     // Saved on the loss of focus: back to front, the sticker gone, the first character in front,
     // the text as typed less the emoji the fonts cannot draw.
-    const std::vector<Item> expected = {{1, 2, 240, -270, "<null>"},
-                                        {3, 30004, 0, 210, "<null>"},
-                                        {4, 40004, 220, 330, "Hello 你好 Привет日本"},
-                                        {1, 1, -240, -270, "<null>"}};
+    const std::vector<Item> expected = {{1, 2, Dragged(10, 240), Dragged(10, -270), "<null>"},
+                                        {3, 30004, Dragged(20, 0), Dragged(20, 210), "<null>"},
+                                        {4, 40004, Dragged(40, 220), Dragged(40, 330), "Hello 你好 Привет日本"},
+                                        {1, 1, Dragged(0, -240), Dragged(0, -270), "<null>"}};
     nlohmann::json room = Dump(data / "RoomSave_0.data");
     ASSERT_FALSE(room.is_discarded());
     EXPECT_EQ(room["BGID"], 20003);
@@ -191,8 +198,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ((*shown)["text"], "Hello 你好 Привет日本");
     const auto* first1 = FindInTree(reopened, kRoom + "Content/RoomRole_1");
     ASSERT_TRUE(first1);
-    EXPECT_EQ((*first1)["position"][0].get<float>(), -240);
-    EXPECT_EQ((*first1)["position"][1].get<float>(), -270);
+    EXPECT_FLOAT_EQ((*first1)["position"][0].get<float>(), Dragged(0, -240));
+    EXPECT_FLOAT_EQ((*first1)["position"][1].get<float>(), Dragged(0, -270));
     EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
 
     const auto edited = ReadJson(dir / "edited.json");
