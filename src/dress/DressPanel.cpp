@@ -178,15 +178,20 @@ void DressPanel::InitText() {
     set("UI/DeleteTip/bg/Yes/Text", 10018);
 }
 
-void DressPanel::OnShow(const std::vector<std::any>& para) {
+void DressPanel::ClickOpeningCells(DressOpenType mode) {
     auto& common = CommonData::Instance();
     for (const auto& [key, path] : common.DressPath)
         if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+    if (mode == DressOpenType::Create || mode == DressOpenType::Suit) Click(common.GetGlobalInt("DefaultBodyID"));
+}
+
+void DressPanel::OnShow(const std::vector<std::any>& para) {
+    auto& common = CommonData::Instance();
     const DressOpenType mode = ModeOf(para.at(0));
+    ClickOpeningCells(mode);
     switch (mode) {
         case DressOpenType::Create:
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             break;
         case DressOpenType::Edit: {
             const int number = IntOf(para.at(1));
@@ -199,7 +204,6 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
         case DressOpenType::Suit: {
             const int book = IntOf(para.at(1));
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             if (DressRole::_instance) DressRole::_instance->CreateByBook(book);
             break;
         }

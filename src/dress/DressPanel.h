@@ -49,6 +49,9 @@ public:
     // Arguments: a DressOpenType, then the character number (Edit) or the book id (Suit).
     void OnShow(const std::vector<std::any>& para) override;
     void OnShowed() override;
+    // The clicks every opening starts with: each category's take-off cell but the body's, then the
+    // default body for a new character or a suit. Their deferred steps settle over the next frames.
+    static void ClickOpeningCells(DressOpenType mode);
     void Destroy(PanelBase* panel, const std::string& name) override;
     void SetUpFailed() override;
     void Update() override;

@@ -139,7 +139,13 @@ TEST_F(Characters, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheR
     EXPECT_EQ(bag.GetComponent<engine::Image>()->color(), engine::Color::White());
     engine::Node& front = *role.GetChild(0);
     EXPECT_EQ(front.GetComponent<engine::Image>()->color(), hair) << "hair is tinted";
-    if (auto* light = overlay(front); light && light->node()->ActiveSelf()) {
+    // Both hairs have a light in the shipped art: it shows over the hair, untinted.
+    for (engine::Node* hairLayer : {&front, role.GetChild(4)}) {
+        engine::Image* light = overlay(*hairLayer);
+        ASSERT_TRUE(light) << hairLayer->Name();
+        EXPECT_TRUE(light->node()->ActiveSelf());
+        ASSERT_TRUE(light->sprite());
+        EXPECT_EQ(light->sprite()->name, hairLayer->GetComponent<engine::Image>()->sprite()->name + "light");
         EXPECT_EQ(light->color(), engine::Color::White()) << "the hair light is not tinted";
     }
     EXPECT_EQ(role.GetChild(1)->ChildCount(), 0u) << "the body has no overlay";

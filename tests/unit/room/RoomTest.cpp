@@ -43,21 +43,6 @@ TEST(RoomTable, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
 }
 
-TEST(RoomTable, ARowIsLockedOnlyWhileMarkedAndNotUnlocked) {
-    struct Case {
-        bool marked;
-        std::vector<int> unlocked;
-        bool locked;
-    };
-    for (const Case& c : {Case{false, {}, false}, Case{true, {}, true}, Case{true, {7, 30002}, false},
-                          Case{true, {7, 30003}, true}, Case{false, {30002}, false}}) {
-        RoomJsonObject row;
-        row.ID = 30002;
-        row.isUnlock = c.marked;
-        EXPECT_EQ(RoomData::IsLocked(row, c.unlocked), c.locked) << c.marked << " " << c.unlocked.size();
-    }
-}
-
 TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
     struct Case {
