@@ -179,8 +179,9 @@ World& TheWorld() {
     return world;
 }
 
-std::map<std::string, std::vector<double>> g_times;  // benchmark name -> real time per iteration of each run, us
-std::map<std::string, std::vector<double>> g_cpu;    // benchmark name -> CPU time per iteration of each run, us
+// Benchmark name -> real and CPU time per iteration of each of its runs, in microseconds.
+std::map<std::string, std::vector<double>> g_times;
+std::map<std::string, std::vector<double>> g_cpu;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -623,10 +624,10 @@ int main(int argc, char** argv) {
         const double ca = Median(g_cpu[a]), cb = Median(g_cpu[b]);
         if (tb <= 0 || cb <= 0) return;
         // On a shared machine the CPU time is the steadier figure; both are printed.
-        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f; "
-                    "medians of %zu and %zu runs)\n",
-                    what, ta, tb, ta / tb, ca, cb, ca / cb, g_times[a].size(),
-                    g_times[b].size());
+        std::printf(
+            "%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f; "
+            "medians of %zu and %zu runs)\n",
+            what, ta, tb, ta / tb, ca, cb, ca / cb, g_times[a].size(), g_times[b].size());
     };
     ratio("compose 20 layers from a saved record", "BM_ComposeFromRecord", "BM_Bare20Sprites");
     ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",

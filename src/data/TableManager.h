@@ -101,8 +101,9 @@ public:
     // The same, and the ids of the rows added appended to `order` in the order of the file.
     template <typename T>
     void LoadTable(const std::string& path, std::map<int, T>& table, std::vector<int>& order) {
-        LoadKeyed(path, table, [](const T& r) { return r.ID; },
-                  [](int key) { return "duplicate key " + std::to_string(key); }, &order);
+        LoadKeyed(
+            path, table, [](const T& r) { return r.ID; },
+            [](int key) { return "duplicate key " + std::to_string(key); }, &order);
     }
     template <typename T>
     void LoadTable(const std::string& path, std::map<std::string, T>& table) {

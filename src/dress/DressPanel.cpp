@@ -182,7 +182,8 @@ void DressPanel::ClickOpeningCells(DressOpenType mode) {
     auto& common = CommonData::Instance();
     for (const auto& [key, path] : common.DressPath)
         if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
-    if (mode == DressOpenType::Create || mode == DressOpenType::Suit) Click(common.GetGlobalInt("DefaultBodyID"));
+    if (mode == DressOpenType::Create || mode == DressOpenType::Suit)
+        Click(common.GetGlobalInt("DefaultBodyID"));
 }
 
 void DressPanel::OnShow(const std::vector<std::any>& para) {
@@ -259,7 +260,8 @@ void DressPanel::OpenRoom() {
     try {
         openRoomScreen();
     } catch (const std::exception& e) {
-        engine::Log::Error(std::string("the room could not be opened (") + e.what() + "); the dress screen stays");
+        engine::Log::Error(std::string("the room could not be opened (") + e.what() +
+                           "); the dress screen stays");
     }
 }
 

@@ -585,7 +585,9 @@ ImageRGBA Engine::Capture() {
     return renderer_->ReadPixels();
 }
 
-ImageRGBA Engine::RenderToImage(int width, int height, Color clear) { return RenderTarget(width, height, clear, nullptr); }
+ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
+    return RenderTarget(width, height, clear, nullptr);
+}
 
 ImageRGBA Engine::RenderToImage(int width, int height, Color clear, const Node& only) {
     return RenderTarget(width, height, clear, &only);

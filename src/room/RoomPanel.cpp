@@ -380,7 +380,9 @@ void RoomPanel::SetUpFailed() {
     if (_instance == this) _instance = nullptr;
 }
 
-void RoomPanel::OnShowed() { PanelController::Instance().Close("DressPanel"); }
+void RoomPanel::OnShowed() {
+    PanelController::Instance().Close("DressPanel");
+}
 
 void RoomPanel::OnDestroy() {
     if (_instance == this) _instance = nullptr;

@@ -734,16 +734,20 @@ TEST(DressScreenTest, CellsAndSwatchesFollowTheTablesOrder) {
     swapRows(res / "Table/total_color.json", "{\"ID\":101,", "{\"ID\":103,");
     const auto dir = TempDir("dress-order");
     DemoNetwork(dir, "");
-    const GameRun run = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\n"
-                                             "dump-tree @/tree.json\nquit\n"),
+    const GameRun run = RunGame(dir,
+                                In(dir,
+                                   "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\n"
+                                   "dump-tree @/tree.json\nquit\n"),
                                 "--res " + res.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto tree = ReadJson(dir / "tree.json");
     std::vector<std::string> cells;
-    for (const auto& cell : Node(tree, kPages + "Page4/Viewport/Content")["children"]) cells.push_back(cell["name"]);
+    for (const auto& cell : Node(tree, kPages + "Page4/Viewport/Content")["children"])
+        cells.push_back(cell["name"]);
     ASSERT_GE(cells.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 6),
-              (std::vector<std::string>{"Cell4000", "Cell4001", "Cell4005", "Cell4003", "Cell4004", "Cell4002"}));
+    EXPECT_EQ(
+        std::vector<std::string>(cells.begin(), cells.begin() + 6),
+        (std::vector<std::string>{"Cell4000", "Cell4001", "Cell4005", "Cell4003", "Cell4004", "Cell4002"}));
     std::vector<std::string> swatches;
     for (const auto& s : Node(tree, kPanel + "UI/ColorPanel/Grid")["children"]) swatches.push_back(s["name"]);
     ASSERT_GE(swatches.size(), 3u);
@@ -770,12 +774,14 @@ TEST(DressScreenTest, ASuitOrDeleteAllWhileRandomizePlaysGivesTheSuitOrNothing) 
         SCOPED_TRACE(c.name);
         const auto dir = TempDir(std::string("dress-busy-") + c.name);
         DemoNetwork(dir, "");
-        const GameRun run = RunGame(dir, In(dir, std::string(R"(wait-frames 10
+        const GameRun run = RunGame(dir,
+                                    In(dir, std::string(R"(wait-frames 10
 tap BG/Start
 wait-frames 30
 tap UI/Extras/Random
 wait-frames 14
-)") + c.steps + "dump-tree @/playing.json\ntap " + c.tap + R"(
+)") + c.steps + "dump-tree @/playing.json\ntap " +
+                                                c.tap + R"(
 wait-frames 240
 dump-tree @/after.json
 tap UI/Save
@@ -787,7 +793,8 @@ quit
                                     "--seed 3");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // Randomize was still playing (its button dimmed) when the suit or the "Yes" was tapped.
-        EXPECT_LT(Node(ReadJson(dir / "playing.json"), kPanel + "UI/Extras/Random")["color"][3].get<float>(), 0.5f);
+        EXPECT_LT(Node(ReadJson(dir / "playing.json"), kPanel + "UI/Extras/Random")["color"][3].get<float>(),
+                  0.5f);
         const auto after = ReadJson(dir / "after.json");
         std::set<int> worn;
         for (int category = 2; category <= 18; ++category) {

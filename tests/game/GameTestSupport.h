@@ -170,8 +170,10 @@ inline void OwnFolder(const std::filesystem::path& res, const std::filesystem::p
         fs::remove(at);
         fs::create_directory(at);
         for (const auto& e : fs::directory_iterator(target)) {
-            if (e.is_directory()) fs::create_directory_symlink(e.path(), at / e.path().filename());
-            else fs::create_symlink(e.path(), at / e.path().filename());
+            if (e.is_directory())
+                fs::create_directory_symlink(e.path(), at / e.path().filename());
+            else
+                fs::create_symlink(e.path(), at / e.path().filename());
         }
     }
 }

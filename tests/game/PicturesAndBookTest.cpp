@@ -158,7 +158,9 @@ TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     const std::string script = kToDressScreen + kSaveToRoom +
                                "tap UI/Screen\nwait-seconds 2\n"
                                "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
-                               "dump-tree " + (dir / "between.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "between.json").string() +
+                               "\n"
                                "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
                                "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
     const GameRun run = RunGame(dir, script,

@@ -63,7 +63,8 @@ TEST(TablesCheckTest, AWearableRowWithoutAWornPictureIsReportedWithItsRow) {
         std::ofstream(index) << atlas.dump();
         const GameRun run = RunTool("tables check " + res.string());
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find(std::string("Table/deploy_dressup\t") + id + "\tworn image \"" + id + "\" missing"),
+        EXPECT_NE(run.output.find(std::string("Table/deploy_dressup\t") + id + "\tworn image \"" + id +
+                                  "\" missing"),
                   std::string::npos)
             << run.output;
     }

@@ -42,9 +42,9 @@ protected:
         common.BodyColor.clear();
         // Ten rows, six of them hair swatches, mixed in with body colours, and listed out of id
         // order as a table file may list them.
-        const std::pair<int, const char*> rows[] = {{1, "FFEBE1"}, {30, "111111"}, {3, "222222"}, {4, "FCD5BD"},
-                                                    {20, "333333"}, {6, "444444"}, {7, "E8B48E"}, {10, "555555"},
-                                                    {9, "C68A60"}, {8, "666666"}};
+        const std::pair<int, const char*> rows[] = {
+            {1, "FFEBE1"}, {30, "111111"}, {3, "222222"},  {4, "FCD5BD"}, {20, "333333"},
+            {6, "444444"}, {7, "E8B48E"},  {10, "555555"}, {9, "C68A60"}, {8, "666666"}};
         for (const auto& [id, label] : rows) {
             ColoObject& row = common.BodyColor[id];
             row.ID = id;
@@ -73,7 +73,8 @@ TEST_F(ColourControls, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHai
     engine::Node& grid = panel->Get("UI/ColorPanel/Grid");
     ASSERT_EQ(grid.ChildCount(), 6u);
     EXPECT_EQ(grid.GetChild(0)->Get("color").GetComponent<engine::Image>()->color(), engine::Color(17 / 255.f, 17 / 255.f, 17 / 255.f, 1));
-    const char* inFileOrder[] = {"ColorItem30", "ColorItem3", "ColorItem20", "ColorItem6", "ColorItem10", "ColorItem8"};
+    const char* inFileOrder[] = {"ColorItem30", "ColorItem3",  "ColorItem20",
+                                 "ColorItem6",  "ColorItem10", "ColorItem8"};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(grid.GetChild(i)->Name(), inFileOrder[i]) << i;
     grid.GetChild(2)->GetComponent<engine::Button>()->onClick.Invoke();
     EXPECT_EQ(composer->HairColorID(), "333333");
@@ -126,7 +127,8 @@ TEST_F(ColourControls, ThePreviewShowsTheHairColourTheMomentTheEditorOpens) {
         composer->HairColorID(hair);
         editor->Open();
         const engine::Color want = DressRole::ParseHairColor(hair);
-        EXPECT_EQ(panel->Get("UI/CustomColor/BG/Hair/fronthair").GetComponent<engine::Image>()->color(), want);
+        EXPECT_EQ(panel->Get("UI/CustomColor/BG/Hair/fronthair").GetComponent<engine::Image>()->color(),
+                  want);
         EXPECT_EQ(panel->Get("UI/CustomColor/BG/Hair/backhair").GetComponent<engine::Image>()->color(), want);
         EXPECT_EQ(ValueText("ColorG"), std::to_string(CustomColor::ShownValue(want.g)));
         editor->Save();

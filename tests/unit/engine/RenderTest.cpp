@@ -249,7 +249,8 @@ TEST_F(RenderTest, RenderToImageOfOneSubtreeLeavesOutWhatIsOverIt) {
     const PixelCase withAll[] = {{20, 20, {0, 0, 255}}, {60, 60, {0, 255, 0}}, {90, 5, {255, 0, 0}}};
     EXPECT_PIXELS(whole, withAll);
     const ImageRGBA alone = engine_->RenderToImage(kWidth, kHeight, {0, 0, 0, 1}, *room);
-    const PixelCase roomOnly[] = {{20, 20, {255, 0, 0}}, {60, 60, {255, 0, 0}}, {90, 5, {255, 0, 0}}, {150, 50, kBlack}};
+    const PixelCase roomOnly[] = {
+        {20, 20, {255, 0, 0}}, {60, 60, {255, 0, 0}}, {90, 5, {255, 0, 0}}, {150, 50, kBlack}};
     EXPECT_PIXELS(alone, roomOnly);
 }
 
