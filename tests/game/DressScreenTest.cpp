@@ -79,6 +79,9 @@ std::set<int> SuitItems(int id) {
     return {};
 }
 
+// Saves the character and goes to the room, then ends the run.
+const std::string kSaveAndQuit = "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\nquit\n";
+
 // Start, then the unlock window of the locked front hair 2009 (third row of its page): the page is
 // pulled up by 400 px and held still before the release, so it does not fling on past that row.
 const char* kToLockedHair = R"(wait-frames 10
@@ -684,12 +687,7 @@ wait-frames 5
 tap-together Cell4003 Cell4000
 wait-frames 10
 dump-tree @/together.json
-tap UI/Save
-wait-frames 15
-tap UI/SaveTip/bg/Yes
-wait-frames 30
-quit
-)"),
+)") + kSaveAndQuit,
                                 "");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto tree = ReadJson(dir / "nobody.json");
@@ -784,12 +782,7 @@ wait-frames 14
                                                 c.tap + R"(
 wait-frames 240
 dump-tree @/after.json
-tap UI/Save
-wait-frames 15
-tap UI/SaveTip/bg/Yes
-wait-frames 30
-quit
-)"),
+)" + kSaveAndQuit),
                                     "--seed 3");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // Randomize was still playing (its button dimmed) when the suit or the "Yes" was tapped.
