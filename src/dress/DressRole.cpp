@@ -210,9 +210,12 @@ bool DressRole::Recolourable(const DressJsonObject& row) {
 std::vector<std::string> DressRole::Palette(const DressJsonObject& row) {
     std::vector<std::string> out;
     if (!Recolourable(row)) return out;
-    for (const auto& [id, colour] : CommonData::Instance().BodyColor)
+    const CommonData& common = CommonData::Instance();
+    for (int id : InTableOrder(common.BodyColor, common.BodyColorOrder)) {
+        const ColoObject& colour = common.BodyColor.at(id);
         if (colour.type == row.paletteType && RoleColors::IsColorText(colour.colorLabel))
             out.push_back(colour.colorLabel);
+    }
     return out;
 }
 
