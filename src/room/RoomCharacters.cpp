@@ -1,8 +1,8 @@
 #include "room/RoomCharacters.h"
 
 #include <algorithm>
-#include <set>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 

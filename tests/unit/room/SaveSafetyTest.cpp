@@ -165,4 +165,27 @@ TEST_F(SaveSafety, AnUnreadableRoomThatCannotBeCopiedIsMovedAsideAndTheRoomSaved
     EXPECT_EQ(saved->localRoomDataItems->Count(), 1);
 }
 
+TEST_F(SaveSafety, ALoadedBubbleKeepsItsStoredTextUntilItIsEditedAndTypingStopsAtTheLimit) {
+    ASSERT_TRUE(OpenRoom());
+    engine::Node* bubble = RoomItemMgr::Instance().OnClickRoomItem(Cell(40004));
+    auto* move = bubble->GetComponent<RoomMoveItem>();
+    std::string stored;
+    for (int i = 0; i < 50; ++i) stored += "ж";
+    stored += "🌸0123456789";  // 61 code points, one the fonts cannot draw
+    move->LoadText(stored);
+    EXPECT_EQ(move->ChatText(), stored) << "saved back as it was read";
+    engine::InputField* field = move->Text();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(engine::FontSystem::DecodeUtf8(field->text()).size(), 60u) << "shown whole, less what cannot be drawn";
+    field->ActivateInputField();
+    eng->PostText("xyz");
+    eng->RunFrame();
+    EXPECT_EQ(move->ChatText(), stored) << "past the typing limit nothing is added";
+    eng->PostKey(engine::Key::Backspace);
+    eng->RunFrame();
+    const std::string edited = move->ChatText();
+    EXPECT_EQ(engine::FontSystem::DecodeUtf8(edited).size(), 59u) << "an edit is the player's text from then on";
+    EXPECT_EQ(edited.find("🌸"), std::string::npos);
+}
+
 }  // namespace
