@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/EventCenter.h"
 #include "data/ConstClass.h"
 #include "data/LocalDataManager.h"
 #include "data/PrefsData.h"
-#include "core/EventCenter.h"
 
 namespace {
 PrefsData& Prefs() {
@@ -32,7 +32,8 @@ void GameData::SetBodySaveSum(int value) {
 int GameData::NewCharacterNumber() {
     // Above the stored counter and above every character file present: a store that was lost,
     // reset or damaged (and moved aside) must not hand out a number a file already carries.
-    int highest = std::max(Prefs().GetInt(ConstClass::BodySaveSum, 0), LocalDataManager::HighestCharacterNumber());
+    int highest =
+        std::max(Prefs().GetInt(ConstClass::BodySaveSum, 0), LocalDataManager::HighestCharacterNumber());
     if (bodySaveSum != -1) highest = std::max(highest, bodySaveSum);
     if (highest == std::numeric_limits<int>::max())
         throw std::runtime_error("no character number is left above " + std::to_string(highest));

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -913,12 +913,15 @@ void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint
 
 std::optional<int> LocalDataManager::CharacterNumberOf(std::string_view fileName) {
     constexpr std::string_view prefix = "BodySave_", suffix = ".data";
-    if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) || !fileName.ends_with(suffix))
+    if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(suffix))
         return std::nullopt;
-    const std::string_view digits = fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    const std::string_view digits =
+        fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
     // One spelling per number: "BodySave_01.data" would be a second file for character 1.
     if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     int number = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -930,7 +933,8 @@ int LocalDataManager::HighestCharacterNumber() {
     std::error_code ec;
     const std::filesystem::path folder = DataPath(std::string("/") + ConstClass::BodyDir);
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (auto number = CharacterNumberOf(it->path().filename().string())) highest = std::max(highest, *number);
+        if (auto number = CharacterNumberOf(it->path().filename().string()))
+            highest = std::max(highest, *number);
     return highest;
 }
 
@@ -942,8 +946,11 @@ int LocalDataManager::RemoveStaleStaging() {
         const std::string name = it->path().filename().string();
         std::error_code fileEc;
         if (!platform::IsStaleStagingName(name) || !it->is_regular_file(fileEc)) continue;
-        if (std::filesystem::remove(it->path(), fileEc)) ++removed;
-        else if (fileEc) engine::Log::Warning("cannot remove the stale staging file " + it->path().string() + ": " + fileEc.message());
+        if (std::filesystem::remove(it->path(), fileEc))
+            ++removed;
+        else if (fileEc)
+            engine::Log::Warning("cannot remove the stale staging file " + it->path().string() + ": " +
+                                 fileEc.message());
     }
     return removed;
 }

@@ -204,7 +204,9 @@ void InputField::OnTextInput(const std::string& utf8) {
         const size_t room = have >= static_cast<size_t>(characterLimit) ? 0 : characterLimit - have;
         while (CodePoints(typed) > room) {
             size_t i = typed.size();
-            do { --i; } while (i > 0 && (static_cast<unsigned char>(typed[i]) & 0xC0) == 0x80);
+            do {
+                --i;
+            } while (i > 0 && (static_cast<unsigned char>(typed[i]) & 0xC0) == 0x80);
             typed.resize(i);
         }
     }

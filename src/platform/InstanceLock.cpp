@@ -41,8 +41,10 @@ InstanceLock LockDataFolder(const std::string& folder) {
     if (rc != 0) {
         const int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK) result.busy = true;
-        else result.error = "cannot lock the data folder " + dir + ": " + std::strerror(err);
+        if (err == EWOULDBLOCK)
+            result.busy = true;
+        else
+            result.error = "cannot lock the data folder " + dir + ": " + std::strerror(err);
         return result;
     }
     held[dir] = fd;

@@ -9,12 +9,13 @@ namespace platform {
 
 inline constexpr const char* kInstanceLockFile = "instance.lock";
 // What the second copy tells the player.
-inline constexpr const char* kAlreadyRunningMessage = "Wardrobe Studio is already running with this data folder";
+inline constexpr const char* kAlreadyRunningMessage =
+    "Wardrobe Studio is already running with this data folder";
 
 struct InstanceLock {
-    bool held = false;     // this process has the folder
-    bool busy = false;     // another process has it
-    std::string error;     // why neither could be told (the lock is then not held)
+    bool held = false;  // this process has the folder
+    bool busy = false;  // another process has it
+    std::string error;  // why neither could be told (the lock is then not held)
 };
 
 // Takes the lock on `folder` (with or without a trailing '/') for the rest of the process's

@@ -192,8 +192,9 @@ int RemoveStalePictureStaging(const std::string& folder) {
         // Ours: hidden, named after a picture, ".part" at the end, its writer gone.
         if (name.size() < 2 || name.front() != '.' || !IsStaleStagingName(name)) continue;
         std::string stem = name.substr(0, name.size() - 5);
-        if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos &&
-            stem.find_first_not_of("0123456789", dot + 1) == std::string::npos && dot + 1 < stem.size())
+        if (const size_t dot = stem.find_last_of('.');
+            dot != std::string::npos && stem.find_first_not_of("0123456789", dot + 1) == std::string::npos &&
+            dot + 1 < stem.size())
             stem.resize(dot);
         if (!stem.ends_with(".png") && !stem.ends_with(".jpg")) continue;
         std::error_code fileEc;

@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -281,14 +281,19 @@ bool PrefsStore::OpenReadOnlyCopy(const std::string& why) {
     try {
         entries = Inspect(filePath_);
     } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Preference store: ") + e.what() + "; keeping preferences in memory for this run");
+        engine::Log::Error(std::string("Preference store: ") + e.what() +
+                           "; keeping preferences in memory for this run");
         return false;
     }
     if (!OpenMemory()) return false;
     for (const PrefsEntry& entry : entries) {
         switch (entry.kind) {
-            case PrefsKind::Int: Write(entry.key, entry.kind, &entry.intValue); break;
-            case PrefsKind::Float: Write(entry.key, entry.kind, &entry.floatValue); break;
+            case PrefsKind::Int:
+                Write(entry.key, entry.kind, &entry.intValue);
+                break;
+            case PrefsKind::Float:
+                Write(entry.key, entry.kind, &entry.floatValue);
+                break;
             case PrefsKind::Text: {
                 const std::string_view text = entry.textValue;
                 Write(entry.key, entry.kind, &text);

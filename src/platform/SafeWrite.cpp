@@ -84,7 +84,8 @@ int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
 // write is reported done, with a warning for the log.
 static WriteResult Landed(const std::string& path) {
     WriteResult done;
-    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced) done.warning = "saved " + path + ", but " + synced.error;
+    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
+        done.warning = "saved " + path + ", but " + synced.error;
     return done;
 }
 
@@ -114,7 +115,9 @@ bool IsStaleStagingName(const std::string& name) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void FailFolderSyncsForTests(int err) { injectedSyncError = err; }
+void FailFolderSyncsForTests(int err) {
+    injectedSyncError = err;
+}
 
 WriteResult SyncFolder(const std::string& folder) {
     if (const int err = injectedSyncError.load(); err != 0) return Failed(folder, "syncing the folder", err);

@@ -204,7 +204,8 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         f.name = it->path().filename().string();
         if (!ParseNumber(f.name, f.number)) {
             if (FirstMention(f.name))
-                engine::Log::Warning("BodyDir holds \"" + f.name + "\", which is not a character file; it is left alone");
+                engine::Log::Warning("BodyDir holds \"" + f.name +
+                                     "\", which is not a character file; it is left alone");
             continue;
         }
         files.push_back(std::move(f));

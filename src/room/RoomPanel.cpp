@@ -48,7 +48,8 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
     }
     // Saved before it closes: a room that cannot be saved stays open with its changes, and the
     // player is told; asked again, the room goes (the player knows it is not kept).
-    if (RoomPanel* room = _instance; room && !room->toldSaveFailed_ && room->SaveRoom() == SaveOutcome::Failed)
+    if (RoomPanel* room = _instance;
+        room && !room->toldSaveFailed_ && room->SaveRoom() == SaveOutcome::Failed)
         return false;
     PanelController::Instance().Close(Name());
     CommonData::Instance().currentSaveID = saveId;

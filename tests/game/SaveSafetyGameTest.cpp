@@ -14,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Tool(const std::string& args) { return std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " " + args; }
+std::string Tool(const std::string& args) {
+    return std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " " + args;
+}
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -59,7 +61,8 @@ TEST(SaveSafetyGameTest, APreferenceStoreEmptiedDeletedOrDamagedBetweenTwoNewCha
         const fs::path first = dir / "data/BodyDir/BodySave_1.data";
         ASSERT_TRUE(fs::exists(first)) << what;
         const std::string firstBytes = Bytes(first);
-        for (const char* side : {"", "-wal", "-shm"}) fs::remove(dir / ("data/prefs.sqlite" + std::string(side)));
+        for (const char* side : {"", "-wal", "-shm"})
+            fs::remove(dir / ("data/prefs.sqlite" + std::string(side)));
         std::ofstream(dir / "data/prefs.sqlite");  // the store as the first run left it, then:
         damage(dir / "data/prefs.sqlite");
         run = RunGame(dir, kNewCharacter, kOpts);
@@ -74,8 +77,9 @@ TEST(SaveSafetyGameTest, ASecondGameOnTheSameDataFolderIsRefusedAndChangesNothin
     ASSERT_EQ(RunGame(dir, kNewCharacter, kOpts).exitCode, 0);
     // The first copy: on the room screen, running until it is stopped.
     std::ofstream(dir / "first.txt") << kToRoom << "print-time\nwait-frames 100000000\n";
-    const std::string cmd = std::string("exec ") + WARDROBE_BIN + " --headless --script " + (dir / "first.txt").string() +
-                            " --data-dir " + (dir / "data").string() + " " + kOpts;
+    const std::string cmd = std::string("exec ") + WARDROBE_BIN + " --headless --script " +
+                            (dir / "first.txt").string() + " --data-dir " + (dir / "data").string() + " " +
+                            kOpts;
     FILE* first = popen(("echo $$; " + cmd).c_str(), "r");
     ASSERT_TRUE(first);
     char line[256];
@@ -92,7 +96,8 @@ TEST(SaveSafetyGameTest, ASecondGameOnTheSameDataFolderIsRefusedAndChangesNothin
 
     const GameRun second = RunGame(dir, kNewCharacter, kOpts);
     EXPECT_NE(second.exitCode, 0);
-    EXPECT_NE(second.output.find("Wardrobe Studio is already running with this data folder"), std::string::npos)
+    EXPECT_NE(second.output.find("Wardrobe Studio is already running with this data folder"),
+              std::string::npos)
         << second.output;
     EXPECT_EQ(Snapshot(dir / "data"), before) << "the second copy touched the data folder";
     ::kill(pid, SIGKILL);
@@ -124,28 +129,38 @@ TEST(SaveSafetyGameTest, ABubbleTextLongerThanTheTypingLimitComesBackWholeAfterT
         {"BGID", 20003},
         {"localRoomDataItems",
          {{{"posX", 0}, {"posY", 100}, {"type", 4}, {"ID", 40004}, {"Text", sixty}, {"SaveNameID", 0}},
-          {{"posX", 50}, {"posY", -100}, {"type", 4}, {"ID", 40004}, {"Text", "hi 🌸 there"}, {"SaveNameID", 0}}}},
+          {{"posX", 50},
+           {"posY", -100},
+           {"type", 4},
+           {"ID", 40004},
+           {"Text", "hi 🌸 there"},
+           {"SaveNameID", 0}}}},
         {"SaveNameID", 0}};
     std::ofstream(dir / "room.json") << room.dump();
-    const GameRun write = RunCommand(Tool("save write " + (dir / "data/RoomSave_0.data").string() + " < " +
-                                          (dir / "room.json").string()));
+    const GameRun write = RunCommand(
+        Tool("save write " + (dir / "data/RoomSave_0.data").string() + " < " + (dir / "room.json").string()));
     ASSERT_EQ(write.exitCode, 0) << write.output;
 
     // The room is changed (a sticker added), so it is saved at the quit.
-    const GameRun run = RunGame(dir, std::string(kToRoom) + "tap Tab5\ntap RoomGridItem_50004\nwait-frames 3\nquit\n", kOpts);
+    const GameRun run =
+        RunGame(dir, std::string(kToRoom) + "tap Tab5\ntap RoomGridItem_50004\nwait-frames 3\nquit\n", kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const GameRun dump = RunCommand(Tool("save dump " + (dir / "data/RoomSave_0.data").string() + " 2>/dev/null"));
+    const GameRun dump =
+        RunCommand(Tool("save dump " + (dir / "data/RoomSave_0.data").string() + " 2>/dev/null"));
     ASSERT_EQ(dump.exitCode, 0) << dump.output;
     const auto saved = nlohmann::json::parse(dump.output);
     ASSERT_EQ(saved["localRoomDataItems"].size(), 3u) << saved.dump();
     EXPECT_EQ(saved["localRoomDataItems"][0]["Text"], sixty);
-    EXPECT_EQ(saved["localRoomDataItems"][1]["Text"], "hi 🌸 there") << "what the fonts cannot draw is kept too";
+    EXPECT_EQ(saved["localRoomDataItems"][1]["Text"], "hi 🌸 there")
+        << "what the fonts cannot draw is kept too";
 }
 
 TEST(SaveSafetyGameTest, ATableCutShortFailsTheLaunchAndTheRoomFileIsUnchanged) {
     const auto dir = TempDir("cut-table");
-    ASSERT_EQ(RunGame(dir, std::string(kToRoom) + "tap Tab5\ntap RoomGridItem_50004\nwait-frames 3\nquit\n", kOpts).exitCode,
-              0);
+    ASSERT_EQ(
+        RunGame(dir, std::string(kToRoom) + "tap Tab5\ntap RoomGridItem_50004\nwait-frames 3\nquit\n", kOpts)
+            .exitCode,
+        0);
     ASSERT_TRUE(fs::exists(dir / "data/RoomSave_0.data"));
     const std::string roomBefore = Bytes(dir / "data/RoomSave_0.data");
 
@@ -153,9 +168,11 @@ TEST(SaveSafetyGameTest, ATableCutShortFailsTheLaunchAndTheRoomFileIsUnchanged) 
     const fs::path built = WARDROBE_BUILT_RES, res = dir / "res";
     fs::create_directories(res / "Table");
     for (const auto& entry : fs::directory_iterator(built))
-        if (entry.path().filename() != "Table") fs::create_directory_symlink(entry.path(), res / entry.path().filename());
+        if (entry.path().filename() != "Table")
+            fs::create_directory_symlink(entry.path(), res / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(built / "Table"))
-        if (entry.path().filename() != "deploy_room.json") fs::create_symlink(entry.path(), res / "Table" / entry.path().filename());
+        if (entry.path().filename() != "deploy_room.json")
+            fs::create_symlink(entry.path(), res / "Table" / entry.path().filename());
     const std::string table = Bytes(built / "Table/deploy_room.json");
     const size_t cut = table.rfind("50004");
     ASSERT_NE(cut, std::string::npos);
@@ -176,9 +193,11 @@ TEST(SaveSafetyGameTest, ATableCutShortFailsTheLaunchAndTheRoomFileIsUnchanged) 
 
 TEST(SaveSafetyGameTest, QuitSavesAChangedRoom) {
     const auto dir = TempDir("quit-saves");
-    const GameRun run = RunGame(dir, std::string(kToRoom) + "tap Tab3\ntap RoomGridItem_30004\nwait-frames 3\nquit\n", kOpts);
+    const GameRun run =
+        RunGame(dir, std::string(kToRoom) + "tap Tab3\ntap RoomGridItem_30004\nwait-frames 3\nquit\n", kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const GameRun dump = RunCommand(Tool("save dump " + (dir / "data/RoomSave_0.data").string() + " 2>/dev/null"));
+    const GameRun dump =
+        RunCommand(Tool("save dump " + (dir / "data/RoomSave_0.data").string() + " 2>/dev/null"));
     ASSERT_EQ(dump.exitCode, 0) << "the room was saved at the quit: " << dump.output;
     const auto saved = nlohmann::json::parse(dump.output);
     ASSERT_EQ(saved["localRoomDataItems"].size(), 1u);
@@ -200,7 +219,8 @@ TEST(SaveSafetyGameTest, StagingFilesThatAKilledRunLeftAreRemovedAtStart) {
     const std::vector<std::string> kept = {"20260101_120000.png", ".notes.part", ".photo.png.keep"};
     for (const auto& name : kept) std::ofstream(pictures / name) << "mine";
 
-    const GameRun run = RunGame(dir, "wait-frames 10\nquit\n", kOpts + std::string(" --pictures-dir ") + pictures.string());
+    const GameRun run =
+        RunGame(dir, "wait-frames 10\nquit\n", kOpts + std::string(" --pictures-dir ") + pictures.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(pictures)) left.push_back(e.path().filename().string());

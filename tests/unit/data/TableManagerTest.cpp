@@ -53,10 +53,11 @@ TEST_F(TableManagerTest, ATableCutShortOrWhoseLastRecordWouldBeSkippedIsRefusedW
         const char* text;
         int line;
     };
-    for (const Cut& c : {Cut{"last record without line feed", "header\n{\"ID\":1}\n{\"ID\":2}", 3},
-                         Cut{"cut in the middle of a record", "[\n{\"ID\":1},\n{\"ID\":2},\n{\"ID\":3,\"cat", 4},
-                         Cut{"cut after a record's comma", "[\n{\"ID\":1},\n{\"ID\":2},", 3},
-                         Cut{"a whole table on one line", "[{\"ID\":1}]", 1}}) {
+    for (const Cut& c :
+         {Cut{"last record without line feed", "header\n{\"ID\":1}\n{\"ID\":2}", 3},
+          Cut{"cut in the middle of a record", "[\n{\"ID\":1},\n{\"ID\":2},\n{\"ID\":3,\"cat", 4},
+          Cut{"cut after a record's comma", "[\n{\"ID\":1},\n{\"ID\":2},", 3},
+          Cut{"a whole table on one line", "[{\"ID\":1}]", 1}}) {
         Write("t", c.text);
         std::map<int, JsonBase> table{{9, JsonBase{}}};
         try {

@@ -419,7 +419,8 @@ TEST_F(PrefsStoreTest, AReadOnlyFolderStillReadsTheStoreAndKeepsItAsItIs) {
         if (!store.IsPersistent() && !store.IsReadOnly()) _exit(11);
         if (!store.IsReadOnly()) _exit(12);
         if (store.GetInt("MusicSwitch", 0) != 1 || store.GetString("DressItem", "") != "12,7") _exit(13);
-        if (!store.SetInt("MusicSwitch", 0) || store.GetInt("MusicSwitch", 1) != 0) _exit(14);  // for this run
+        if (!store.SetInt("MusicSwitch", 0) || store.GetInt("MusicSwitch", 1) != 0)
+            _exit(14);  // for this run
         _exit(0);
     }
     int status = 0;
@@ -427,8 +428,9 @@ TEST_F(PrefsStoreTest, AReadOnlyFolderStillReadsTheStoreAndKeepsItAsItIs) {
     fs::permissions(dir, fs::perms::owner_all);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no rights to give up, 11 nothing read, 12 not read-only, 13 values "
-                                         "missing, 14 a set did not last for the run";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no rights to give up, 11 nothing read, 12 not read-only, 13 values "
+           "missing, 14 a set did not last for the run";
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_TRUE(MovedAside().empty());
     PrefsStore again(file);

@@ -58,8 +58,9 @@ TEST_F(SaveSafety, ACharacterWhoseFolderSyncFailedAfterTheRenameIsSavedAndItsNum
     ASSERT_TRUE(std::filesystem::exists(dataDir / "BodyDir/BodySave_1.data"));
     EXPECT_EQ(CommonData::Instance().GameData().BodySaveSum(), 1);
     EXPECT_EQ(platform::PrefsStore::Default().GetInt("BodySaveSum", 0), 1);
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
-                            [](const std::string& w) { return w.find("syncing the folder") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("syncing the folder") != std::string::npos;
+    }));
     const std::string first = Bytes(dataDir / "BodyDir/BodySave_1.data");
 
     EXPECT_TRUE(SaveNewCharacter());
@@ -176,7 +177,8 @@ TEST_F(SaveSafety, ALoadedBubbleKeepsItsStoredTextUntilItIsEditedAndTypingStopsA
     EXPECT_EQ(move->ChatText(), stored) << "saved back as it was read";
     engine::InputField* field = move->Text();
     ASSERT_TRUE(field);
-    EXPECT_EQ(engine::FontSystem::DecodeUtf8(field->text()).size(), 60u) << "shown whole, less what cannot be drawn";
+    EXPECT_EQ(engine::FontSystem::DecodeUtf8(field->text()).size(), 60u)
+        << "shown whole, less what cannot be drawn";
     field->ActivateInputField();
     eng->PostText("xyz");
     eng->RunFrame();
@@ -184,7 +186,8 @@ TEST_F(SaveSafety, ALoadedBubbleKeepsItsStoredTextUntilItIsEditedAndTypingStopsA
     eng->PostKey(engine::Key::Backspace);
     eng->RunFrame();
     const std::string edited = move->ChatText();
-    EXPECT_EQ(engine::FontSystem::DecodeUtf8(edited).size(), 59u) << "an edit is the player's text from then on";
+    EXPECT_EQ(engine::FontSystem::DecodeUtf8(edited).size(), 59u)
+        << "an edit is the player's text from then on";
     EXPECT_EQ(edited.find("🌸"), std::string::npos);
 }
 
