@@ -265,6 +265,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
         std::cout << "time " << engine_.LastPresentMicros() << std::endl;
     } else if (cmd == "quit") {
+        // As the player closing the window: the room is saved on the way out.
+        engine_.EndRun();
         quit_ = true;
     } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {
         extra->second(args, [this] { Frames(1); });

@@ -360,9 +360,18 @@ bool DressRole::SaveRole() {
     const LocalRoleData data = BuildSaveRecord();
     std::error_code ec;
     std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir), ec);
-    // The colours first: a record that is there always finds the colours it was saved with.
+    // The colours first: a record that is there always finds the colours it was saved with. A new
+    // character whose record then fails takes its colours away again, or a later character given
+    // the same number would find them.
+    const bool hadRecord = std::filesystem::exists(
+        LocalDataManager::DataPath(std::string(ConstClass::BodyDir) + ConstClass::BodySave +
+                                   std::to_string(data.SaveNameID) + ".data"),
+        ec);
     if (!RoleColors::Write(data.SaveNameID, WornItemColors())) return false;
-    return LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
+    if (LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave))
+        return true;
+    if (!hadRecord) RoleColors::Remove(data.SaveNameID);
+    return false;
 }
 
 bool DressRole::CreateBuyLocalData(int saveID) {

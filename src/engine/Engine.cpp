@@ -194,6 +194,15 @@ void Engine::Post(std::function<void()> call) {
     }
 }
 
+void Engine::EndRun() {
+    quitRequested_ = true;
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    // Also when the focus went earlier: what changed since then is kept as well.
+    hasFocus_ = true;
+    DeliverFocus(false);
+}
+
 void Engine::DeliverFocus(bool hasFocus) {
     if (hasFocus == hasFocus_ || (hasFocus && inBackground_)) return;
     hasFocus_ = hasFocus;
@@ -514,9 +523,7 @@ int Engine::Run() {
         if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
         begin = SDL_GetPerformanceCounter();
     }
-    // Closing the window is the desktop's way of ending the app, as the background event is the
-    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
-    DeliverFocus(false);
+    EndRun();
     return 0;
 }
 

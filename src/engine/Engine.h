@@ -102,6 +102,10 @@ public:
     void RequestRedraw() { redrawRequested_ = true; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
+    // Ends the run as closing the window does: every behaviour sees the focus go (what the game
+    // keeps on focus loss, the room, is kept now), and the loop stops. Run calls it when the
+    // window closes; a headless script's quit calls it too.
+    void EndRun();
 
     // Input, as the platform reports it or as a script injects it. Coordinates are screen pixels
     // with the origin at the top left, as the platform reports them.

@@ -75,6 +75,7 @@ void RoomMoveItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
 }
 
 void RoomMoveItem::SetText(const std::string& value) {
+    storedText_.reset();
     if (engine::InputField* field = Text()) {
         field->characterLimit = kChatCharacterLimit;
         field->SetText(Drawable(value));
@@ -82,9 +83,20 @@ void RoomMoveItem::SetText(const std::string& value) {
     }
 }
 
+void RoomMoveItem::LoadText(const std::string& stored) {
+    SetText(stored);
+    if (engine::InputField* field = Text()) {
+        storedText_ = stored;
+        shownText_ = field->text();
+    }
+}
+
 std::string RoomMoveItem::ChatText() {
     engine::InputField* field = Text();
-    return field ? field->text() : std::string();
+    if (!field) return storedText_.value_or(std::string());
+    // Untouched since it was read: the file's own text, not the part of it this build shows.
+    if (storedText_ && field->text() == shownText_) return *storedText_;
+    return field->text();
 }
 
 void RoomMoveItem::ShowChat(const std::string& shown) {

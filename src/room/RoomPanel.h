@@ -78,7 +78,7 @@ public:
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";
-    // Where an unreadable room file is kept before the first save over it.
+    // Where an unreadable room file is moved before the first save over it.
     static constexpr const char* kUnreadableCopy = "/RoomSave_0.unreadable";
     static constexpr engine::Vec2 kBgSize{1080, 1920};
 
@@ -87,8 +87,14 @@ public:
     engine::Image* BgImage();
 
     void SetDeleteIcon(bool state);
-    // Writes the room file; false when it was not written (nothing changed, or the write failed).
-    bool Save();
+    enum class SaveOutcome { Unchanged, Saved, Failed };
+    // Writes the room file when the room changed. A failed write tells the player (a toast) and
+    // keeps everything on screen as it is, so the next save tries again.
+    SaveOutcome SaveRoom();
+    // SaveRoom, true when the file was written.
+    bool Save() { return SaveRoom() == SaveOutcome::Saved; }
+    // The toast for a room that could not be saved.
+    static constexpr int kSaveFailedTextId = 10060;
     // The record Save writes: the objects of the room layer in drawing order.
     LocalRoomData BuildRoomRecord() const;
     void CreateRoom(const LocalRoomData& localRoomData);
@@ -135,6 +141,14 @@ private:
     std::optional<LocalRoomData> lastSaved_;
     // The room file could not be read: it stays as it is until the player changes the room.
     bool unreadableRoom_ = false;
+    // The room has been set up from its file (or found to have none): only then may it be saved,
+    // or a screen that failed half-way would write an empty room over the player's.
+    bool loaded_ = false;
+    // Saved objects that are not drawn (their table row or kind is unknown to this build), with
+    // their place in the saved list: they go back into the file where they were.
+    std::vector<std::pair<size_t, LocalRoomDataItem>> unshown_;
+    // The last save failed and the player was told; leaving for the dress screen then goes.
+    bool toldSaveFailed_ = false;
     bool saved_ = false;
     bool screenMode_ = false;
     bool capturing_ = false;
