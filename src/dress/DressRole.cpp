@@ -368,7 +368,8 @@ bool DressRole::SaveRole() {
                                    std::to_string(data.SaveNameID) + ".data"),
         ec);
     if (!RoleColors::Write(data.SaveNameID, WornItemColors())) return false;
-    if (LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave))
+    if (LocalDataManager::Instance().SaveData(data,
+                                              std::string("/") + ConstClass::BodyDir + ConstClass::BodySave))
         return true;
     if (!hadRecord) RoleColors::Remove(data.SaveNameID);
     return false;

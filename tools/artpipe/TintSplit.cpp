@@ -9,7 +9,9 @@
 namespace artpipe {
 namespace {
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 bool ParseHex6(std::string_view s, uint32_t& out) {
     if (s.size() != 6 || !std::all_of(s.begin(), s.end(), IsHex)) return false;
