@@ -116,8 +116,9 @@ void CustomColor::FramePreview(const engine::Sprite* a, const engine::Sprite* b)
     // The point of the character's canvas that the hair's framing puts in the middle of the
     // preview; an item's content box is brought there instead, as large as the preview allows.
     constexpr engine::Vec2 kMiddle{360, 575};
-    const engine::Vec2 shown = hairPreviewPos_ + engine::Vec2{(kMiddle.x - canvas.x / 2) * hairPreviewScale_.x,
-                                                              (canvas.y / 2 - kMiddle.y) * hairPreviewScale_.y};
+    const engine::Vec2 shown =
+        hairPreviewPos_ + engine::Vec2{(kMiddle.x - canvas.x / 2) * hairPreviewScale_.x,
+                                       (canvas.y / 2 - kMiddle.y) * hairPreviewScale_.y};
     if (!a && !b) {
         box->SetAnchoredPosition(hairPreviewPos_);
         box->SetLocalScale(hairPreviewScale_);
@@ -135,7 +136,8 @@ void CustomColor::FramePreview(const engine::Sprite* a, const engine::Sprite* b)
     const float k = std::min({kWide / std::max(1.f, x1 - x0), kTall / std::max(1.f, y1 - y0), 1.f});
     const engine::Vec2 centre{(x0 + x1) / 2, (y0 + y1) / 2};
     box->SetLocalScale({k, k});
-    box->SetAnchoredPosition(shown - engine::Vec2{(centre.x - canvas.x / 2) * k, (canvas.y / 2 - centre.y) * k});
+    box->SetAnchoredPosition(shown -
+                             engine::Vec2{(centre.x - canvas.x / 2) * k, (canvas.y / 2 - centre.y) * k});
 }
 
 void CustomColor::Open() {
