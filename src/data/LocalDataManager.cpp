@@ -906,6 +906,29 @@ void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint
     ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + ".part");
 }
 
+bool LocalDataManager::SaveSideFile(const std::string& relative, std::span<const uint8_t> bytes) {
+    try {
+        ReplaceFile(DataPath(relative), bytes);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Write:") + e.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::string& relative, size_t limit) {
+    return ReadFile(DataPath(relative), limit);
+}
+
+bool LocalDataManager::RemoveSideFile(const std::string& relative) {
+    const std::string path = DataPath(relative);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        engine::Log::Error("Write:" + ErrnoText("cannot remove " + path, errno));
+        return false;
+    }
+    return true;
+}
+
 template <SaveRecord T>
 bool LocalDataManager::SaveData(const T& data, const std::string& pathName) {
     try {
