@@ -12,15 +12,17 @@ namespace {
 constexpr float kDegrees = 180.0f / 3.14159265f;
 }
 
-RoomHandles::RoomHandles(RoomPanel& panel, engine::Node& root) : root_(&root), box_(&root.Get("Box")) {
+RoomHandles::RoomHandles(RoomPanel& panel, engine::Node& root) : panel_(panel), root_(&root), box_(&root.Get("Box")) {
     engine::Node& box = root.Get("Box");
     box.Get("Scale").AddComponent<RoomHandle>()->kind = RoomHandle::Kind::Scale;
     box.Get("Rotate").AddComponent<RoomHandle>()->kind = RoomHandle::Kind::Rotate;
+    // At once, on the object selected now: the mirrored object is the button's feedback.
     engine::Weak<RoomPanel> owner = &panel;
-    panel.OnClickEventForButton(box.Get("Flip").GetComponent<engine::Button>(), [owner] {
-        RoomPanel* p = owner.Get();
-        if (RoomMoveItem* item = p ? p->Selected() : nullptr) item->SetLook(item->lookScale, item->lookRotation, !item->lookFlipped);
-    });
+    if (auto* flip = box.Get("Flip").GetComponent<engine::Button>())
+        flip->onClick.AddListener(&box, [owner] {
+            RoomPanel* p = owner.Get();
+            if (RoomMoveItem* item = p ? p->Selected() : nullptr) item->SetLook(item->lookScale, item->lookRotation, !item->lookFlipped);
+        });
     box.SetActive(false);
 }
 
@@ -45,6 +47,33 @@ void RoomHandles::Follow(bool allowed) {
     box->SetSize({std::max(size.x * std::abs(scale.x), kMinFrame), std::max(size.y * std::abs(scale.y), kMinFrame)});
     box->SetLocalRotation(n->localRotation());
     box->SetLocalPosition(root->InverseTransformPoint(Centre(*item)));
+
+    // Each handle goes where the player can reach it: on its own side of the object unless that
+    // side lies under the buttons at the top or the editing bar at the bottom (or off screen),
+    // then on the other side.
+    engine::Node* content = panel_.Content.Get();
+    if (!content) return;
+    engine::Vec2 corners[4];
+    content->GetWorldCorners(corners);
+    const float unit = std::hypot(corners[3].x - corners[0].x, corners[3].y - corners[0].y) / std::max(content->Size().x, 1.0f);
+    const engine::Rect free{corners[0].x, corners[0].y, corners[3].x - corners[0].x,
+                            corners[1].y - corners[0].y - kTopButtons * unit};
+    struct Place {
+        const char* name;
+        engine::Vec2 anchor, pos, otherAnchor, otherPos;
+    };
+    static const Place places[] = {{"Rotate", {0.5f, 1}, {0, 96}, {0.5f, 0}, {0, -96}},
+                                   {"Scale", {1, 0}, {0, 0}, {1, 1}, {0, 0}},
+                                   {"Flip", {0, 1}, {0, 0}, {0, 0}, {0, 0}}};
+    for (const Place& place : places) {
+        engine::Node* handle = box->Find(place.name);
+        if (!handle) continue;
+        handle->SetAnchors(place.anchor, place.anchor);
+        handle->SetAnchoredPosition(place.pos);
+        if (free.Contains(handle->Position())) continue;
+        handle->SetAnchors(place.otherAnchor, place.otherAnchor);
+        handle->SetAnchoredPosition(place.otherPos);
+    }
 }
 
 void RoomHandle::OnPointerDown(engine::PointerEventData&) {}

@@ -26,8 +26,11 @@ public:
     static engine::Vec2 Centre(const RoomMoveItem& item);
     // Handles never crowd one another on a small object: the frame is at least this big (UI units).
     static constexpr float kMinFrame = 200;
+    // How far down from the top of the room the editing bar's buttons reach (UI units).
+    static constexpr float kTopButtons = 210;
 
 private:
+    RoomPanel& panel_;
     engine::Weak<engine::Node> root_, box_;
     engine::Weak<RoomMoveItem> target_;
 };

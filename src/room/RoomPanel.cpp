@@ -144,10 +144,12 @@ void RoomPanel::Inited() {
             if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), false);
         });
     Wire("UI/Music", safe(&RoomPanel::SetBGSwitch));
-    // A tap on the room where no object is lets go of the selected one.
-    Wire("RoomTouch", [self] {
-        if (RoomPanel* p = self.Get()) p->Select(nullptr);
-    });
+    // A tap on the room where no object is lets go of the selected one, at once (a button's
+    // press animation would let it go after the next object was picked).
+    if (auto* touch = root.Get("RoomTouch").GetComponent<engine::Button>())
+        touch->onClick.AddListener(this, [self] {
+            if (RoomPanel* p = self.Get()) p->Select(nullptr);
+        });
     picker_ = std::make_shared<RoomPicker>(*this, root.Get("RoomPicker"));
     Wire("UI/Rooms", [self] {
         if (RoomPanel* p = self.Get()) p->picker_->Open();

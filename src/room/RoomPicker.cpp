@@ -57,6 +57,12 @@ RoomPicker::RoomPicker(RoomPanel& panel, engine::Node& root) : panel_(panel), ro
                 p->OpenRoom(room);
             }
         });
+        // The name is typed over after the pencil; a tap anywhere else on the row goes to the room.
+        engine::Weak<engine::InputField> name = r.name;
+        if (auto* edit = button(row->Get("Edit")))
+            edit->onClick.AddListener(row, [name] {
+                if (engine::InputField* field = name.Get()) field->ActivateInputField();
+            });
         panel.OnClickEventForButton(button(row->Get("Clear")), [owner, room] {
             if (RoomPanel* p = owner.Get()) p->Picker()->AskClear(room);
         });
