@@ -209,8 +209,8 @@ void RoomPanel::LoadRoom() {
     }
     auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(file);
     if (!room) {
-        engine::Log::Warning("the file of room " + std::to_string(currentRoom_) +
-                             " could not be read; the room starts empty and the file is kept until the room changes");
+        engine::Log::Warning("the room file could not be read (room " + std::to_string(currentRoom_) +
+                             "); the room starts empty and the file is kept until the room changes");
         unreadableRoom_ = true;
         BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
         lastSaved_ = BuildRoomRecord();

@@ -303,4 +303,50 @@ TEST(RoomsGameTest, TheOneRoomOfTodaysGameIsRoomZeroAndStaysWhole) {
     EXPECT_NE(read.at("RoomSave_1.data").find("count=1"), std::string::npos) << read.at("RoomSave_1.data");
 }
 
+TEST(RoomsGameTest, CaptureDeleteZoneAndDeleteAllWorkInAnotherRoom) {
+    const auto dir = TempDir("rooms-tools");
+    const auto data = dir / "data", pictures = dir / "pictures";
+    const auto at = [&](const char* file) { return (dir / file).string(); };
+    // Room 3: three objects, one turned; one dropped on the delete zone; a capture with an object
+    // selected; then everything deleted.
+    const std::string script = std::string(kToRoom) +
+                               "tap UI/Rooms\nwait-frames 20\ntap RoomPicker/bg/List/Room3\nwait-frames 20\n"
+                               "tap Tab3\ntap RoomGridItem_30004\ndrag RoomItem_30004 700 400\n"
+                               "tap RoomGridItem_30008\ndrag RoomItem_30008 300 400\n"
+                               "tap Tab5\ntap RoomGridItem_50004\ndrag RoomItem_50004 540 800\n"
+                               "tap RoomItem_30008\nwait-frames 2\ndrag RoomHandles/Box/Rotate 150 260\n"
+                               "press 540 800\nmove 560 900\nmove 560 1300\nmove 540 1600\nrelease 540 1600\nwait-frames 2\n"
+                               "dump-tree " + at("dropped.json") + "\n"
+                               "tap RoomItem_30004\nwait-frames 2\n"
+                               "tap UI/Screen\nwait-seconds 1\n"
+                               "dump-tree " + at("mode.json") + "\n"
+                               "tap ScreenPanel/UI/Screen\nwait-seconds 1\n"
+                               "tap ScreenPanel/UI/Close\nwait-frames 20\n"
+                               "dump-tree " + at("closed.json") + "\n"
+                               "focus lost\nfocus gained\n"
+                               "tap UI/DeleteAll\nwait-frames 20\ntap UI/DeleteTip/bg/Yes\nwait-frames 20\n"
+                               "dump-tree " + at("deleted.json") + "\n"
+                               "focus lost\nquit\n";
+    const GameRun run = RunGame(dir, script, "--screen 1080x1920 --no-java --pictures-dir " + pictures.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string content = kRoom + "Content";
+    EXPECT_EQ(Children(ReadJson(dir / "dropped.json"), content), (std::vector<std::string>{"RoomItem_30004", "RoomItem_30008"}))
+        << "the sticker went on the delete zone";
+    // In screenshot mode the handles are away, so the picture has none; back out, they return.
+    EXPECT_FALSE((*FindInTree(ReadJson(dir / "mode.json"), kRoom + "RoomHandles/Box"))["active"].get<bool>());
+    EXPECT_TRUE((*FindInTree(ReadJson(dir / "closed.json"), kRoom + "RoomHandles/Box"))["active"].get<bool>());
+    size_t captures = 0;
+    for (const auto& f : fs::recursive_directory_iterator(pictures))
+        if (f.path().filename().string().find("_room") != std::string::npos) ++captures;
+    EXPECT_EQ(captures, 1u);
+    EXPECT_EQ(Children(ReadJson(dir / "deleted.json"), content), std::vector<std::string>{});
+    EXPECT_FALSE((*FindInTree(ReadJson(dir / "deleted.json"), kRoom + "RoomHandles/Box"))["active"].get<bool>());
+
+    // Room 3 saved empty, its looks file gone with its objects; room 0, left as it was, has no file.
+    EXPECT_EQ(Objects(ToolJson("save dump " + (data / "RoomSave_3.data").string())), (std::vector<std::pair<int, int>>{}));
+    EXPECT_FALSE(fs::exists(data / "RoomSave_3.looks"));
+    EXPECT_EQ(Pref(data, "RoomCurrent"), 3);
+    EXPECT_FALSE(fs::exists(data / "RoomSave_0.data"));
+}
+
 }  // namespace
