@@ -49,7 +49,11 @@ RoomPicker::RoomPicker(RoomPanel& panel, engine::Node& root) : panel_(panel), ro
         r.name = row->Get("InputField").GetComponent<engine::InputField>();
         if (engine::InputField* field = r.name.Get()) {
             field->characterLimit = kNameLimit;
-            field->onEndEdit.AddListener(field, [this, room](const std::string& typed) { Rename(room, typed); });
+            // Through the screen: a field may end its editing as the screen goes, after the picker.
+            field->onEndEdit.AddListener(field, [owner, room](const std::string& typed) {
+                if (RoomPanel* p = owner.Get())
+                    if (RoomPicker* picker = p->Picker()) picker->Rename(room, typed);
+            });
         }
         panel.OnClickEventForButton(button(*row), [owner, room] {
             if (RoomPanel* p = owner.Get()) {

@@ -27,6 +27,8 @@ public:
     // The question before a room is cleared, and its answer.
     void AskClear(int room);
     void AnswerClear(bool yes);
+    // The name typed for a room (trimmed; empty or the default: the default again).
+    void Rename(int room, const std::string& typed);
     // Longest room name, in code points.
     static constexpr int kNameLimit = 20;
 
@@ -35,7 +37,6 @@ private:
         engine::Weak<engine::Node> node;
         engine::Weak<engine::InputField> name;
     };
-    void Rename(int room, const std::string& typed);
     RoomPanel& panel_;
     engine::Weak<engine::Node> root_;
     engine::Weak<engine::CanvasGroup> group_, clearTip_;
