@@ -33,8 +33,8 @@ lines += [f"press {x} {y}", f"release {x} {y}", "tap RoomRole_1", "pinch RoomRol
 lines += ["tap UI/Rooms", shot("picker")]
 lines += ["tap RoomPicker/bg/List/Room2/Edit", "key Backspace", "key Backspace", "key Backspace", "key Backspace",
           "key Backspace", "key Backspace", "key Backspace", "type Mia’s café ☕", "key Return"]
-lines += ["tap RoomPicker/bg/List/Room0/Clear", shot("picker-clear"), "tap RoomPicker/ClearTip/bg/No"]
-lines += ["tap RoomPicker/bg/List/Room2", "tap Tab2", "tap RoomGridItem_20003", "tap Tab5", "tap RoomGridItem_50004", shot("room2")]
+lines += ["tap RoomPicker/bg/List/Room0/Clear", shot("picker-clear"), "tap RoomPicker/ClearTip/bg/No", "wait-frames 20"]
+lines += ["tap RoomPicker/bg/List/Room2", "wait-frames 20", "tap Tab2", "tap RoomGridItem_20003", "tap Tab5", "tap RoomGridItem_50004", shot("room2")]
 lines += ["tap UI/Rooms", shot("picker-after"), "tap RoomPicker/bg/Close", "quit"]
 print("\n".join(lines))
 PY
