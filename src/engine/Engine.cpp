@@ -132,21 +132,15 @@ void Engine::SetScreenSize(int width, int height) {
 
 // --- input --------------------------------------------------------------------------------------
 
-void Engine::PostPointer(PointerAction action, float x, float y) {
+void Engine::PostPointer(PointerAction action, float x, float y) { QueuePointer(action, x, y, false); }
+void Engine::PostSecondPointer(PointerAction action, float x, float y) { QueuePointer(action, x, y, true); }
+void Engine::QueuePointer(PointerAction action, float x, float y, bool second) {
     InputEvent e;
     e.kind = InputEvent::Pointer;
     e.action = action;
     e.x = x;
     e.y = y;
-    input_.push_back(std::move(e));
-}
-void Engine::PostSecondPointer(PointerAction action, float x, float y) {
-    InputEvent e;
-    e.kind = InputEvent::Pointer;
-    e.action = action;
-    e.x = x;
-    e.y = y;
-    e.second = true;
+    e.second = second;
     input_.push_back(std::move(e));
 }
 void Engine::PostText(std::string utf8) {

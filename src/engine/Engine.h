@@ -170,6 +170,7 @@ private:
         bool focus = false;
         bool second = false;  // a pointer event of the second finger
     };
+    void QueuePointer(PointerAction action, float x, float y, bool second);
     void PumpPlatform();
     // SDL's application lifecycle events, seen by an event watch the moment they are pushed:
     // Android and iOS suspend the app right after reporting some of them.
