@@ -232,12 +232,44 @@ TEST(RoomsGameTest, TwoRoomsDecoratedSizedAndTurnedComeBackAsLeftInTheLastRoom) 
 
     // BinaryFormatter reads both records (and writes them back byte for byte).
     const auto read = FormatterReads(dir, {data / "RoomSave_0.data", data / "RoomSave_1.data"});
-    if (read.empty()) GTEST_SKIP() << "mcs or mono is not installed: the formatter's reading is not checked";
     for (const auto& [name, text] : read) {
         EXPECT_EQ(text.rfind("LocalRoomData\n", 0), 0u) << name << ": " << text;
         EXPECT_NE(text.find("count=2"), std::string::npos) << name << ": " << text;
     }
-    EXPECT_NE(read.at("RoomSave_1.data").find("SaveNameID=1"), std::string::npos);
+    if (!read.empty()) {
+        EXPECT_NE(read.at("RoomSave_1.data").find("SaveNameID=1"), std::string::npos);
+    }
+
+    // Room 1 cleared from room 0's picker, after its question: empty, on the default background,
+    // its looks gone, its name kept; room 0 stays as it is.
+    const std::string third = std::string(kToRoom) +
+                              "tap UI/Rooms\nwait-frames 20\n"
+                              "tap RoomPicker/bg/List/Room1/Clear\nwait-frames 20\n"
+                              "dump-tree " + at("question.json") + "\n"
+                              "tap RoomPicker/ClearTip/bg/Yes\nwait-frames 20\n"
+                              "dump-tree " + at("cleared.json") + "\n"
+                              "tap RoomPicker/bg/Close\nwait-frames 20\nfocus lost\nquit\n";
+    run = RunGame(dir, third, opts);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto question = ReadJson(dir / "question.json");
+    EXPECT_EQ((*FindInTree(question, kRoom + "RoomPicker/ClearTip"))["groupAlpha"], 1.0);
+    EXPECT_NE((*FindInTree(question, kRoom + "RoomPicker/ClearTip/bg/Text"))["text"].get<std::string>().find("Café 咖啡"),
+              std::string::npos);
+    EXPECT_NE((*FindInTree(question, kRoom + "RoomPicker/bg/List/Room1/Thumb"))["sprite"],
+              (*FindInTree(question, kRoom + "RoomPicker/bg/List/Room0/Thumb"))["sprite"])
+        << "each row shows its room's background";
+    const auto cleared = ReadJson(dir / "cleared.json");
+    EXPECT_EQ((*FindInTree(cleared, kRoom + "RoomPicker/ClearTip"))["groupAlpha"], 0.0);
+    EXPECT_EQ((*FindInTree(cleared, kRoom + "RoomPicker/bg/List/Room1/Thumb"))["sprite"],
+              (*FindInTree(cleared, kRoom + "RoomPicker/bg/List/Room0/Thumb"))["sprite"]);
+    EXPECT_EQ((*FindInTree(cleared, kRoom + "RoomPicker/bg/List/Room1/InputField/Text"))["text"], "Café 咖啡");
+    const auto empty1 = ToolJson("save dump " + (data / "RoomSave_1.data").string());
+    EXPECT_EQ(Objects(empty1), (std::vector<std::pair<int, int>>{}));
+    EXPECT_EQ(empty1["BGID"], rec0["BGID"]) << "the default background";
+    EXPECT_FALSE(fs::exists(data / "RoomSave_1.looks"));
+    EXPECT_EQ(Bytes(data / "RoomSave_0.data"), before0);
+    EXPECT_EQ(Children(cleared, kRoom + "Content"), (std::vector<std::string>{"RoomItem_50004", "RoomItem_30004"}));
+    if (read.empty()) GTEST_SKIP() << "mcs or mono is not installed: the formatter's reading was not checked";
 }
 
 TEST(RoomsGameTest, TheOneRoomOfTodaysGameIsRoomZeroAndStaysWhole) {
