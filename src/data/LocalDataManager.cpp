@@ -14,6 +14,7 @@
 #include "engine/Compat.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/DurableStorage.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
 #include "platform/SafeWrite.h"
@@ -922,10 +923,14 @@ std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::st
 
 bool LocalDataManager::RemoveSideFile(const std::string& relative) {
     const std::string path = DataPath(relative);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
         engine::Log::Error("Write:" + ErrnoText("cannot remove " + path, errno));
         return false;
     }
+    // The removal outlives a power cut, and a browser's copy of the folder.
+    platform::SyncFolder(path.substr(0, path.find_last_of('/') + 1));
+    platform::DurableWriteDone();
     return true;
 }
 
