@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Compat.h"  // std::bit_cast where the library lacks it
+
 bool RoomLooks::AnyChanged() const {
     return std::any_of(items.begin(), items.end(), [](const RoomObjectLook& l) { return l.Changed(); });
 }
