@@ -62,7 +62,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct BareQuad {
     SDL_Texture* texture = nullptr;
     SDL_Rect src{};
-    SDL_FPoint corner[4]{};  // screen pixels, y down: the picture's top left, top right, bottom right, bottom left
+    SDL_FPoint
+        corner[4]{};  // screen pixels, y down: the picture's top left, top right, bottom right, bottom left
     SDL_Color color{255, 255, 255, 255};
     bool dragged = false;
     bool turned = false;  // not an upright rectangle: drawn as a turned copy
@@ -103,8 +104,9 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
             if (img->type() == engine::Image::Type::Simple && s.originalSize.x > 0 && s.originalSize.y > 0) {
                 // The trimmed region inside the authored canvas, as the engine places it.
                 const float sx = local.width / s.originalSize.x, sy = local.height / s.originalSize.y;
-                local = {local.x + s.trimOffset.x * sx, local.yMax() - (s.trimOffset.y + s.region.height) * sy,
-                         s.region.width * sx, s.region.height * sy};
+                local = {local.x + s.trimOffset.x * sx,
+                         local.yMax() - (s.trimOffset.y + s.region.height) * sy, s.region.width * sx,
+                         s.region.height * sy};
             }
             place(local);
         } else if (auto* text = dynamic_cast<engine::Text*>(g)) {
@@ -183,8 +185,8 @@ int main() {
     // Every fifth object sized and turned as a player leaves them; the dragged one, a character
     // brought to the front, made bigger, turned and mirrored.
     for (size_t i = 0; i < objects.size(); i += 5)
-        objects[i]->GetComponent<RoomMoveItem>()->SetLook(0.8f + 0.1f * static_cast<float>(i % 7), -35.f + 7.f * static_cast<float>(i % 11),
-                                                          i % 10 == 0);
+        objects[i]->GetComponent<RoomMoveItem>()->SetLook(
+            0.8f + 0.1f * static_cast<float>(i % 7), -35.f + 7.f * static_cast<float>(i % 11), i % 10 == 0);
     engine::Node* dragged = objects[18];
     dragged->SetAsLastSibling();
     dragged->GetComponent<RoomMoveItem>()->SetLook(1.6f, 25.f, true);
@@ -227,20 +229,25 @@ int main() {
         };
         for (const BareQuad& q : quads) {
             SDL_FPoint p[4];
-            for (int k = 0; k < 4; ++k) p[k] = {q.corner[k].x + (q.dragged ? dx : 0), q.corner[k].y + (q.dragged ? dx * 0.5f : 0)};
+            for (int k = 0; k < 4; ++k)
+                p[k] = {q.corner[k].x + (q.dragged ? dx : 0), q.corner[k].y + (q.dragged ? dx * 0.5f : 0)};
             if (q.turned) {
                 flush();
                 batch = nullptr;
-                const float w = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), h = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
+                const float w = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y),
+                            h = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
                 const float cx = (p[0].x + p[2].x) / 2, cy = (p[0].y + p[2].y) / 2;
                 // Mirrored: the picture's top edge runs right to left once turned back.
-                const float ex = p[1].x - p[0].x, ey = p[1].y - p[0].y, fx = p[3].x - p[0].x, fy = p[3].y - p[0].y;
+                const float ex = p[1].x - p[0].x, ey = p[1].y - p[0].y, fx = p[3].x - p[0].x,
+                            fy = p[3].y - p[0].y;
                 const bool mirrored = ex * fy - ey * fx < 0;
-                const double degrees = (mirrored ? std::atan2(-ey, -ex) : std::atan2(ey, ex)) * 180.0 / 3.14159265358979;
+                const double degrees =
+                    (mirrored ? std::atan2(-ey, -ex) : std::atan2(ey, ex)) * 180.0 / 3.14159265358979;
                 const SDL_FRect d{cx - w / 2, cy - h / 2, w, h};
                 SDL_SetTextureColorMod(q.texture, q.color.r, q.color.g, q.color.b);
                 SDL_SetTextureAlphaMod(q.texture, q.color.a);
-                SDL_RenderCopyExF(sdl, q.texture, &q.src, &d, degrees, nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                SDL_RenderCopyExF(sdl, q.texture, &q.src, &d, degrees, nullptr,
+                                  mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
                 SDL_SetTextureColorMod(q.texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(q.texture, 255);
                 continue;
@@ -333,12 +340,15 @@ int main() {
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
     const double e = Median(engineFrames), b = Median(bareFrames);
-    std::printf("room of 60 objects (20 characters of 15 layers, 12 objects sized and turned), %d quads a frame, %zu bare "
-                "quads (%d turned)\n",
-                quadsDrawn, quads.size(), turnedQuads);
-    std::printf("frame while dragging a character sized 1.6x, turned 25 degrees and mirrored (medians of %d frames, "
-                "alternating): engine %.2f ms, bare SDL %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                frames, e, b, e / b);
+    std::printf(
+        "room of 60 objects (20 characters of 15 layers, 12 objects sized and turned), %d quads a frame, %zu "
+        "bare "
+        "quads (%d turned)\n",
+        quadsDrawn, quads.size(), turnedQuads);
+    std::printf(
+        "frame while dragging a character sized 1.6x, turned 25 degrees and mirrored (medians of %d frames, "
+        "alternating): engine %.2f ms, bare SDL %.2f ms, ratio %.2f (goal <= 1.5)\n",
+        frames, e, b, e / b);
     std::printf("save room (%ju bytes): %.3f ms (goal <= 5 ms)\n", static_cast<uintmax_t>(fileSize), Median(saves));
     std::printf("load room: read %.3f ms + rebuild 60 objects %.3f ms = %.3f ms (goal <= 5 ms)\n", Median(reads),
                 Median(rebuilds), Median(reads) + Median(rebuilds));

@@ -236,8 +236,11 @@ nlohmann::ordered_json LooksToJson(const RoomLooks& looks, int version) {
     j["version"] = version;
     ordered_json items = ordered_json::array();
     for (const RoomObjectLook& l : looks.items)
-        items.push_back({{"type", static_cast<int32_t>(l.type)}, {"key", l.key}, {"scale", FloatJson(l.scale)},
-                         {"rotation", FloatJson(l.rotation)}, {"flipped", l.flipped}});
+        items.push_back({{"type", static_cast<int32_t>(l.type)},
+                         {"key", l.key},
+                         {"scale", FloatJson(l.scale)},
+                         {"rotation", FloatJson(l.rotation)},
+                         {"flipped", l.flipped}});
     j["items"] = std::move(items);
     return j;
 }

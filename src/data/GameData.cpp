@@ -40,7 +40,9 @@ int GameData::CurrentRoom() {
     return room >= 0 && room < ConstClass::RoomCount ? room : 0;
 }
 
-void GameData::SetCurrentRoom(int room) { Prefs().SetInt(ConstClass::RoomCurrent, room); }
+void GameData::SetCurrentRoom(int room) {
+    Prefs().SetInt(ConstClass::RoomCurrent, room);
+}
 
 std::string GameData::RoomName(int room) {
     return Prefs().GetString(ConstClass::RoomName + std::to_string(room), "");

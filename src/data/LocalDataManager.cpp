@@ -917,7 +917,8 @@ bool LocalDataManager::SaveSideFile(const std::string& relative, std::span<const
     }
 }
 
-std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::string& relative, size_t limit) {
+std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::string& relative,
+                                                                   size_t limit) {
     return ReadFile(DataPath(relative), limit);
 }
 

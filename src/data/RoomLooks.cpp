@@ -17,8 +17,8 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 std::optional<RoomLooks> Fail(std::string* whyNot, const std::string& why) {
     if (whyNot) *whyNot = why;
@@ -26,7 +26,9 @@ std::optional<RoomLooks> Fail(std::string* whyNot, const std::string& why) {
 }
 }  // namespace
 
-std::string FileName(int room) { return "RoomSave_" + std::to_string(room) + kExtension; }
+std::string FileName(int room) {
+    return "RoomSave_" + std::to_string(room) + kExtension;
+}
 
 float ClampScale(float scale) {
     if (!std::isfinite(scale)) return 1.0f;
@@ -79,8 +81,8 @@ std::optional<RoomLooks> Decode(std::span<const uint8_t> bytes, std::string* why
                                 " a room can hold");
     const size_t expected = kHeaderSize + static_cast<size_t>(count) * entrySize;
     if (bytes.size() != expected)
-        return Fail(whyNot, std::to_string(bytes.size()) + " bytes where " + std::to_string(count) + " entries take " +
-                                std::to_string(expected));
+        return Fail(whyNot, std::to_string(bytes.size()) + " bytes where " + std::to_string(count) +
+                                " entries take " + std::to_string(expected));
     RoomLooks looks;
     looks.items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -132,8 +132,12 @@ void Engine::SetScreenSize(int width, int height) {
 
 // --- input --------------------------------------------------------------------------------------
 
-void Engine::PostPointer(PointerAction action, float x, float y) { QueuePointer(action, x, y, false); }
-void Engine::PostSecondPointer(PointerAction action, float x, float y) { QueuePointer(action, x, y, true); }
+void Engine::PostPointer(PointerAction action, float x, float y) {
+    QueuePointer(action, x, y, false);
+}
+void Engine::PostSecondPointer(PointerAction action, float x, float y) {
+    QueuePointer(action, x, y, true);
+}
 void Engine::QueuePointer(PointerAction action, float x, float y, bool second) {
     InputEvent e;
     e.kind = InputEvent::Pointer;
@@ -314,7 +318,8 @@ void Engine::PumpPlatform() {
                         PostSecondPointer(PointerAction::Down, x, y);
                     }
                 } else if (id == secondFinger_) {
-                    PostSecondPointer(ev.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move, x, y);
+                    PostSecondPointer(ev.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move, x,
+                                      y);
                     if (ev.type == SDL_FINGERUP) secondFinger_ = -1;
                 } else if (id == firstFinger_ && ev.type == SDL_FINGERUP) {
                     firstFinger_ = -1;
@@ -416,7 +421,10 @@ void Engine::PhasePointer() {
     for (auto& e : events) {
         const Vec2 world = ScreenToWorld(e.x, e.y);
         if (e.second) {
-            events_->ProcessSecond(e.action == PointerAction::Down ? 0 : e.action == PointerAction::Move ? 1 : 2, world);
+            events_->ProcessSecond(e.action == PointerAction::Down   ? 0
+                                   : e.action == PointerAction::Move ? 1
+                                                                     : 2,
+                                   world);
             FlushDestroys();
             continue;
         }

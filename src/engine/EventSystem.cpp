@@ -62,7 +62,8 @@ void EventSystem::ProcessSecond(int action, Vec2 world) {
     }
     if (!twoPointer_) return;
     if (action == 1) {
-        if (Node* n = twoPointer_.Get()) Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
+        if (Node* n = twoPointer_.Get())
+            Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
         return;
     }
     EndTwoPointers();
@@ -115,7 +116,8 @@ void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& 
     if (action == 1 && twoPointer_) {
         // Both fingers on one object: the gesture has it, no drag begins.
         TwoPointerEventData two{data_.position, second_};
-        if (Node* n = twoPointer_.Get()) Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
+        if (Node* n = twoPointer_.Get())
+            Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
         return;
     }
     if (action == 1) {

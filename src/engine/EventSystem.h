@@ -43,7 +43,7 @@ struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEn
 // that object handles two fingers (a pinch to size and turn it). While both are down the first
 // finger's moves go here too, and the press no longer clicks.
 struct TwoPointerEventData {
-    Vec2 first;   // world coordinates of each finger now
+    Vec2 first;  // world coordinates of each finger now
     Vec2 second;
 };
 struct ITwoPointerHandler {

@@ -12,7 +12,8 @@ namespace {
 constexpr float kDegrees = 180.0f / 3.14159265f;
 }
 
-RoomHandles::RoomHandles(RoomPanel& panel, engine::Node& root) : panel_(panel), root_(&root), box_(&root.Get("Box")) {
+RoomHandles::RoomHandles(RoomPanel& panel, engine::Node& root)
+    : panel_(panel), root_(&root), box_(&root.Get("Box")) {
     engine::Node& box = root.Get("Box");
     box.Get("Scale").AddComponent<RoomHandle>()->kind = RoomHandle::Kind::Scale;
     box.Get("Rotate").AddComponent<RoomHandle>()->kind = RoomHandle::Kind::Rotate;
@@ -21,12 +22,15 @@ RoomHandles::RoomHandles(RoomPanel& panel, engine::Node& root) : panel_(panel), 
     if (auto* flip = box.Get("Flip").GetComponent<engine::Button>())
         flip->onClick.AddListener(&box, [owner] {
             RoomPanel* p = owner.Get();
-            if (RoomMoveItem* item = p ? p->Selected() : nullptr) item->SetLook(item->lookScale, item->lookRotation, !item->lookFlipped);
+            if (RoomMoveItem* item = p ? p->Selected() : nullptr)
+                item->SetLook(item->lookScale, item->lookRotation, !item->lookFlipped);
         });
     box.SetActive(false);
 }
 
-void RoomHandles::SetTarget(RoomMoveItem* item) { target_ = item; }
+void RoomHandles::SetTarget(RoomMoveItem* item) {
+    target_ = item;
+}
 
 engine::Vec2 RoomHandles::Centre(const RoomMoveItem& item) {
     const engine::Node* n = item.node();
@@ -38,13 +42,15 @@ void RoomHandles::Follow(bool allowed) {
     engine::Node* root = root_.Get();
     if (!box || !root) return;
     RoomMoveItem* item = target_.Get();
-    const bool show = allowed && item && !item->Doomed() && item->node()->ActiveInHierarchy() && !item->Lifted();
+    const bool show =
+        allowed && item && !item->Doomed() && item->node()->ActiveInHierarchy() && !item->Lifted();
     if (box->ActiveSelf() != show) box->SetActive(show);
     if (!show) return;
     const engine::Node* n = item->node();
     const engine::Vec2 scale = n->localScale();
     const engine::Vec2 size = n->Size();
-    box->SetSize({std::max(size.x * std::abs(scale.x), kMinFrame), std::max(size.y * std::abs(scale.y), kMinFrame)});
+    box->SetSize(
+        {std::max(size.x * std::abs(scale.x), kMinFrame), std::max(size.y * std::abs(scale.y), kMinFrame)});
     box->SetLocalRotation(n->localRotation());
     box->SetLocalPosition(root->InverseTransformPoint(Centre(*item)));
 
@@ -55,7 +61,8 @@ void RoomHandles::Follow(bool allowed) {
     if (!content) return;
     engine::Vec2 corners[4];
     content->GetWorldCorners(corners);
-    const float unit = std::hypot(corners[3].x - corners[0].x, corners[3].y - corners[0].y) / std::max(content->Size().x, 1.0f);
+    const float unit = std::hypot(corners[3].x - corners[0].x, corners[3].y - corners[0].y) /
+                       std::max(content->Size().x, 1.0f);
     const engine::Rect free{corners[0].x, corners[0].y, corners[3].x - corners[0].x,
                             corners[1].y - corners[0].y - kTopButtons * unit};
     struct Place {
@@ -99,6 +106,7 @@ void RoomHandle::OnDrag(engine::PointerEventData& e) {
         item->SetLook(startScale_ * d.Length() / startDistance_, item->lookRotation, item->lookFlipped);
     } else {
         const float turned = (std::atan2(d.y, d.x) - startAngle_) * kDegrees;
-        item->SetLook(item->lookScale, RoomMoveItem::SnapRotation(startRotation_ + turned), item->lookFlipped);
+        item->SetLook(item->lookScale, RoomMoveItem::SnapRotation(startRotation_ + turned),
+                      item->lookFlipped);
     }
 }

@@ -88,7 +88,9 @@ void RoomMoveItem::OnTwoPointerMove(engine::TwoPointerEventData& e) {
     node()->SetPosition((e.first + e.second) * 0.5f + pinchOffset_);
 }
 
-void RoomMoveItem::OnTwoPointerEnd(engine::TwoPointerEventData&) { pinching_ = false; }
+void RoomMoveItem::OnTwoPointerEnd(engine::TwoPointerEventData&) {
+    pinching_ = false;
+}
 
 void RoomMoveItem::Awake() {
     TakeBaseScale();

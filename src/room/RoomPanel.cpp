@@ -18,9 +18,9 @@
 #include "room/RoomCharacters.h"
 #include "room/RoomData.h"
 #include "room/RoomHandles.h"
-#include "room/RoomPicker.h"
 #include "room/RoomItems.h"
 #include "room/RoomMoveItem.h"
+#include "room/RoomPicker.h"
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
@@ -53,7 +53,9 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
     return true;
 }
 
-std::string RoomPanel::RoomFile(int room) { return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".data"; }
+std::string RoomPanel::RoomFile(int room) {
+    return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".data";
+}
 std::string RoomPanel::UnreadableCopy(int room) {
     return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".unreadable";
 }
@@ -64,7 +66,8 @@ std::string RoomPanel::RoomTitle(int room) {
     auto& texts = CommonData::Instance().LanguageData;
     const auto it = texts.find(10291);
     std::string pattern = it != texts.end() ? it->second.text : std::string("Room {0}");
-    if (const auto at = pattern.find("{0}"); at != std::string::npos) pattern.replace(at, 3, std::to_string(room + 1));
+    if (const auto at = pattern.find("{0}"); at != std::string::npos)
+        pattern.replace(at, 3, std::to_string(room + 1));
     return pattern;
 }
 
@@ -221,7 +224,8 @@ void RoomPanel::LoadRoom() {
     // objects stand as placed) and kept until the room is saved again.
     std::optional<RoomLooks> looks;
     const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
-    if (auto bytes = LocalDataManager::ReadSideFile(looksFile, RoomLooksFile::kHeaderSize + 64 * RoomLooksFile::kMaxEntries)) {
+    if (auto bytes = LocalDataManager::ReadSideFile(
+            looksFile, RoomLooksFile::kHeaderSize + 64 * RoomLooksFile::kMaxEntries)) {
         std::string why;
         looks = RoomLooksFile::Decode(*bytes, &why);
         if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
@@ -269,7 +273,9 @@ void RoomPanel::Select(RoomMoveItem* item) {
     if (handles_) handles_->SetTarget(item);
 }
 
-RoomMoveItem* RoomPanel::Selected() const { return handles_ ? handles_->Target() : nullptr; }
+RoomMoveItem* RoomPanel::Selected() const {
+    return handles_ ? handles_->Target() : nullptr;
+}
 
 engine::Image* RoomPanel::BgImage() {
     if (!bgImage && panelTransform) bgImage = panelTransform->Get("BG").GetComponent<engine::Image>();
@@ -344,7 +350,8 @@ bool RoomPanel::Save() {
     RoomLooks looks = BuildRoomLooks();
     const bool sameRecord = lastSaved_ && SameRoom(*lastSaved_, record);
     // Only what is sized or turned matters: a room of objects as placed has no looks file.
-    const bool sameLooks = lastLooks_ && (lastLooks_->AnyChanged() || looks.AnyChanged() ? *lastLooks_ == looks : true);
+    const bool sameLooks =
+        lastLooks_ && (lastLooks_->AnyChanged() || looks.AnyChanged() ? *lastLooks_ == looks : true);
     if (sameRecord && sameLooks) return false;
     const std::string kRoomFile = RoomFile(currentRoom_);
     const std::string kUnreadableCopy = UnreadableCopy(currentRoom_);
@@ -371,8 +378,9 @@ bool RoomPanel::Save() {
     // After the record: a crash in between leaves the old looks, which apply only to objects of
     // the same kind and id.
     const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
-    const bool looksWritten = looks.AnyChanged() ? LocalDataManager::SaveSideFile(looksFile, RoomLooksFile::Encode(looks))
-                                                 : LocalDataManager::RemoveSideFile(looksFile);
+    const bool looksWritten = looks.AnyChanged()
+                                  ? LocalDataManager::SaveSideFile(looksFile, RoomLooksFile::Encode(looks))
+                                  : LocalDataManager::RemoveSideFile(looksFile);
     if (looksWritten) lastLooks_ = std::move(looks);
     return true;
 }

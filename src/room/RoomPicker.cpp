@@ -115,22 +115,26 @@ void RoomPicker::Refresh() {
         if (!row) continue;
         if (engine::InputField* field = rows_[room].name.Get()) field->SetText(RoomPanel::RoomTitle(room));
         if (auto* img = row->GetComponent<engine::Image>())
-            if (SpritePtr s = RoomLoader().LoadRoomCommonSprite(room == here ? kRowSpriteHere : kRowSprite)) img->SetSprite(std::move(s));
+            if (SpritePtr s = RoomLoader().LoadRoomCommonSprite(room == here ? kRowSpriteHere : kRowSprite))
+                img->SetSprite(std::move(s));
         int bg = room == here ? panel_.BGID() : defaultBg;
         if (room != here)
-            if (auto record = LocalDataManager::Instance().ReadData<LocalRoomData>(RoomPanel::RoomFile(room))) bg = record->BGID;
+            if (auto record = LocalDataManager::Instance().ReadData<LocalRoomData>(RoomPanel::RoomFile(room)))
+                bg = record->BGID;
         auto& table = RoomData::Instance().RoomTableData();
         engine::Node* thumbNode = row->Find("Thumb");
         auto* thumb = thumbNode ? thumbNode->GetComponent<engine::Image>() : nullptr;
         if (thumb && table.count(bg))
-            if (SpritePtr s = RoomLoader().LoadRoomThumbSprite(RoomMoveType::Bg, bg)) thumb->SetSprite(std::move(s));
+            if (SpritePtr s = RoomLoader().LoadRoomThumbSprite(RoomMoveType::Bg, bg))
+                thumb->SetSprite(std::move(s));
     }
 }
 
 void RoomPicker::Rename(int room, const std::string& typed) {
     std::string name = RoomMoveItem::Drawable(typed);
     const auto first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    name = first == std::string::npos ? std::string()
+                                      : name.substr(first, name.find_last_not_of(' ') - first + 1);
     GameData& game = CommonData::Instance().GameData();
     // Cleared, or typed as its default: the room shows its default name (in any language).
     if (!name.empty() && game.RoomName(room).empty() && name == RoomPanel::RoomTitle(room)) name.clear();
@@ -142,7 +146,8 @@ void RoomPicker::Rename(int room, const std::string& typed) {
 void RoomPicker::AskClear(int room) {
     clearing_ = room;
     std::string question = Text(10292);
-    if (const auto at = question.find("{0}"); at != std::string::npos) question.replace(at, 3, RoomPanel::RoomTitle(room));
+    if (const auto at = question.find("{0}"); at != std::string::npos)
+        question.replace(at, 3, RoomPanel::RoomTitle(room));
     Label(root_.Get(), "ClearTip/bg/Text", question);
     Helper::SetActive(clearTip_.Get(), true);
 }

@@ -29,7 +29,8 @@ void Entry(std::vector<uint8_t>& b, int type, int key, float scale, float rotati
 
 TEST(RoomLooks, WhatIsWrittenReadsBackAndTheLayoutIsFixed) {
     RoomLooks looks;
-    looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true}, {RoomMoveType::Body, 7, 1.0f, 0.0f, false},
+    looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true},
+                   {RoomMoveType::Body, 7, 1.0f, 0.0f, false},
                    {RoomMoveType::Chat, 40002, 0.5f, 180.0f, false}};
     const auto bytes = RoomLooksFile::Encode(looks);
     ASSERT_EQ(bytes.size(), 12u + 3 * 20u);

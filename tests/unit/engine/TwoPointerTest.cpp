@@ -33,7 +33,8 @@ struct Pinchable : Behaviour,
     void OnTwoPointerMove(TwoPointerEventData& e) override { *log += "move(" + At(e) + ");"; }
     void OnTwoPointerEnd(TwoPointerEventData&) override { *log += "two-end;"; }
     static std::string At(const TwoPointerEventData& e) {
-        return std::to_string(static_cast<int>(e.first.x)) + "," + std::to_string(static_cast<int>(e.second.x));
+        return std::to_string(static_cast<int>(e.first.x)) + "," +
+               std::to_string(static_cast<int>(e.second.x));
     }
 };
 

@@ -28,8 +28,8 @@ protected:
     }
     void WriteLooks(const RoomLooks& looks) {
         const auto bytes = RoomLooksFile::Encode(looks);
-        std::ofstream(dataDir / "RoomSave_0.looks", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dataDir / "RoomSave_0.looks", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     RoomMoveItem& Object(size_t i) { return *Content().GetChild(i)->GetComponent<RoomMoveItem>(); }
 };
@@ -37,8 +37,10 @@ protected:
 TEST_F(RoomLooksLoad, LooksApplyOnlyToTheObjectsTheyWereWrittenFor) {
     // An older build replaced the first object and added one: the looks file still names the
     // objects of before.
-    WriteRoom({{RoomMoveType::Word, 50004}, {RoomMoveType::Decorate, 30004}, {RoomMoveType::Decorate, 30008}});
-    WriteLooks({{{RoomMoveType::Decorate, 30012, 2.0f, 45.0f, true}, {RoomMoveType::Decorate, 30004, 1.5f, -20.0f, true}}});
+    WriteRoom(
+        {{RoomMoveType::Word, 50004}, {RoomMoveType::Decorate, 30004}, {RoomMoveType::Decorate, 30008}});
+    WriteLooks({{{RoomMoveType::Decorate, 30012, 2.0f, 45.0f, true},
+                 {RoomMoveType::Decorate, 30004, 1.5f, -20.0f, true}}});
     ASSERT_TRUE(OpenRoom());
     ASSERT_EQ(Content().ChildCount(), 3u);
     EXPECT_FALSE(Object(0).Look().Changed());
@@ -60,7 +62,8 @@ TEST_F(RoomLooksLoad, LooksApplyOnlyToTheObjectsTheyWereWrittenFor) {
 TEST_F(RoomLooksLoad, ADamagedLooksFileLeavesTheObjectsAsPlacedAndAPlacedRoomWritesNone) {
     WriteRoom({{RoomMoveType::Decorate, 30004}});
     // Nine entries announced, a few bytes there.
-    std::ofstream(dataDir / "RoomSave_0.looks", std::ios::binary) << std::string("WSRL\x01\x14\0\0\x09\0\0\0 cut short", 22);
+    std::ofstream(dataDir / "RoomSave_0.looks", std::ios::binary)
+        << std::string("WSRL\x01\x14\0\0\x09\0\0\0 cut short", 22);
     std::vector<std::string> warnings;
     engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
         if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
