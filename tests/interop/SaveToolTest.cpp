@@ -240,7 +240,8 @@ TEST_F(SaveTool, PrefsDumpReadsAStoreTheGameHoldsOpenAndChangesNothing) {
 
 TEST_F(SaveTool, DumpShowsARoomsLooksFileAndNamesWhatIsWrongWithABrokenOne) {
     RoomLooks looks;
-    looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true}, {RoomMoveType::Body, 7, 1.0f, 0.0f, false}};
+    looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true},
+                   {RoomMoveType::Body, 7, 1.0f, 0.0f, false}};
     auto bytes = RoomLooksFile::Encode(looks);
     WriteBytes(work / "RoomSave_2.looks", bytes);
     const ToolRun dump = Tool("save dump " + Quote(work / "RoomSave_2.looks"), work);
