@@ -53,6 +53,8 @@ inline constexpr uint8_t kEntrySize = 20;
 inline constexpr size_t kHeaderSize = 12;
 // More objects than any room can hold; a larger count is a damaged file.
 inline constexpr uint32_t kMaxEntries = 4096;
+// The largest file any version can write (the entry size is one byte).
+inline constexpr size_t kMaxBytes = kHeaderSize + 255 * static_cast<size_t>(kMaxEntries);
 // What the player can set, and what a file is held to (a value outside is brought inside).
 inline constexpr float kMinScale = 0.4f, kMaxScale = 2.5f;
 // Beside "RoomSave_<n>.data".

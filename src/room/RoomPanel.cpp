@@ -225,7 +225,7 @@ void RoomPanel::LoadRoom() {
     std::optional<RoomLooks> looks;
     const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
     if (auto bytes = LocalDataManager::ReadSideFile(
-            looksFile, RoomLooksFile::kHeaderSize + 64 * RoomLooksFile::kMaxEntries)) {
+            looksFile, RoomLooksFile::kMaxBytes)) {
         std::string why;
         looks = RoomLooksFile::Decode(*bytes, &why);
         if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
