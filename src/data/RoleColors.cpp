@@ -66,24 +66,20 @@ std::optional<ItemColors> Decode(std::span<const uint8_t> bytes, std::string* wh
 }
 
 ItemColors Read(int saveID) {
-    const std::string path = LocalDataManager::DataPath(RelativePath(saveID));
-    platform::SideFileRead read = platform::ReadSideFile(path, kVersion);
-    if (read.missing) return {};
-    if (!read.document) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
-                             read.error + "); it wears its own colours and the file is left as it is");
-        return {};
-    }
-    const std::string text = read.document->dump();
+    auto fail = [&](const std::string& why) {
+        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" + why +
+                             "); it wears its own colours and the file is left as it is");
+        return ItemColors{};
+    };
+    const std::string relative = RelativePath(saveID);
+    std::error_code ec;
+    if (!std::filesystem::exists(LocalDataManager::DataPath(relative), ec)) return {};
+    auto bytes = LocalDataManager::ReadSideFile(relative, platform::kMaxSideFileBytes);
+    if (!bytes) return fail("not a plain file of at most " + std::to_string(platform::kMaxSideFileBytes) + " bytes");
     std::string why;
     std::vector<std::string> dropped;
-    auto colors =
-        Decode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why, &dropped);
-    if (!colors) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
-                             why + "); it wears its own colours and the file is left as it is");
-        return {};
-    }
+    auto colors = Decode(*bytes, &why, &dropped);
+    if (!colors) return fail(why);
     for (const std::string& d : dropped)
         engine::Log::Warning("the colours of character " + std::to_string(saveID) + ": " + d + ", left out");
     return *colors;
@@ -93,18 +89,9 @@ bool Write(int saveID, const ItemColors& colors) {
     const std::string relative = RelativePath(saveID);
     std::error_code ec;
     if (colors.empty() && !std::filesystem::exists(LocalDataManager::DataPath(relative), ec)) return true;
-    try {
-        LocalDataManager::ReplaceDataFile(relative, Encode(colors));
-        return true;
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Write:") + e.what());
-        return false;
-    }
+    return LocalDataManager::SaveSideFile(relative, Encode(colors));
 }
 
-void Remove(int saveID) {
-    std::error_code ec;
-    std::filesystem::remove(LocalDataManager::DataPath(RelativePath(saveID)), ec);
-}
+void Remove(int saveID) { LocalDataManager::RemoveSideFile(RelativePath(saveID)); }
 
 }  // namespace RoleColors

@@ -69,10 +69,4 @@ SideFileRead ReadSideFile(const std::string& path, int newestVersion) {
     return out;
 }
 
-WriteResult WriteSideFile(const std::string& path, const nlohmann::json& document, int version,
-                          const std::string& stagingPath) {
-    const std::vector<uint8_t> bytes = FormatSideDocument(document, version);
-    return WriteFileAtomically(path, bytes, stagingPath);
-}
-
 }  // namespace platform

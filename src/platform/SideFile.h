@@ -1,7 +1,7 @@
 #pragma once
-// Small versioned documents kept beside a save record, for what the record's fixed layout cannot
-// hold (the colours of a character's clothes, the scale and turn of a room's objects). One JSON
-// object with an integer "version"; written with the crash-safe replace the saves use; read as
+// Small versioned JSON documents kept beside a save record, for what the record's fixed layout
+// cannot hold (the colours of a character's clothes). One JSON object with an integer "version";
+// written (LocalDataManager::SaveSideFile) with the crash-safe replace the saves use; read as
 // hostile input: size-limited, never trusted to be well formed, never changed by reading.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/SafeWrite.h"
 
 namespace platform {
 
@@ -35,8 +34,5 @@ std::vector<uint8_t> FormatSideDocument(nlohmann::json document, int version);
 
 // Reads and parses the side file at `path` (a regular file of at most kMaxSideFileBytes).
 SideFileRead ReadSideFile(const std::string& path, int newestVersion);
-// Replaces the side file at `path` crash-safely (staged at `stagingPath`, see WriteFileAtomically).
-WriteResult WriteSideFile(const std::string& path, const nlohmann::json& document, int version,
-                          const std::string& stagingPath = {});
 
 }  // namespace platform
