@@ -67,15 +67,16 @@ std::optional<ItemColors> Decode(std::span<const uint8_t> bytes, std::string* wh
 
 ItemColors Read(int saveID) {
     auto fail = [&](const std::string& why) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" + why +
-                             "); it wears its own colours and the file is left as it is");
+        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
+                             why + "); it wears its own colours and the file is left as it is");
         return ItemColors{};
     };
     const std::string relative = RelativePath(saveID);
     std::error_code ec;
     if (!std::filesystem::exists(LocalDataManager::DataPath(relative), ec)) return {};
     auto bytes = LocalDataManager::ReadSideFile(relative, platform::kMaxSideFileBytes);
-    if (!bytes) return fail("not a plain file of at most " + std::to_string(platform::kMaxSideFileBytes) + " bytes");
+    if (!bytes)
+        return fail("not a plain file of at most " + std::to_string(platform::kMaxSideFileBytes) + " bytes");
     std::string why;
     std::vector<std::string> dropped;
     auto colors = Decode(*bytes, &why, &dropped);
@@ -92,6 +93,8 @@ bool Write(int saveID, const ItemColors& colors) {
     return LocalDataManager::SaveSideFile(relative, Encode(colors));
 }
 
-void Remove(int saveID) { LocalDataManager::RemoveSideFile(RelativePath(saveID)); }
+void Remove(int saveID) {
+    LocalDataManager::RemoveSideFile(RelativePath(saveID));
+}
 
 }  // namespace RoleColors

@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace platform {
 
 // Side files are small; anything larger is not one of ours.
