@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "data/ConstClass.h"
 #include "engine/Compat.h"
@@ -23,6 +24,7 @@
 #include "platform/SafeWrite.h"
 
 namespace nrbf = platform::nrbf;
+using Rec = nrbf::RecordType;  // the record codes, by their names in the format
 
 namespace {
 
@@ -145,6 +147,12 @@ class Out {
 public:
     explicit Out(size_t reserve) { b_.reserve(reserve); }
     void U8(uint8_t v) { b_.push_back(v); }
+    // A record, type or primitive code, by its name in the format.
+    template <class E>
+        requires std::is_enum_v<E>
+    void Code(E code) {
+        U8(static_cast<uint8_t>(code));
+    }
     void I32(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
         const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
@@ -263,17 +271,17 @@ public:
     // Writes a string member: null, a new string, or a reference to the one empty string.
     void String(Out& out, const std::optional<std::string>& s) {
         if (!s) {
-            out.U8(10);
+            out.Code(Rec::ObjectNull);
             return;
         }
         if (!s->empty()) {
-            out.U8(6);
+            out.Code(Rec::BinaryObjectString);
             out.I32(Next());
             out.Lps(*s);
             return;
         }
         if (afterEmpty_) {  // the writer's last id was the empty string's: no number is used up
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(emptyId_);
             return;
         }
@@ -281,11 +289,11 @@ public:
         afterEmpty_ = true;
         if (emptyId_ == 0) {
             emptyId_ = id;
-            out.U8(6);
+            out.Code(Rec::BinaryObjectString);
             out.I32(id);
             out.Lps("");
         } else {
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(emptyId_);
         }
     }
@@ -303,12 +311,12 @@ private:
 
 void Nulls(Out& out, int64_t n) {
     if (n == 1) {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     } else if (n > 1 && n < 256) {
-        out.U8(13);
+        out.Code(Rec::ObjectNullMultiple256);
         out.U8(static_cast<uint8_t>(n));
     } else if (n >= 256) {
-        out.U8(14);
+        out.Code(Rec::ObjectNullMultiple);
         out.I32(static_cast<int32_t>(n));
     }
 }
@@ -326,30 +334,30 @@ std::vector<uint8_t> DirectEncode(const LocalRoleData& data) {
     int32_t listId = 0;
     if (data.roleData) {
         listId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(listId);
     } else {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     }
     out.I32(data.SaveNameID);
     if (data.roleData) {
         const SaveList<int32_t>& list = *data.roleData;
-        out.U8(4);
+        out.Code(Rec::SystemClassWithMembersAndTypes);
         out.I32(listId);
         out.Raw(l.listClass);
         const int32_t arrayId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(arrayId);
         out.I32(list.Count());
         out.I32(list.Version());
-        out.U8(15);
+        out.Code(Rec::ArraySinglePrimitive);
         out.I32(arrayId);
         out.I32(list.Capacity());
-        out.U8(8);
+        out.Code(nrbf::PrimitiveType::Int32);
         for (int32_t v : list) out.I32(v);
         for (int32_t i = list.Count(); i < list.Capacity(); ++i) out.I32(0);
     }
-    out.U8(11);
+    out.Code(Rec::MessageEnd);
     return out.Take();
 }
 
@@ -366,35 +374,35 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
     int32_t listId = 0;
     if (data.localRoomDataItems) {
         listId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(listId);
     } else {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     }
     out.I32(data.SaveNameID);
     if (data.localRoomDataItems) {
         const SaveList<LocalRoomDataItem>& list = *data.localRoomDataItems;
-        out.U8(4);
+        out.Code(Rec::SystemClassWithMembersAndTypes);
         out.I32(listId);
         out.Raw(l.listClass);
         const int32_t arrayId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(arrayId);
         out.I32(list.Count());
         out.I32(list.Version());
         // The backing array: a reference to each item, the spare slots as null runs.
-        out.U8(7);
+        out.Code(Rec::BinaryArray);
         out.I32(arrayId);
-        out.U8(0);
+        out.Code(nrbf::BinaryArrayType::Single);
         out.I32(1);
         out.I32(list.Capacity());
-        out.U8(4);
+        out.Code(nrbf::BinaryType::Class);
         out.Lps("LocalRoomDataItem");
         out.I32(2);
         const int32_t firstItem = count ? id.Object() : 0;
         for (size_t i = 0; i < count; ++i) {
             if (i > 0) id.Object();
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(firstItem + static_cast<int32_t>(i));
         }
         Nulls(out, static_cast<int64_t>(list.Capacity()) - static_cast<int64_t>(count));
@@ -403,11 +411,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             const LocalRoomDataItem& item = list[i];
             const int32_t itemId = firstItem + static_cast<int32_t>(i);
             if (i == 0) {
-                out.U8(5);
+                out.Code(Rec::ClassWithMembersAndTypes);
                 out.I32(itemId);
                 out.Raw(l.itemClass);
             } else {
-                out.U8(1);
+                out.Code(Rec::ClassWithId);
                 out.I32(itemId);
                 out.I32(firstItem);
             }
@@ -416,11 +424,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             const int32_t typeId = id.ValueType();
             if (i == 0) {
                 firstType = typeId;
-                out.U8(5);
+                out.Code(Rec::ClassWithMembersAndTypes);
                 out.I32(typeId);
                 out.Raw(l.typeClass);
             } else {
-                out.U8(1);
+                out.Code(Rec::ClassWithId);
                 out.I32(typeId);
                 out.I32(firstType);
             }
@@ -430,7 +438,7 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             out.I32(item.SaveNameID);
         }
     }
-    out.U8(11);
+    out.Code(Rec::MessageEnd);
     return out.Take();
 }
 
@@ -519,13 +527,13 @@ public:
     }
     // A string member as the writer puts it: null, a string record, or a reference to the empty one.
     std::optional<std::string> String() {
-        switch (U8()) {
-            case 10:
+        switch (static_cast<Rec>(U8())) {
+            case Rec::ObjectNull:
                 return std::nullopt;
-            case 6:
+            case Rec::BinaryObjectString:
                 Skip(4);
                 return Lps();
-            case 9:
+            case Rec::MemberReference:
                 Skip(4);
                 return std::string();
             default:
@@ -552,11 +560,11 @@ std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
     role.BodyColor = in.I32();
     role.HairColor = in.String();
     role.NickName = in.String();
-    const uint8_t list = in.U8();
-    if (list == 9) in.Skip(4);
-    else if (list != 10) return std::nullopt;
+    const auto list = static_cast<Rec>(in.U8());
+    if (list == Rec::MemberReference) in.Skip(4);
+    else if (list != Rec::ObjectNull) return std::nullopt;
     role.SaveNameID = in.I32();
-    if (list == 9) {
+    if (list == Rec::MemberReference) {
         in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
         const int32_t count = in.I32(), version = in.I32();
         in.Skip(1 + 4);
@@ -570,7 +578,7 @@ std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
         if (!in.Ok()) return std::nullopt;
         role.roleData = SaveList<int32_t>::FromStored(std::move(ids), capacity, version);
     }
-    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (static_cast<Rec>(in.U8()) != Rec::MessageEnd || !in.AtEnd()) return std::nullopt;
     if (!SameBytes(DirectEncode(role), bytes)) return std::nullopt;
     return role;
 }
@@ -581,12 +589,12 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
     in.Skip(l.start.size());
     LocalRoomData room;
     room.BGID = in.I32();
-    const uint8_t list = in.U8();
-    if (list == 9) in.Skip(4);
-    else if (list != 10) return std::nullopt;
+    const auto list = static_cast<Rec>(in.U8());
+    if (list == Rec::MemberReference) in.Skip(4);
+    else if (list != Rec::ObjectNull) return std::nullopt;
     room.SaveNameID = in.I32();
     room.localRoomDataItems.reset();
-    if (list == 9) {
+    if (list == Rec::MemberReference) {
         in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
         const int32_t count = in.I32(), version = in.I32();
         in.Skip(1 + 4 + 1 + 4);
@@ -613,7 +621,7 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
         if (!in.Ok()) return std::nullopt;
         room.localRoomDataItems = SaveList<LocalRoomDataItem>::FromStored(std::move(items), capacity, version);
     }
-    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (static_cast<Rec>(in.U8()) != Rec::MessageEnd || !in.AtEnd()) return std::nullopt;
     if (!SameBytes(DirectEncode(room), bytes)) return std::nullopt;
     return room;
 }
