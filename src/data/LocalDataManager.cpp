@@ -17,6 +17,7 @@
 #include "data/ConstClass.h"
 #include "engine/Compat.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "platform/DataFolder.h"
 #include "platform/DurableStorage.h"
 #include "platform/NrbfReader.h"
@@ -442,42 +443,6 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
     return out.Take();
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past
-// U+10FFFF.
-bool ValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // Picks values out of a stream in the layout above. Bounds are checked; everything else is
 // checked by writing the values again and comparing.
 class In {
@@ -522,7 +487,7 @@ public:
         std::string s(reinterpret_cast<const char*>(b_.data() + pos_), len);
         pos_ += len;
         // The general reader repairs broken UTF-8; such a string is left to it.
-        if (!ValidUtf8(s)) ok_ = false;
+        if (!engine::utf8::IsValid(s)) ok_ = false;
         return s;
     }
     // A string member as the writer puts it: null, a string record, or a reference to the empty one.
