@@ -1,3 +1,11 @@
+// Saves in the format the original game's serializer wrote. In this file, in order:
+//   - Record classes: the classes of the two records as the serializer names and lays them out.
+//   - The direct path: each record's exact byte layout, written and read without building a graph
+//     (Out, Ids, DirectEncode; In, DirectDecodeRole/Room, which accept only their own bytes back).
+//   - Mapping a decoded graph back onto the records (RoleFrom, RoomFrom), for every other file.
+//   - Files: replacing a file durably, reading one with a size limit.
+//   - LocalDataManager itself: encode and decode, character numbers, staging files, side files,
+//     SaveData and ReadData.
 #include "data/LocalDataManager.h"
 
 #include <fcntl.h>

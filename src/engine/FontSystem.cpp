@@ -1,3 +1,11 @@
+// The text rasteriser. In this file, in order:
+//   - Helpers: script tests (kana, Hangul, CJK), keys for fonts and glyphs, font folder scans.
+//   - Lifetime: the instance, options, shutdown; UTF-8 in and out.
+//   - Fonts: the bundled faces, fontconfig, opening a face at a size, its metrics.
+//   - Choosing a face per character: primary, bundled and system fallbacks by language.
+//   - Shaping (HarfBuzz) and glyphs: rasterising into the shared atlas, keeping them resident.
+//   - Layout: runs shaped, lines broken and aligned in the box (LayOut, Arrange).
+//   - Render and Measure, the two calls the text component uses.
 #include "engine/FontSystem.h"
 
 #include <dirent.h>

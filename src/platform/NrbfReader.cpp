@@ -1,3 +1,9 @@
+// The MS-NRBF reader. In this file, in order:
+//   - Names of the primitive and record codes, for error messages.
+//   - UTF-8 repair of stored strings, as .NET reads them.
+//   - Reader: the stream read record by record (header, libraries, class records with their
+//     member types, primitives, objects, strings, arrays), references resolved at the end.
+//   - Decode, the entry point.
 #include "platform/NrbfReader.h"
 
 #include <algorithm>

@@ -1,3 +1,10 @@
+// The art pipeline: source art in, packed atlases out. In this file, in order:
+//   - Sources: the sprites and atlases found under the source folder, their meta files, thumbnail
+//     rules and keys (Scan).
+//   - Rendering: each sprite drawn and trimmed, thumbnails made from it, kept in a SpriteStore.
+//   - Atlases: pages packed and written only when their digest changed (BuildAtlas).
+//   - State: what the last run wrote, so unchanged atlases are skipped and stale outputs removed.
+//   - RunArtPipeline, which runs the steps above.
 #include "artpipe/ArtPipeline.h"
 
 #include <algorithm>
