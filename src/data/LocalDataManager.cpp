@@ -931,7 +931,7 @@ int LocalDataManager::RemoveStaleStaging() {
         if (std::filesystem::remove(it->path(), fileEc))
             ++removed;
         else if (fileEc)
-            engine::Log::Warning("cannot remove the stale staging file " + it->path().string() + ": " +
+            engine::Log::Warning("save: cannot remove the stale staging file " + it->path().string() + ": " +
                                  fileEc.message());
     }
     return removed;
