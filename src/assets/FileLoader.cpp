@@ -26,10 +26,10 @@ SpritePtr FileLoader::LoadhandImgSprite(BigEquipType c, int id) {
     return LoadImage(DressPath(c, "img", std::to_string(id) + "line"));
 }
 SpritePtr FileLoader::LoadDressCommonSprite(const std::string& name) {
-    return LoadImage(FormatPattern("{0}/dresscommon/{1}", roots_.statics, name));
+    return LoadImage(FormatPattern("{0}/dresscommon/{1}", roots_.shared, name));
 }
 SpritePtr FileLoader::LoadRoomCommonSprite(const std::string& name) {
-    return LoadImage(FormatPattern("{0}/roomcommon/{1}", roots_.statics, name));
+    return LoadImage(FormatPattern("{0}/roomcommon/{1}", roots_.shared, name));
 }
 SpritePtr FileLoader::LoadRoomThumbSprite(RoomMoveType c, int id) {
     return LoadImage(FormatPattern("{0}/{1}/thumb/{2}", roots_.room, RoomFolder(c), id));

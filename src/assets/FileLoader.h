@@ -29,7 +29,7 @@ protected:
     struct Roots {
         const char* dress;    // category folders of the dress items
         const char* room;     // category folders of the room objects
-        const char* statics;  // holds dresscommon and roomcommon
+        const char* shared;  // holds dresscommon and roomcommon
         const char* book;     // the suit book's pictures
     };
     explicit FileLoader(Roots roots) : roots_(roots) {}
