@@ -164,14 +164,17 @@ const std::map<std::string, ScriptRunner::Builtin>& ScriptRunner::Builtins() {
 
 void ScriptRunner::Execute(const std::string& rawLine) {
     std::string text = rawLine;
-    if (auto hash = text.find('#'); hash != std::string::npos && text.rfind("type", 0) != 0 && text.rfind("compose", 0) != 0) text.resize(hash);
+    if (auto hash = text.find('#');
+        hash != std::string::npos && text.rfind("type", 0) != 0 && text.rfind("compose", 0) != 0)
+        text.resize(hash);
     text = Trim(text);
     if (text.empty()) return;
     Line line;
     std::istringstream in(text);
     in >> line.command;
     for (std::string w; in >> w;) line.args.push_back(w);
-    if (const auto pos = text.find_first_of(" \t"); pos != std::string::npos) line.rest = text.substr(text.find_first_not_of(" \t", pos));
+    if (const auto pos = text.find_first_of(" \t"); pos != std::string::npos)
+        line.rest = text.substr(text.find_first_not_of(" \t", pos));
 
     if (auto builtin = Builtins().find(line.command); builtin != Builtins().end())
         (this->*builtin->second)(line);
@@ -308,7 +311,8 @@ void ScriptRunner::Key(const Line& line) {
 
 void ScriptRunner::Focus(const Line& line) {
     line.Need(1);
-    if (line.args[0] != "lost" && line.args[0] != "gained") throw std::runtime_error("focus takes lost or gained");
+    if (line.args[0] != "lost" && line.args[0] != "gained")
+        throw std::runtime_error("focus takes lost or gained");
     engine_.PostFocus(line.args[0] == "gained");
     Frames(1);
 }
@@ -316,7 +320,8 @@ void ScriptRunner::Focus(const Line& line) {
 void ScriptRunner::Screenshot(const Line& line) {
     line.Need(1);
     engine::ImageRGBA img = engine_.Capture();
-    if (img.Empty() || !img.SavePng(line.args[0])) throw std::runtime_error("cannot write screenshot " + line.args[0]);
+    if (img.Empty() || !img.SavePng(line.args[0]))
+        throw std::runtime_error("cannot write screenshot " + line.args[0]);
 }
 
 void ScriptRunner::ScreenshotWithout(const Line& line) {
@@ -327,7 +332,8 @@ void ScriptRunner::ScreenshotWithout(const Line& line) {
     n->SetActive(false);
     engine::ImageRGBA img = engine_.Capture();
     n->SetActive(true);
-    if (img.Empty() || !img.SavePng(line.args[1])) throw std::runtime_error("cannot write screenshot " + line.args[1]);
+    if (img.Empty() || !img.SavePng(line.args[1]))
+        throw std::runtime_error("cannot write screenshot " + line.args[1]);
 }
 
 void ScriptRunner::DumpTree(const Line& line) {

@@ -27,10 +27,10 @@ public:
 
 protected:
     struct Roots {
-        const char* dress;    // category folders of the dress items
-        const char* room;     // category folders of the room objects
+        const char* dress;   // category folders of the dress items
+        const char* room;    // category folders of the room objects
         const char* shared;  // holds dresscommon and roomcommon
-        const char* book;     // the suit book's pictures
+        const char* book;    // the suit book's pictures
     };
     explicit FileLoader(Roots roots) : roots_(roots) {}
 

@@ -56,8 +56,8 @@ void LanguageManager::Init() {
                                (chosenPath == englishPath ? std::string() : " and from " + englishPath));
             continue;
         }
-        engine::Log::Warning("text: text " + std::to_string(id) + " is missing from " + chosenPath + "; using " +
-                             englishPath);
+        engine::Log::Warning("text: text " + std::to_string(id) + " is missing from " + chosenPath +
+                             "; using " + englishPath);
         chosen.emplace(id, fallback->second);
     }
     common.LanguageData = std::move(chosen);

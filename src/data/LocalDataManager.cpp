@@ -158,10 +158,8 @@ public:
     void U8(uint8_t v) { b_.push_back(v); }
     // A record, type or primitive code, by its name in the format.
     template <class E>
-        requires std::is_enum_v<E>
-    void Code(E code) {
-        U8(static_cast<uint8_t>(code));
-    }
+    requires std::is_enum_v<E>
+    void Code(E code) { U8(static_cast<uint8_t>(code)); }
     void I32(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
         const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
@@ -534,8 +532,10 @@ std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
     role.HairColor = in.String();
     role.NickName = in.String();
     const auto list = static_cast<Rec>(in.U8());
-    if (list == Rec::MemberReference) in.Skip(4);
-    else if (list != Rec::ObjectNull) return std::nullopt;
+    if (list == Rec::MemberReference)
+        in.Skip(4);
+    else if (list != Rec::ObjectNull)
+        return std::nullopt;
     role.SaveNameID = in.I32();
     if (list == Rec::MemberReference) {
         in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
@@ -563,8 +563,10 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
     LocalRoomData room;
     room.BGID = in.I32();
     const auto list = static_cast<Rec>(in.U8());
-    if (list == Rec::MemberReference) in.Skip(4);
-    else if (list != Rec::ObjectNull) return std::nullopt;
+    if (list == Rec::MemberReference)
+        in.Skip(4);
+    else if (list != Rec::ObjectNull)
+        return std::nullopt;
     room.SaveNameID = in.I32();
     room.localRoomDataItems.reset();
     if (list == Rec::MemberReference) {

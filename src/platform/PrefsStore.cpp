@@ -362,8 +362,8 @@ void PrefsStore::OpenOrRecover() {
         problem = std::move(check.problem);
         if (check.verdict != Verdict::Broken || attempt > 0) break;
         if (auto moved = MoveAside(filePath_, problem)) {
-            engine::Log::Error("prefs: " + filePath_ + " was unreadable (" + problem +
-                               "); moved aside to " + *moved + ", starting with an empty store");
+            engine::Log::Error("prefs: " + filePath_ + " was unreadable (" + problem + "); moved aside to " +
+                               *moved + ", starting with an empty store");
             continue;
         }
         break;
@@ -495,8 +495,8 @@ bool PrefsStore::RecoverFrom(int rc, const std::string& what) {
     Finalize();
     std::string why = problem;
     if (auto moved = MoveAside(filePath_, why)) {
-        engine::Log::Error("prefs: " + filePath_ + " turned out damaged (" + problem +
-                           "); moved aside to " + *moved + ", going on with an empty store");
+        engine::Log::Error("prefs: " + filePath_ + " turned out damaged (" + problem + "); moved aside to " +
+                           *moved + ", going on with an empty store");
         OpenOrRecover();
     } else {
         engine::Log::Error("prefs: " + filePath_ + " turned out damaged (" + why +
