@@ -39,7 +39,8 @@ public:
     // The unlock window for a locked cell: the reward callback, the category and the row id (the
     // window is told it shows a room object).
     static inline std::function<void(std::function<void()>, RoomMoveType, int)> openUnlockWindow;
-    static inline std::function<void(RoomMoveType, int)> openCongratulation;
+    // The congratulation window for an unlocked cell; the last argument runs once it has closed.
+    static inline std::function<void(RoomMoveType, int, std::function<void()>)> openCongratulation;
     // Closes the room (it is saved as it goes) and opens the dress screen. Without a dress screen
     // installed the room stays open: closing it would leave the player on an empty screen.
     static bool LeaveForDressScreen(DressOpenType type, int saveId);
@@ -59,6 +60,8 @@ public:
     engine::Weak<engine::Node> MusicDis;
     engine::Weak<engine::CanvasGroup> UI;
     engine::Weak<engine::CanvasGroup> DeleteCanvas;
+    // The question before a character's file is deleted from its card.
+    engine::Weak<engine::CanvasGroup> DeleteRoleCanvas;
     engine::Weak<engine::Image> Flex1;
     engine::Weak<engine::Image> Flex2;
     bool flexState = false;
@@ -78,6 +81,8 @@ public:
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";
+    // "Delete “{0}”? …", {0} the character's name.
+    static constexpr int kDeleteCharacterText = 10068;
     // Where an unreadable room file is kept before the first save over it.
     static constexpr const char* kUnreadableCopy = "/RoomSave_0.unreadable";
     static constexpr engine::Vec2 kBgSize{1080, 1920};
@@ -97,6 +102,11 @@ public:
     // A saved character as a room object (not yet placed: callers set its position).
     engine::Node* PlaceCharacter(const LocalRoleData& record);
     void DeleteAll();
+    // Asks before the character of `cell` is deleted, naming it; "Delete" deletes it, anything else
+    // keeps it.
+    void AskDeleteCharacter(const std::shared_ptr<RoomGridBodyItem>& cell);
+    void AnswerDeleteCharacter(bool remove);
+    bool AskingDeleteCharacter() const;
     void Flex();
     void ScreenInit();
     void OpenScreen();
@@ -118,6 +128,8 @@ public:
     void OnInit() override;
     void Inited() override;
     void Update() override;
+    // Opened from the start screen ("My room"), the room takes its place.
+    void OnShowed() override;
     void OnApplicationFocus(bool hasFocus) override;
     void Destroy(PanelBase* panel, const std::string& name) override;
     void OnDestroy() override;
@@ -126,6 +138,7 @@ private:
     void Wire(const char* path, std::function<void()> call);
     void LoadRoom();
     int bGID = 0;
+    std::weak_ptr<RoomGridBodyItem> deleting_;
     engine::Weak<engine::Image> bgImage;
     // The room as last read or written: a save that would write the same bytes is skipped.
     std::optional<LocalRoomData> lastSaved_;
