@@ -17,6 +17,7 @@
 #include "dress/StarterLook.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/Format.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
@@ -129,9 +130,9 @@ void DressPanel::Inited() {
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Lock"), on(&DressPanel::ToggleLock));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Undo"), on(&DressPanel::Undo));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Redo"), on(&DressPanel::Redo));
-    // A tap anywhere on the hint puts it away, as its button does.
-    ButtonAt(root, "UI/FirstHint/Dim")->onClick.AddListener(this, on(&DressPanel::DismissFirstHint));
-    OnClickEventForButton(ButtonAt(root, "UI/FirstHint/OK"), on(&DressPanel::DismissFirstHint));
+    OnClickEventForButton(ButtonAt(root, "UI/FirstHint/OK"), [self] {
+        if (DressPanel* p = self.Get()) p->DismissFirstHint(true);
+    });
 
     BuildPages();
     // The character goes under "Player"; creating it creates the composer.
@@ -313,6 +314,14 @@ void DressPanel::FitCharacter() {
 void DressPanel::Update() {
     FitCharacter();
     WatchTabRow();
+    // The hint does not stand in the way: the first touch anywhere puts it away and still does
+    // what it touched (a tab opens, as the hint asks).
+    // A touch on its own button puts it away with a glide of the tab row; any other leaves the row
+    // still under the player's finger.
+    if (engine::Engine* eng = engine::Engine::Current(); FirstHintShown() && eng->PointerDownThisFrame()) {
+        engine::Node* ok = panelTransform->Find("UI/FirstHint/OK");
+        if (!ok || eng->Events().Pressed() != ok) DismissFirstHint(false);
+    }
     if (settle_ < 0 || applying_) return;
     if (settle_ > 0) {
         --settle_;
@@ -470,25 +479,25 @@ bool DressPanel::FirstHintShown() const {
     return group && group->blocksRaycasts();
 }
 
-void DressPanel::DismissFirstHint() {
+void DressPanel::DismissFirstHint(bool peek) {
     if (!FirstHintShown()) return;
     Helper::SetActive(FirstHintCanvas.Get(), false);
     CommonData::Instance().GameData().MarkHintSeen(ConstClass::HintFirstRun);
     // The row glides along and back once, so the player sees that it holds more than fits.
     engine::Node* content = HorizontalParent.Get();
-    if (!content || CommonData::Instance().GameData().SeenHint(ConstClass::HintTabScroll)) return;
+    if (!peek || !content || CommonData::Instance().GameData().SeenHint(ConstClass::HintTabScroll)) return;
     const engine::Vec2 rest = content->anchoredPosition();
     peeking_ = true;
     engine::Weak<DressPanel> self = this;
-    auto peek = engine::Tweens::MakeSequence();
-    peek->Append(engine::Tweens::AnchorMove(content, {rest.x - kPeekDistance, rest.y}, 0.7f));
-    peek->AppendInterval(0.25f);
-    peek->Append(engine::Tweens::AnchorMove(content, rest, 0.6f));
-    peek->AppendCallback([self] {
+    auto glide = engine::Tweens::MakeSequence();
+    glide->Append(engine::Tweens::AnchorMove(content, {rest.x - kPeekDistance, rest.y}, 0.7f));
+    glide->AppendInterval(0.25f);
+    glide->Append(engine::Tweens::AnchorMove(content, rest, 0.6f));
+    glide->AppendCallback([self] {
         if (DressPanel* p = self.Get()) p->peeking_ = false;
     });
-    peek->SetTarget(content);
-    peek->SetLink(this);
+    glide->SetTarget(content);
+    glide->SetLink(this);
 }
 
 void DressPanel::StartScrollHint() {

@@ -42,7 +42,7 @@ public:
     engine::Weak<engine::CanvasGroup> SaveTipCanvas;
     engine::Weak<engine::CanvasGroup> DeleteCanvas;
     // The first-run hint: what the tabs are for and where Save is; shown until the player has
-    // seen it once.
+    // seen it once. It catches no touch but its button's: the first touch anywhere puts it away.
     engine::Weak<engine::CanvasGroup> FirstHintCanvas;
     bool isAdd = false;
 
@@ -79,8 +79,9 @@ public:
     // Something the player did may have changed the outfit: it is recorded for undo once the
     // selection rules have settled.
     void NoteChange();
-    // Hides the first-run hint for good; the tab row then peeks along once to show it scrolls.
-    void DismissFirstHint();
+    // Hides the first-run hint for good; with `peek` the tab row then glides along and back once
+    // to show that it scrolls.
+    void DismissFirstHint(bool peek);
     bool FirstHintShown() const;
     // Puts the unlocked item `id` on through the ordinary click, once whatever is playing (undo,
     // redo, randomize) has finished; nothing when it is worn already or still locked.

@@ -176,8 +176,17 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
                                }() +
                                "type Mimi 小美\n"
                                "key Return\n"
+                               // The card's delete asks first, naming the character: kept once, deleted then.
                                "tap RoomGridBodyItem_2/Delete\n"
-                               "wait-frames 2\n"
+                               "wait-frames 20\n"
+                               "dump-tree " + (dir / "asked.json").string() + "\n"
+                               "tap DeleteRoleTip/bg/No\n"
+                               "wait-frames 20\n"
+                               "dump-tree " + (dir / "kept.json").string() + "\n"
+                               "tap RoomGridBodyItem_2/Delete\n"
+                               "wait-frames 20\n"
+                               "tap DeleteRoleTip/bg/Yes\n"
+                               "wait-frames 20\n"
                                "dump-tree " + (dir / "edited.json").string() + "\n"
                                "focus lost\n"
                                "quit\n";
@@ -195,6 +204,16 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ((*first1)["position"][1].get<float>(), -270);
     EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
 
+    const auto asked = ReadJson(dir / "asked.json");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 1.0);
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"], "Delete “Cutie 2”? This can't be undone.");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Yes/Text"))["text"], "Delete");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/No/Text"))["text"], "Keep");
+    const auto kept = ReadJson(dir / "kept.json");
+    EXPECT_EQ((*FindInTree(kept, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 0.0);
+    EXPECT_EQ(ChildNames(FindInTree(kept, kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
+        << "\"Keep\" keeps the character";
     const auto edited = ReadJson(dir / "edited.json");
     EXPECT_EQ(ChildNames(FindInTree(edited, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"));
@@ -304,14 +323,16 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     EXPECT_TRUE((*FindInTree(window, cell + "/ads"))["active"].get<bool>());
     EXPECT_EQ(ChildNames(FindInTree(window, kRoom + "Content")), std::vector<std::string>{});
 
-    // Paid out: the congratulation shows the same item, the badge is gone, still nothing placed.
+    // Paid out: the congratulation shows the same item, the badge is gone, nothing placed yet;
+    // once the congratulation is closed the bubble is in the room, and a tap places another.
     const auto congrats = ReadJson(dir / "congrats.json");
     EXPECT_EQ((*FindInTree(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item"))["sprite"], thumb);
+    EXPECT_EQ(ChildNames(FindInTree(congrats, kRoom + "Content")), std::vector<std::string>{});
     const auto rewarded = ReadJson(dir / "rewarded.json");
     EXPECT_FALSE((*FindInTree(rewarded, cell + "/ads"))["active"].get<bool>());
-    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")), std::vector<std::string>{});
+    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")), std::vector<std::string>{"RoomChatItem_40007"});
     EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "placed.json"), kRoom + "Content")),
-              std::vector<std::string>{"RoomChatItem_40007"});
+              (std::vector<std::string>{"RoomChatItem_40007", "RoomChatItem_40007"}));
     EXPECT_EQ(Events(dir / "data", "RewardItem", "\"Room\""), 1);
 
     // The next start keeps it unlocked; its neighbour is still locked.
