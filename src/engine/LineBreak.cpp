@@ -105,6 +105,8 @@ std::vector<bool> BuiltinRules(std::u32string_view text) {
             out[i] = true;
             continue;
         }
+        // Never before a hard line break: the break is the one after it (UAX #14's rule 6).
+        if (text[i + 1] == U'\n' || text[i + 1] == U'\r') continue;
         const Lb next = cls[i + 1];
         if (next == Lb::Space || next == Lb::Glue || next == Lb::Mark || next == Lb::Close ||
             next == Lb::NonStarter || next == Lb::ZeroWidth)

@@ -142,8 +142,8 @@ quit
     // The dress screen: a starter look on the default body, the hint over it, pointing at the tabs and Save.
     const auto hint = ReadJson(dir / "hint.json");
     EXPECT_TRUE(Shown(hint, kPanel + "UI/FirstHint"));
-    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Tabs/Text")["text"], "Tap a tab to choose what to wear. Swipe the row for more!");
-    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Save/Text")["text"], "All done? Save your character here.");
+    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Tabs/Text")["text"], "Tap a tab to choose what to wear.\nSwipe the row for more!");
+    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Save/Text")["text"], "All done?\nTap here to save!");
     const auto tabsArrow = Box(hint, kPanel + "UI/FirstHint/Tabs/Arrow"), tab1 = Box(hint, kTabs + "Tab1");
     EXPECT_NEAR(tabsArrow[3], tab1[1], 40) << "the arrow's tip meets the tab row";
     const auto saveArrow = Box(hint, kPanel + "UI/FirstHint/Save/Arrow"), save = Box(hint, kPanel + "UI/Save");

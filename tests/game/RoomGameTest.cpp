@@ -206,7 +206,7 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 
     const auto asked = ReadJson(dir / "asked.json");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 1.0);
-    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"], "Delete “Cutie 2”? This can't be undone.");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"], "Delete “Cutie 2”?\nThis can't be undone.");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Yes/Text"))["text"], "Delete");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/No/Text"))["text"], "Keep");
     const auto kept = ReadJson(dir / "kept.json");
