@@ -315,9 +315,8 @@ void DressPanel::Update() {
     FitCharacter();
     WatchTabRow();
     // The hint does not stand in the way: the first touch anywhere puts it away and still does
-    // what it touched (a tab opens, as the hint asks).
-    // A touch on its own button puts it away with a glide of the tab row; any other leaves the row
-    // still under the player's finger.
+    // what it touched (a tab opens, as the hint asks). Its own button puts it away with a glide of
+    // the tab row; any other touch leaves the row still under the player's finger.
     if (engine::Engine* eng = engine::Engine::Current(); FirstHintShown() && eng->PointerDownThisFrame()) {
         engine::Node* ok = panelTransform->Find("UI/FirstHint/OK");
         if (!ok || eng->Events().Pressed() != ok) DismissFirstHint(false);
