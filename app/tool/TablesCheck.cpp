@@ -36,7 +36,8 @@ public:
         Load("Table/deploy_book", [&] { tm.LoadTable("Table/deploy_book", data.BookTable); });
         Load("Table/default_language", [&] { tm.LoadTable("Table/default_language", data.LanguageTable); });
         Load("Table/deploy_room", [&] { tm.LoadTable("Table/deploy_room", room_); });
-        Load(CommonData::kStarterLookTable, [&] { tm.LoadTable(CommonData::kStarterLookTable, data.StarterLook); });
+        Load(CommonData::kStarterLookTable,
+             [&] { tm.LoadTable(CommonData::kStarterLookTable, data.StarterLook); });
 
         Globals(data);
         Categories("Table/filepath", data.DressPath);
@@ -229,19 +230,25 @@ private:
                 if (takeOff.count(item)) Add(T, row, "item " + std::to_string(item) + " is a take-off row");
                 if (r.isUnlock) Add(T, row, "item " + std::to_string(item) + " is behind an advert");
                 if (r.BigEquipTypeID == BigEquipType::Body)
-                    Add(T, row, "item " + std::to_string(item) + " is a body: new characters wear DefaultBodyID");
+                    Add(T, row,
+                        "item " + std::to_string(item) + " is a body: new characters wear DefaultBodyID");
                 if (auto [at, fresh] = slots.emplace(r.SmallEquipType, item); !fresh)
-                    Add(T, row, "items " + std::to_string(at->second) + " and " + std::to_string(item) +
-                                    " share slot " + std::to_string(r.SmallEquipType));
+                    Add(T, row,
+                        "items " + std::to_string(at->second) + " and " + std::to_string(item) +
+                            " share slot " + std::to_string(r.SmallEquipType));
                 worn.insert(r.BigEquipTypeID);
             }
-            for (auto [category, name] : {std::pair{BigEquipType::FrontHair, "front hair"}, {BigEquipType::Eye, "eyes"},
-                                          {BigEquipType::Brow, "brows"}, {BigEquipType::Mouth, "mouth"}})
+            for (auto [category, name] : {std::pair{BigEquipType::FrontHair, "front hair"},
+                                          {BigEquipType::Eye, "eyes"},
+                                          {BigEquipType::Brow, "brows"},
+                                          {BigEquipType::Mouth, "mouth"}})
                 if (!worn.count(category)) Add(T, row, std::string("no ") + name);
             if (look.colorId != 0) {
                 auto colour = data.BodyColor.find(look.colorId);
                 if (colour == data.BodyColor.end() || colour->second.type != 0)
-                    Add(T, row, "colorId " + std::to_string(look.colorId) + " is no hair swatch of Table/total_color");
+                    Add(T, row,
+                        "colorId " + std::to_string(look.colorId) +
+                            " is no hair swatch of Table/total_color");
             }
         }
     }
@@ -269,7 +276,8 @@ private:
             std::map<int, LanguageJsonObject> texts;
             Load(path, [&] { TableManager::Instance().LoadTable(path, texts); });
             std::set<int> ids(LanguageManager::kGameTextIds.begin(), LanguageManager::kGameTextIds.end());
-            for (const auto& [category, path] : data.DressPath) ids.insert(LanguageManager::kCategoryNameBase + category);
+            for (const auto& [category, path] : data.DressPath)
+                ids.insert(LanguageManager::kCategoryNameBase + category);
             for (int id : ids) {
                 auto text = texts.find(id);
                 if (text == texts.end() || text->second.text.empty()) {
@@ -279,8 +287,10 @@ private:
                 auto en = english.find(id);
                 if (en == english.end()) continue;
                 for (const char* slot : {"{0}", "{1}", "{2}"})
-                    if ((en->second.text.find(slot) == std::string::npos) != (text->second.text.find(slot) == std::string::npos))
-                        Add(path, std::to_string(id), std::string("placeholder ") + slot + " differs from English");
+                    if ((en->second.text.find(slot) == std::string::npos) !=
+                        (text->second.text.find(slot) == std::string::npos))
+                        Add(path, std::to_string(id),
+                            std::string("placeholder ") + slot + " differs from English");
             }
         }
     }

@@ -38,7 +38,8 @@ void AdsCongratulaPanel::OnShow(const std::vector<std::any>& para) {
     if (engine::Image* picture = showImage.Get())
         picture->SetSprite(RewardArgs::Thumbnail(para.at(0), para.at(1), para.at(2)));
     if (para.size() > 3)
-        if (const auto* then = std::any_cast<std::function<void()>>(&para[3]); then && *then) afterClose_.push_back(*then);
+        if (const auto* then = std::any_cast<std::function<void()>>(&para[3]); then && *then)
+            afterClose_.push_back(*then);
 }
 
 void AdsCongratulaPanel::OnClosed() {

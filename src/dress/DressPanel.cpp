@@ -62,7 +62,9 @@ bool Wearable(int id) {
     return it != cells.end() && it->second && !it->second->isAdsItem;
 }
 
-int Roll(int n) { return engine::Random::Range(0, n); }
+int Roll(int n) {
+    return engine::Random::Range(0, n);
+}
 }  // namespace
 
 void DressPanel::OnInit() {
@@ -247,7 +249,8 @@ void DressPanel::PutOnStarterLook() {
     if (const StarterLookJsonObject* look = StarterLook::Pick(Wearable, Roll))
         StarterLook::PutOn(*look);
     else
-        engine::Log::Warning("dress screen: no starter look can be worn; the new character starts in the body only");
+        engine::Log::Warning(
+            "dress screen: no starter look can be worn; the new character starts in the body only");
 }
 
 void DressPanel::OnShowed() { PanelController::Instance().Close("StartPanel"); }
@@ -525,7 +528,9 @@ void DressPanel::WatchTabRow() {
     CommonData::Instance().GameData().MarkHintSeen(ConstClass::HintTabScroll);
 }
 
-void DressPanel::WearUnlocked(int id) { (void)StartRoutine(WearWhenFree(id), "DressPanel.WearUnlocked"); }
+void DressPanel::WearUnlocked(int id) {
+    (void)StartRoutine(WearWhenFree(id), "DressPanel.WearUnlocked");
+}
 
 engine::Routine DressPanel::WearWhenFree(int id) {
     // Undo, redo and randomize play their own clicks; this one waits its turn.

@@ -11,8 +11,10 @@ bool OutfitRandomizer::AlwaysWorn(BigEquipType category) {
         case BigEquipType::FrontHair:
         case BigEquipType::Eye:
         case BigEquipType::Brow:
-        case BigEquipType::Mouth: return true;
-        default: return false;
+        case BigEquipType::Mouth:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -183,7 +183,8 @@ void RoomGridBodyItem::AskDelete() {
         return;
     }
     // A card is only ever on the room screen; without one there is no one to ask.
-    engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) + ": no room screen to ask; nothing deleted");
+    engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+                         ": no room screen to ask; nothing deleted");
 }
 
 std::string RoomGridBodyItem::ShownName() const {

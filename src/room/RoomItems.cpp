@@ -110,7 +110,8 @@ void RoomGridItem::CallBack() {
     std::weak_ptr<RoomGridItem> self = weak_from_this();
     if (RoomPanel::openCongratulation)
         RoomPanel::openCongratulation(m_table.categoryId, m_table.ID, [self] {
-            if (auto cell = self.lock(); cell && RoomPanel::_instance && !cell->isAdsItem) cell->OnClickItem();
+            if (auto cell = self.lock(); cell && RoomPanel::_instance && !cell->isAdsItem)
+                cell->OnClickItem();
         });
     StoreUnlock(m_table.ID);
 }

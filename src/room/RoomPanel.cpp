@@ -218,7 +218,9 @@ void RoomPanel::Update() {
     if (engine::Image* img = BgImage()) Helper::Envelope(img->node(), kBgSize);
 }
 
-void RoomPanel::OnShowed() { PanelController::Instance().Close("StartPanel"); }
+void RoomPanel::OnShowed() {
+    PanelController::Instance().Close("StartPanel");
+}
 
 void RoomPanel::SetDeleteIcon(bool state) {
     if (engine::Node* n = DeleteIcon.Get()) n->SetActive(state);

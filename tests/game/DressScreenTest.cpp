@@ -83,7 +83,8 @@ std::set<int> SuitItems(int id) {
 // The starter looks of the built table, each as its set of items.
 std::vector<std::set<int>> StarterLooks() {
     std::vector<std::set<int>> looks;
-    for (const auto& row : ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "starter_look.json"))
+    for (const auto& row :
+         ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "starter_look.json"))
         looks.push_back(row["group"]["suitId"].get<std::set<int>>());
     return looks;
 }
@@ -516,10 +517,12 @@ quit
                 EXPECT_EQ(Selected(start, category), Selected(before, category)) << category;
             }
         }
-        EXPECT_EQ(Selected(start, 4), Selected(ReadJson(dir / "opened.json"), 4)) << "the starter look's eyes";
+        EXPECT_EQ(Selected(start, 4), Selected(ReadJson(dir / "opened.json"), 4))
+            << "the starter look's eyes";
         EXPECT_TRUE(changed) << "randomize changed something, seed " << seed;
         // Hair and a face always: the front hair, brows and mouth are never left bare.
-        for (int category : {2, 5, 6}) EXPECT_EQ(Selected(random, category).count(category * 1000), 0u) << category;
+        for (int category : {2, 5, 6})
+            EXPECT_EQ(Selected(random, category).count(category * 1000), 0u) << category;
     }
 }
 
@@ -533,9 +536,11 @@ TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeep
     const Case cases[] = {
         {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", true, false},
         // Undo brings back the colour the starter look came with.
-        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n", true, true},
+        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n",
+         true, true},
         {"undo twice, redo twice",
-         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap UI/Extras/Redo\nwait-frames 60\n"
+         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap "
+         "UI/Extras/Redo\nwait-frames 60\n"
          "tap UI/Extras/Redo\nwait-frames 150\n",
          false, false},
     };

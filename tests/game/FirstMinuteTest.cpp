@@ -47,7 +47,8 @@ std::vector<int> Worn(const nlohmann::json& tree) {
     std::vector<int> ids;
     for (const auto& holder : At(tree, kPanel + "Player/Role")["children"])
         for (const auto& layer : holder["children"])
-            if (layer.value("active", true) && layer.contains("sprite")) ids.push_back(std::stoi(layer["sprite"].get<std::string>()));
+            if (layer.value("active", true) && layer.contains("sprite"))
+                ids.push_back(std::stoi(layer["sprite"].get<std::string>()));
     return ids;
 }
 
@@ -64,7 +65,8 @@ bool Shown(const nlohmann::json& tree, const std::string& path) {
 std::vector<std::string> CharacterFiles(const fs::path& data) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(data / "BodyDir", ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(data / "BodyDir", ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -133,7 +135,8 @@ wait-panel RoomPanel
 wait-frames 20
 dump-tree @/left.json
 quit
-)"), "--seed 5");
+)"),
+                                  "--seed 5");
     ASSERT_EQ(first.exitCode, 0) << first.output;
 
     // A new player's start screen offers only Start.
@@ -142,12 +145,15 @@ quit
     // The dress screen: a starter look on the default body, the hint over it, pointing at the tabs and Save.
     const auto hint = ReadJson(dir / "hint.json");
     EXPECT_TRUE(Shown(hint, kPanel + "UI/FirstHint"));
-    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Tabs/Text")["text"], "Tap a tab to choose what to wear.\nSwipe the row for more!");
+    EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Tabs/Text")["text"],
+              "Tap a tab to choose what to wear.\nSwipe the row for more!");
     EXPECT_EQ(At(hint, kPanel + "UI/FirstHint/Save/Text")["text"], "All done?\nTap here to save!");
     const auto tabsArrow = Box(hint, kPanel + "UI/FirstHint/Tabs/Arrow"), tab1 = Box(hint, kTabs + "Tab1");
     EXPECT_NEAR(tabsArrow[3], tab1[1], 40) << "the arrow's tip meets the tab row";
-    const auto saveArrow = Box(hint, kPanel + "UI/FirstHint/Save/Arrow"), save = Box(hint, kPanel + "UI/Save");
-    EXPECT_NEAR((saveArrow[0] + saveArrow[2]) / 2, (save[0] + save[2]) / 2, 8) << "the arrow stands under Save";
+    const auto saveArrow = Box(hint, kPanel + "UI/FirstHint/Save/Arrow"),
+               save = Box(hint, kPanel + "UI/Save");
+    EXPECT_NEAR((saveArrow[0] + saveArrow[2]) / 2, (save[0] + save[2]) / 2, 8)
+        << "the arrow stands under Save";
     EXPECT_NEAR(saveArrow[1], save[3], 40);
 
     const auto dressed = ReadJson(dir / "dressed.json");
@@ -156,7 +162,8 @@ quit
     const auto* look = StarterLook(worn);
     ASSERT_TRUE(look) << "the character wears a whole starter look";
     for (int category : {2, 4, 5, 6})
-        EXPECT_EQ(std::count_if(worn.begin(), worn.end(), [&](int id) { return id / 1000 == category; }), 1) << category;
+        EXPECT_EQ(std::count_if(worn.begin(), worn.end(), [&](int id) { return id / 1000 == category; }), 1)
+            << category;
     EXPECT_EQ(std::count(worn.begin(), worn.end(), 1002), 1) << "on the default body";
     {
         // Hair shows in the picture: the look's hair colour covers a good part of the head.
@@ -164,7 +171,8 @@ quit
         for (const auto& c : ReadJson(fs::path(WARDROBE_BUILT_RES) / "Table" / "total_color.json"))
             if (c["ID"] == (*look)["colorId"]) label = c["colorLabel"];
         ASSERT_EQ(label.size(), 6u);
-        const int r = std::stoi(label.substr(0, 2), nullptr, 16), g = std::stoi(label.substr(2, 2), nullptr, 16),
+        const int r = std::stoi(label.substr(0, 2), nullptr, 16),
+                  g = std::stoi(label.substr(2, 2), nullptr, 16),
                   b = std::stoi(label.substr(4, 2), nullptr, 16);
         Png shot(dir / "dressed.png");
         ASSERT_TRUE(shot.ok());
@@ -231,9 +239,11 @@ wait-panel RoomPanel
 wait-frames 20
 dump-tree @/saved.json
 quit
-)"), "--seed 6 --no-java");
+)"),
+                                   "--seed 6 --no-java");
     ASSERT_EQ(second.exitCode, 0) << second.output;
-    EXPECT_FALSE(At(ReadJson(dir / "start2.json"), kStart + "MyRoom")["active"].get<bool>()) << "nothing to go home to yet";
+    EXPECT_FALSE(At(ReadJson(dir / "start2.json"), kStart + "MyRoom")["active"].get<bool>())
+        << "nothing to go home to yet";
     const auto again = ReadJson(dir / "again.json");
     EXPECT_FALSE(Shown(again, kPanel + "UI/FirstHint")) << "the hint shows once";
     EXPECT_FALSE(At(again, kPanel + "UI/Scroll/ScrollHint")["active"].get<bool>());
@@ -267,7 +277,8 @@ wait-panel RoomPanel
 wait-frames 20
 dump-tree @/back.json
 quit
-)"), "--no-java");
+)"),
+                                  "--no-java");
     ASSERT_EQ(third.exitCode, 0) << third.output;
     const auto start3 = ReadJson(dir / "start3.json");
     EXPECT_TRUE(At(start3, kStart + "MyRoom")["active"].get<bool>());
@@ -275,8 +286,10 @@ quit
     const auto startBox = Box(start3, kStart + "Start"), roomBox = Box(start3, kStart + "MyRoom");
     EXPECT_LT(startBox[3], roomBox[1]) << "the two buttons do not overlap";
     const auto home = ReadJson(dir / "home.json");
-    EXPECT_EQ(FindInTree(home, "CanvasRoot/Canvas/StartPanel"), nullptr) << "the room took the start screen's place";
-    EXPECT_EQ(FindInTree(home, "CanvasRoot/Canvas/DressPanel"), nullptr) << "no new blank character on the way";
+    EXPECT_EQ(FindInTree(home, "CanvasRoot/Canvas/StartPanel"), nullptr)
+        << "the room took the start screen's place";
+    EXPECT_EQ(FindInTree(home, "CanvasRoot/Canvas/DressPanel"), nullptr)
+        << "no new blank character on the way";
     EXPECT_NE(FindNamed(home, "RoomGridBodyItem_1"), nullptr) << "the character is listed in the room";
     const auto placed = ChildNames(At(ReadJson(dir / "placed.json"), kRoom + "Content"));
     EXPECT_EQ(placed, std::vector<std::string>{"RoomRole_1"});

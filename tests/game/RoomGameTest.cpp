@@ -166,8 +166,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     // room; then a rename and a delete.
     const std::string toRoom = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
                                "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n";
-    const std::string second = toRoom +
-                               "dump-tree " + (dir / "reopened.json").string() + "\n"
+    const std::string second = toRoom + "dump-tree " + (dir / "reopened.json").string() +
+                               "\n"
                                "tap RoomGridBodyItem_1/InputField\n" +
                                [] {
                                    std::string keys;
@@ -179,15 +179,21 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
                                // The card's delete asks first, naming the character: kept once, deleted then.
                                "tap RoomGridBodyItem_2/Delete\n"
                                "wait-frames 20\n"
-                               "dump-tree " + (dir / "asked.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "asked.json").string() +
+                               "\n"
                                "tap DeleteRoleTip/bg/No\n"
                                "wait-frames 20\n"
-                               "dump-tree " + (dir / "kept.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "kept.json").string() +
+                               "\n"
                                "tap RoomGridBodyItem_2/Delete\n"
                                "wait-frames 20\n"
                                "tap DeleteRoleTip/bg/Yes\n"
                                "wait-frames 20\n"
-                               "dump-tree " + (dir / "edited.json").string() + "\n"
+                               "dump-tree " +
+                               (dir / "edited.json").string() +
+                               "\n"
                                "focus lost\n"
                                "quit\n";
     run = RunGame(dir, second, opts);
@@ -206,7 +212,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 
     const auto asked = ReadJson(dir / "asked.json");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 1.0);
-    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"], "Delete “Cutie 2”?\nThis can't be undone.");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"],
+              "Delete “Cutie 2”?\nThis can't be undone.");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Yes/Text"))["text"], "Delete");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/No/Text"))["text"], "Keep");
     const auto kept = ReadJson(dir / "kept.json");
@@ -330,7 +337,8 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     EXPECT_EQ(ChildNames(FindInTree(congrats, kRoom + "Content")), std::vector<std::string>{});
     const auto rewarded = ReadJson(dir / "rewarded.json");
     EXPECT_FALSE((*FindInTree(rewarded, cell + "/ads"))["active"].get<bool>());
-    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")), std::vector<std::string>{"RoomChatItem_40007"});
+    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")),
+              std::vector<std::string>{"RoomChatItem_40007"});
     EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "placed.json"), kRoom + "Content")),
               (std::vector<std::string>{"RoomChatItem_40007", "RoomChatItem_40007"}));
     EXPECT_EQ(Events(dir / "data", "RewardItem", "\"Room\""), 1);

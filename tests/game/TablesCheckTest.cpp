@@ -85,7 +85,8 @@ TEST(TablesCheckTest, StarterLooksAndTextsThatWouldFailAPlayerAreReported) {
          "Table/starter_look\t1\titem 1001 is a body"},
         {"not-a-swatch", "starter_look.json", "\"colorId\":103", "\"colorId\":2",
          "Table/starter_look\t1\tcolorId 2 is no hair swatch of Table/total_color"},
-        {"missing-text", "language_ja.json", "{\"ID\":10061,", "{\"ID\":10961,", "Table/language_ja\t10061\tno text"},
+        {"missing-text", "language_ja.json", "{\"ID\":10061,", "{\"ID\":10961,",
+         "Table/language_ja\t10061\tno text"},
         {"lost-placeholder", "language_fr.json", "Verrouiller : {0}", "Verrouiller",
          "Table/language_fr\t10063\tplaceholder {0} differs from English"},
     };

@@ -42,7 +42,9 @@ TEST_F(StarterAndRandom, APickIsOneOfTheWearableLooksAndGoesOnAsOrdinarySelectio
     looks[1] = Look(1, {2001, 3001, 4001, 5001, 6001}, 105);
     looks[2] = Look(2, {2002, 4002, 5002, 6002}, 0);
     looks[3] = Look(3, {2001, 4001, 5001, 6001, 9999}, 0);  // names an item that is gone
-    auto wearable = [](int id) { return CommonData::Instance().DressTableData().count(id) > 0 && id != 6002; };
+    auto wearable = [](int id) {
+        return CommonData::Instance().DressTableData().count(id) > 0 && id != 6002;
+    };
     std::mt19937 rng(3);
     auto roll = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     for (int i = 0; i < 50; ++i) {
