@@ -1,10 +1,14 @@
 #include "data/GameData.h"
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
-#include "data/ConstClass.h"
-#include "data/PrefsData.h"
 #include "core/EventCenter.h"
+#include "data/ConstClass.h"
+#include "data/LocalDataManager.h"
+#include "data/PrefsData.h"
 
 namespace {
 PrefsData& Prefs() {
@@ -23,6 +27,18 @@ int GameData::BodySaveSum() {
 void GameData::SetBodySaveSum(int value) {
     bodySaveSum = value;
     Prefs().SetInt(ConstClass::BodySaveSum, bodySaveSum);
+}
+
+int GameData::NewCharacterNumber() {
+    // Above the stored counter and above every character file present: a store that was lost,
+    // reset or damaged (and moved aside) must not hand out a number a file already carries.
+    int highest =
+        std::max(Prefs().GetInt(ConstClass::BodySaveSum, 0), LocalDataManager::HighestCharacterNumber());
+    if (bodySaveSum != -1) highest = std::max(highest, bodySaveSum);
+    if (highest == std::numeric_limits<int>::max())
+        throw std::runtime_error("no character number is left above " + std::to_string(highest));
+    SetBodySaveSum(highest + 1);
+    return highest + 1;
 }
 
 int GameData::RoomPos() {
@@ -52,6 +68,9 @@ std::vector<int> GameData::GetDressItem() {
     return Prefs().GetIntList(ConstClass::DressItem);
 }
 void GameData::SetDressItem(int addValue) {
+    // An item is unlocked once: a second reward for it (another video, a late one) adds nothing.
+    const std::vector<int> have = GetDressItem();
+    if (std::find(have.begin(), have.end(), addValue) != have.end()) return;
     Prefs().SetList(ConstClass::DressItem, addValue);
 }
 
@@ -59,6 +78,8 @@ std::vector<int> GameData::GetRoomItem() {
     return Prefs().GetIntList(ConstClass::RoomItem);
 }
 void GameData::SetRoomItem(int addValue) {
+    const std::vector<int> have = GetRoomItem();
+    if (std::find(have.begin(), have.end(), addValue) != have.end()) return;
     Prefs().SetList(ConstClass::RoomItem, addValue);
 }
 

@@ -8,6 +8,10 @@ class GameData {
 public:
     int BodySaveSum();
     void SetBodySaveSum(int value);
+    // The number for a new character, taken for good: one above both "BodySaveSum" and every
+    // character file present, with the counter brought up to it. Numbers only grow; one that
+    // ends up unused (a failed save) is skipped, never handed out again.
+    int NewCharacterNumber();
 
     int RoomPos();
     // Values of 300 and above start again at 0.

@@ -108,13 +108,7 @@ void DressPanel::Inited() {
     OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/Close"), [self] {
         if (DressPanel* p = self.Get()) p->SaveTip(false);
     });
-    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), [self] {
-        DressPanel* p = self.Get();
-        if (!p || p->applying_) return;
-        DressItemMgr::Instance().ClearAll(false);
-        p->NoteChange();
-        p->Delete(false);
-    });
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), on(&DressPanel::DeleteAll));
     auto hideDelete = [self] {
         if (DressPanel* p = self.Get()) p->Delete(false);
     };
@@ -177,7 +171,8 @@ void DressPanel::BuildPages() {
         data.DressHorizontal()[category] = std::make_shared<DressHorizontalItem>(tab, category);
     }
     auto& pages = data.DressVerticalGroup();
-    for (const auto& [id, row] : common.DressTableData()) {
+    for (int id : InTableOrder(common.DressTableData(), common.DressTableOrder)) {
+        const DressJsonObject& row = common.DressTableData().at(id);
         auto page = pages.find(row.BigEquipTypeID);
         if (page == pages.end() || !page->second)
             throw std::out_of_range("dress row " + std::to_string(id) + " has a category without a page");
@@ -200,25 +195,31 @@ void DressPanel::InitText() {
     };
     // The prompt's buttons say what they do: "Don't save" leaves the character behind.
     set("UI/SaveTip/bg/Text", 10023);
-    set("UI/SaveTip/bg/No/Text", 10061);
-    set("UI/SaveTip/bg/Yes/Text", 10060);
+    set("UI/SaveTip/bg/No/Text", 10201);
+    set("UI/SaveTip/bg/Yes/Text", 10200);
     set("UI/DeleteTip/bg/Text", 10024);
     set("UI/DeleteTip/bg/No/Text", 10019);
     set("UI/DeleteTip/bg/Yes/Text", 10018);
-    set("UI/FirstHint/Tabs/Text", 10065);
-    set("UI/FirstHint/Save/Text", 10066);
-    set("UI/FirstHint/OK/Text", 10067);
+    set("UI/FirstHint/Tabs/Text", 10205);
+    set("UI/FirstHint/Save/Text", 10206);
+    set("UI/FirstHint/OK/Text", 10207);
+}
+
+void DressPanel::ClickOpeningCells(DressOpenType mode) {
+    auto& common = CommonData::Instance();
+    for (const auto& [key, path] : common.DressPath)
+        if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+    if (mode == DressOpenType::Create || mode == DressOpenType::Suit)
+        Click(common.GetGlobalInt("DefaultBodyID"));
 }
 
 void DressPanel::OnShow(const std::vector<std::any>& para) {
     auto& common = CommonData::Instance();
-    for (const auto& [key, path] : common.DressPath)
-        if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
     const DressOpenType mode = ModeOf(para.at(0));
+    ClickOpeningCells(mode);
     switch (mode) {
         case DressOpenType::Create:
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             PutOnStarterLook();
             break;
         case DressOpenType::Edit: {
@@ -232,7 +233,6 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
         case DressOpenType::Suit: {
             const int book = IntOf(para.at(1));
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             if (DressRole::_instance) DressRole::_instance->CreateByBook(book);
             break;
         }
@@ -266,16 +266,15 @@ void DressPanel::Save() {
     const int previousSaveID = common.currentSaveID;
     if (isAdd) {
         isAdd = false;
-        progress.SetBodySaveSum(progress.BodySaveSum() + 1);
-        common.currentSaveID = progress.BodySaveSum();
+        common.currentSaveID = progress.NewCharacterNumber();
     }
     if (DressRole::_instance && !DressRole::_instance->SaveRole()) {
         // Closing now would throw the character away without a word: the player stays with it, is
-        // told, and may try again. A new character gives its number back, as no file carries it.
+        // told, and may try again. The number stays used: a failed save may still have left its
+        // file, and the next try takes a fresh one.
         engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
         if (wasAdd) {
             isAdd = true;
-            progress.SetBodySaveSum(progress.BodySaveSum() - 1);
             common.currentSaveID = previousSaveID;
         }
         SaveTip(false);
@@ -288,13 +287,28 @@ void DressPanel::Save() {
 void DressPanel::LeaveWithoutSaving() { OpenRoom(); }
 
 void DressPanel::OpenRoom() {
-    Close();
-    if (openRoomScreen) openRoomScreen();
+    // This screen stays until the room is up (the room closes it then): a room that cannot open
+    // leaves the player here, with the character, rather than on no screen at all.
+    if (!openRoomScreen) {
+        engine::Log::Warning("no room screen is installed; the dress screen stays");
+        return;
+    }
+    try {
+        openRoomScreen();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("the room could not be opened (") + e.what() +
+                           "); the dress screen stays");
+    }
 }
 
 void DressPanel::Destroy(PanelBase* panel, const std::string& name) {
     PanelBase::Destroy(panel, name);
     DressData::ResetInstance();
+}
+
+void DressPanel::SetUpFailed() {
+    DressData::ResetInstance();
+    if (_instance == this) _instance = nullptr;
 }
 
 void DressPanel::OnDestroy() {
@@ -324,7 +338,7 @@ void DressPanel::Update() {
         engine::Node* ok = panelTransform->Find("UI/FirstHint/OK");
         if (!ok || eng->Events().Pressed() != ok) DismissFirstHint(false);
     }
-    if (settle_ < 0 || applying_) return;
+    if (settle_ < 0 || Busy()) return;
     if (settle_ > 0) {
         --settle_;
         return;
@@ -348,9 +362,9 @@ void DressPanel::RefreshExtras() {
         if (auto* b = root->Get(path).GetComponent<engine::Button>()) b->SetInteractable(on);
         if (auto* img = root->Get(path).GetComponent<engine::Image>()) img->SetAlpha(on ? 1.f : 0.45f);
     };
-    dim("UI/Extras/Undo", history_.CanUndo() && !applying_);
-    dim("UI/Extras/Redo", history_.CanRedo() && !applying_);
-    dim("UI/Extras/Random", !applying_);
+    dim("UI/Extras/Undo", history_.CanUndo() && !Busy());
+    dim("UI/Extras/Redo", history_.CanRedo() && !Busy());
+    dim("UI/Extras/Random", !Busy());
     const BigEquipType open = DressData::Instance().currentOpenGroup;
     if (auto* img = root->Get("UI/Extras/Lock").GetComponent<engine::Image>())
         if (ILoader* loader = LoaderManager::Instance().loader.get())
@@ -371,17 +385,17 @@ void DressPanel::ToggleLock() {
 }
 
 void DressPanel::Undo() {
-    if (applying_ || settle_ >= 0 || !history_.CanUndo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanUndo()) return;
     Apply(history_.Undo());
 }
 
 void DressPanel::Redo() {
-    if (applying_ || settle_ >= 0 || !history_.CanRedo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanRedo()) return;
     Apply(history_.Redo());
 }
 
 void DressPanel::Randomize() {
-    if (applying_ || settle_ >= 0) return;
+    if (Busy() || settle_ >= 0) return;
     auto& cells = DressData::Instance().DressAllGridItem();
     auto wearable = [&cells](int id) {
         auto it = cells.find(id);
@@ -443,6 +457,34 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     RefreshExtras();
 }
 
+int DressPanel::StopChanges() {
+    if (!applying_) return 0;
+    StopRoutine("ApplyOutfit");
+    applying_ = false;
+    RefreshExtras();
+    return kSettleFrames;
+}
+
+void DressPanel::DeleteAll() {
+    Delete(false);
+    if (stopping_) return;
+    (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
+}
+
+engine::Routine DressPanel::ClearWhenSettled() {
+    const int frames = StopChanges();
+    if (frames > 0) {
+        // Clicks of the stopped routine finish first, or one would put an item back on after.
+        stopping_ = true;
+        RefreshExtras();
+        for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
+        stopping_ = false;
+    }
+    DressItemMgr::Instance().ClearAll(false);
+    NoteChange();
+    RefreshExtras();
+}
+
 void DressPanel::SaveCharacterPicture() {
     if (savingPicture_) return;
     savingPicture_ = true;
@@ -471,7 +513,7 @@ std::string DressPanel::LockLabelText() const {
     const BigEquipType open = DressData::Instance().currentOpenGroup;
     const auto& texts = CommonData::Instance().LanguageData;
     auto name = texts.find(LanguageManager::kCategoryNameBase + static_cast<int>(open));
-    auto pattern = texts.find(IsLocked(open) ? 10064 : 10063);
+    auto pattern = texts.find(IsLocked(open) ? 10204 : 10203);
     if (name == texts.end() || pattern == texts.end()) return std::string();
     return engine::FormatPattern(pattern->second.text, name->second.text);
 }
@@ -534,7 +576,7 @@ void DressPanel::WearUnlocked(int id) {
 
 engine::Routine DressPanel::WearWhenFree(int id) {
     // Undo, redo and randomize play their own clicks; this one waits its turn.
-    while (applying_) co_await engine::NextFrame();
+    while (Busy()) co_await engine::NextFrame();
     auto& data = DressData::Instance();
     auto cell = data.DressAllGridItem().find(id);
     if (cell == data.DressAllGridItem().end() || !cell->second || cell->second->isAdsItem) co_return;

@@ -194,6 +194,15 @@ void Engine::Post(std::function<void()> call) {
     }
 }
 
+void Engine::EndRun() {
+    quitRequested_ = true;
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    // Also when the focus went earlier: what changed since then is kept as well.
+    hasFocus_ = true;
+    DeliverFocus(false);
+}
+
 void Engine::DeliverFocus(bool hasFocus) {
     if (hasFocus == hasFocus_ || (hasFocus && inBackground_)) return;
     hasFocus_ = hasFocus;
@@ -514,9 +523,7 @@ int Engine::Run() {
         if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
         begin = SDL_GetPerformanceCounter();
     }
-    // Closing the window is the desktop's way of ending the app, as the background event is the
-    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
-    DeliverFocus(false);
+    EndRun();
     return 0;
 }
 
@@ -586,13 +593,32 @@ ImageRGBA Engine::Capture() {
 }
 
 ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
+    return RenderTarget(width, height, clear, nullptr);
+}
+
+ImageRGBA Engine::RenderToImage(int width, int height, Color clear, const Node& only) {
+    return RenderTarget(width, height, clear, &only);
+}
+
+ImageRGBA Engine::RenderTarget(int width, int height, Color clear, const Node* only) {
     if (!renderer_->Ok() || width <= 0 || height <= 0) return {};
     const int w0 = screenW_, h0 = screenH_;
     if (!renderer_->BeginTarget(width, height)) return {};
     screenW_ = width;
     screenH_ = height;
     UpdateLayout();
-    DrawScene(*sceneRoot_, *renderer_, clear);
+    if (only) {
+        std::vector<DrawEntry> entries;
+        CollectDrawEntries(*sceneRoot_, entries);
+        std::erase_if(entries, [only](const DrawEntry& e) {
+            for (const Node* n = e.graphic->node(); n; n = n->Parent())
+                if (n == only) return false;
+            return true;
+        });
+        DrawEntries(entries, *renderer_, clear);
+    } else {
+        DrawScene(*sceneRoot_, *renderer_, clear);
+    }
     ImageRGBA img = renderer_->ReadPixels();
     renderer_->EndTarget();
     screenW_ = w0;

@@ -75,6 +75,7 @@ void RoomMoveItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
 }
 
 void RoomMoveItem::SetText(const std::string& value) {
+    storedText_.reset();
     if (engine::InputField* field = Text()) {
         field->characterLimit = kChatCharacterLimit;
         field->SetText(Drawable(value));
@@ -82,9 +83,20 @@ void RoomMoveItem::SetText(const std::string& value) {
     }
 }
 
+void RoomMoveItem::LoadText(const std::string& stored) {
+    SetText(stored);
+    if (engine::InputField* field = Text()) {
+        storedText_ = stored;
+        shownText_ = field->text();
+    }
+}
+
 std::string RoomMoveItem::ChatText() {
     engine::InputField* field = Text();
-    return field ? field->text() : std::string();
+    if (!field) return storedText_.value_or(std::string());
+    // Untouched since it was read: the file's own text, not the part of it this build shows.
+    if (storedText_ && field->text() == shownText_) return *storedText_;
+    return field->text();
 }
 
 void RoomMoveItem::ShowChat(const std::string& shown) {
@@ -116,9 +128,9 @@ void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
     Lift(true);
     // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
-    // point is where the finger went down, not where the drag threshold was crossed, so the object
-    // catches up with the finger and then stays under it exactly.
-    m_offset = m_isPrecision ? node()->Position() - e.pressPosition : engine::Vec2{};
+    // point is where the drag began (the threshold crossed), so the object does not jump by the
+    // threshold and then follows the finger's moves exactly.
+    m_offset = m_isPrecision ? node()->Position() - e.position : engine::Vec2{};
     OnDrag(e);
 }
 

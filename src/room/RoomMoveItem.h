@@ -3,6 +3,7 @@
 // keeping the grab point under the finger and shows the delete zone, a release over the delete zone
 // removes it, and a tap on a chat bubble starts typing its text (the bubble grows with the text).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/GameEnums.h"
@@ -44,6 +45,11 @@ public:
 
     void SetSprite(std::shared_ptr<engine::Sprite> sprite);
     void SetText(const std::string& text);
+    // A bubble's text as read from the room file: it shows what the fonts can draw of it, and
+    // until the player edits the bubble it is saved back exactly as it was read (a longer text,
+    // or one with characters this build cannot draw, loses nothing). The typing limit applies
+    // only to what is typed.
+    void LoadText(const std::string& stored);
     // The text a chat bubble holds (what was typed, without the caret or a composition).
     std::string ChatText();
     void SetOffset();
@@ -66,6 +72,9 @@ public:
     bool Lifted() const { return static_cast<bool>(lift_); }
 
 private:
+    // The text the room file held and what the field was given of it (LoadText).
+    std::optional<std::string> storedText_;
+    std::string shownText_;
     void ShowChat(const std::string& shown);
     engine::Weak<engine::Canvas> lift_;
     engine::Weak<engine::CanvasGroup> liftGroup_;

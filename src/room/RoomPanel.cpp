@@ -23,6 +23,7 @@
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
+#include "shell/ToastTip.h"
 
 namespace {
 constexpr engine::Vec2 kFlexShown{88.8f, 738.4f}, kFlexFolded{88.8f, 88.8f};
@@ -46,6 +47,11 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
                              "; the room stays open");
         return false;
     }
+    // Saved before it closes: a room that cannot be saved stays open with its changes, and the
+    // player is told; asked again, the room goes (the player knows it is not kept).
+    if (RoomPanel* room = _instance;
+        room && !room->toldSaveFailed_ && room->SaveRoom() == SaveOutcome::Failed)
+        return false;
     PanelController::Instance().Close(Name());
     CommonData::Instance().currentSaveID = saveId;
     openDressScreen(type, saveId);
@@ -182,6 +188,7 @@ void RoomPanel::LoadRoom() {
         // No room yet: the default background, and nothing to keep.
         BGID(bGID);
         lastSaved_ = BuildRoomRecord();
+        loaded_ = true;
         return;
     }
     auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(kRoomFile);
@@ -190,10 +197,12 @@ void RoomPanel::LoadRoom() {
         unreadableRoom_ = true;
         BGID(bGID);
         lastSaved_ = BuildRoomRecord();
+        loaded_ = true;
         return;
     }
     CreateRoom(*room);
     lastSaved_ = *room;
+    loaded_ = true;
 }
 
 engine::Image* RoomPanel::BgImage() {
@@ -218,10 +227,6 @@ void RoomPanel::Update() {
     if (engine::Image* img = BgImage()) Helper::Envelope(img->node(), kBgSize);
 }
 
-void RoomPanel::OnShowed() {
-    PanelController::Instance().Close("StartPanel");
-}
-
 void RoomPanel::SetDeleteIcon(bool state) {
     if (engine::Node* n = DeleteIcon.Get()) n->SetActive(state);
 }
@@ -235,6 +240,14 @@ LocalRoomData RoomPanel::BuildRoomRecord() const {
     if (!content) return record;
     std::vector<RoomMoveItem*> objects;
     content->GetComponentsInChildren<RoomMoveItem>(objects, true);
+    // The objects that are kept but not drawn go back to their places in the list.
+    auto unshown = unshown_.begin();
+    auto putUnshown = [&] {
+        while (unshown != unshown_.end() && unshown->first <= static_cast<size_t>(items.Count())) {
+            items.Add(unshown->second);
+            ++unshown;
+        }
+    };
     for (RoomMoveItem* obj : objects) {
         // Objects on their way out (dropped on the delete zone, delete-all) are gone already.
         if (obj->Doomed()) continue;
@@ -251,39 +264,69 @@ LocalRoomData RoomPanel::BuildRoomRecord() const {
                 break;
             default: item.ID = obj->SaveDataID; break;
         }
+        putUnshown();
         items.Add(std::move(item));
     }
+    putUnshown();
+    for (; unshown != unshown_.end(); ++unshown) items.Add(unshown->second);
     return record;
 }
 
-bool RoomPanel::Save() {
+RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
+    if (!loaded_) return SaveOutcome::Unchanged;
     LocalRoomData record = BuildRoomRecord();
-    if (lastSaved_ && SameRoom(*lastSaved_, record)) return false;
+    if (lastSaved_ && SameRoom(*lastSaved_, record)) return SaveOutcome::Unchanged;
+    auto failed = [this] {
+        toldSaveFailed_ = true;
+        PanelController::Instance().Open<ToastTip>({ToastType::LangID, kSaveFailedTextId});
+        return SaveOutcome::Failed;
+    };
     if (unreadableRoom_) {
         // The first save over a file we could not read: keep the player's old file aside first,
-        // next to any copy kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …).
+        // next to any kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …). A
+        // rename needs no room on the disk and keeps the very bytes.
         std::error_code ec;
         std::string aside = kUnreadableCopy;
         for (int n = 2; std::filesystem::exists(LocalDataManager::DataPath(aside), ec) && n < 1000; ++n)
             aside = std::string(kUnreadableCopy) + "." + std::to_string(n);
-        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside),
-                                   std::filesystem::copy_options::none, ec);
-        if (ec) {
-            engine::Log::Error("the unreadable room file could not be kept aside (" + ec.message() + "); it is not overwritten");
-            return false;
+        std::filesystem::rename(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside), ec);
+        if (ec && std::filesystem::exists(LocalDataManager::DataPath(kRoomFile))) {
+            engine::Log::Error("Write: the unreadable room file could not be kept aside (" + ec.message() +
+                               "); it is not overwritten");
+            return failed();
         }
-        engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
+        if (!ec) engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
-    if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return false;
+    if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return failed();
     lastSaved_ = std::move(record);
-    return true;
+    toldSaveFailed_ = false;
+    return SaveOutcome::Saved;
 }
 
 void RoomPanel::CreateRoom(const LocalRoomData& data) {
     BGID(data.BGID);
+    // A background this build's table lacks is not drawn, but stays the room's.
+    bGID = data.BGID;
+    unshown_.clear();
     if (!data.localRoomDataItems) return;
-    for (const LocalRoomDataItem& item : *data.localRoomDataItems) CreateRoomItem(item);
+    size_t index = 0;
+    for (const LocalRoomDataItem& item : *data.localRoomDataItems) {
+        const bool known = item.type == RoomMoveType::Body ||
+                           ((item.type == RoomMoveType::Decorate || item.type == RoomMoveType::Word ||
+                             item.type == RoomMoveType::Chat) &&
+                            RoomData::Instance().RoomTableData().count(item.ID));
+        if (!known) {
+            // Kept in the file, only not drawn: a table that lacks the row (or a newer game's kind
+            // of object) must not cost the player what they placed.
+            engine::Log::Warning("the room holds object " + std::to_string(item.ID) + " of kind " +
+                                 std::to_string(static_cast<int>(item.type)) +
+                                 ", which this game cannot show; it is kept in the room file");
+            unshown_.emplace_back(index++, item);
+        } else if (CreateRoomItem(item)) {
+            ++index;
+        }
+    }
 }
 
 std::optional<LocalRoleData> RoomPanel::CreateRoleByData(int id) {
@@ -330,7 +373,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
             const bool chat = item.type == RoomMoveType::Chat;
             obj = RoomItemMgr::CreateObject(*content, chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate,
                                             item.type, item.ID);
-            if (chat) obj->GetComponent<RoomMoveItem>()->SetText(item.Text.value_or(std::string()));
+            if (chat) obj->GetComponent<RoomMoveItem>()->LoadText(item.Text.value_or(std::string()));
             break;
         }
         default: return nullptr;
@@ -399,20 +442,29 @@ void RoomPanel::InitText() {
     put("UI/DeleteTip/bg/Text", 10015);
     put("UI/DeleteTip/bg/No/Text", 10019);
     put("UI/DeleteTip/bg/Yes/Text", 10018);
-    put("UI/DeleteRoleTip/bg/No/Text", 10070);
-    put("UI/DeleteRoleTip/bg/Yes/Text", 10069);
+    put("UI/DeleteRoleTip/bg/No/Text", 10210);
+    put("UI/DeleteRoleTip/bg/Yes/Text", 10209);
 }
 
 void RoomPanel::OnApplicationFocus(bool hasFocus) {
-    if (!hasFocus && panelTransform) Save();
+    if (!hasFocus && panelTransform) SaveRoom();
 }
 
 void RoomPanel::Destroy(PanelBase* panel, const std::string& name) {
-    Save();
+    SaveRoom();
+    SetUpFailed();
+    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::SetUpFailed() {
     bodyItems.clear();
     RoomData::ResetInstance();
     if (_instance == this) _instance = nullptr;
-    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::OnShowed() {
+    PanelController::Instance().Close("DressPanel");
+    PanelController::Instance().Close("StartPanel");
 }
 
 void RoomPanel::OnDestroy() {

@@ -82,8 +82,8 @@ public:
 
     static constexpr const char* kRoomFile = "/RoomSave_0.data";
     // "Delete “{0}”? …", {0} the character's name.
-    static constexpr int kDeleteCharacterText = 10068;
-    // Where an unreadable room file is kept before the first save over it.
+    static constexpr int kDeleteCharacterText = 10208;
+    // Where an unreadable room file is moved before the first save over it.
     static constexpr const char* kUnreadableCopy = "/RoomSave_0.unreadable";
     static constexpr engine::Vec2 kBgSize{1080, 1920};
 
@@ -92,8 +92,14 @@ public:
     engine::Image* BgImage();
 
     void SetDeleteIcon(bool state);
-    // Writes the room file; false when it was not written (nothing changed, or the write failed).
-    bool Save();
+    enum class SaveOutcome { Unchanged, Saved, Failed };
+    // Writes the room file when the room changed. A failed write tells the player (a toast) and
+    // keeps everything on screen as it is, so the next save tries again.
+    SaveOutcome SaveRoom();
+    // SaveRoom, true when the file was written.
+    bool Save() { return SaveRoom() == SaveOutcome::Saved; }
+    // The toast for a room that could not be saved.
+    static constexpr int kSaveFailedTextId = 10060;
     // The record Save writes: the objects of the room layer in drawing order.
     LocalRoomData BuildRoomRecord() const;
     void CreateRoom(const LocalRoomData& localRoomData);
@@ -128,10 +134,12 @@ public:
     void OnInit() override;
     void Inited() override;
     void Update() override;
-    // Opened from the start screen ("My room"), the room takes its place.
-    void OnShowed() override;
     void OnApplicationFocus(bool hasFocus) override;
     void Destroy(PanelBase* panel, const std::string& name) override;
+    void SetUpFailed() override;
+    // Up and working: the screen the player came from (the dress screen, or the start screen's
+    // "My room") closes only now, so a room that cannot open leaves the player where they were.
+    void OnShowed() override;
     void OnDestroy() override;
 
 private:
@@ -144,6 +152,14 @@ private:
     std::optional<LocalRoomData> lastSaved_;
     // The room file could not be read: it stays as it is until the player changes the room.
     bool unreadableRoom_ = false;
+    // The room has been set up from its file (or found to have none): only then may it be saved,
+    // or a screen that failed half-way would write an empty room over the player's.
+    bool loaded_ = false;
+    // Saved objects that are not drawn (their table row or kind is unknown to this build), with
+    // their place in the saved list: they go back into the file where they were.
+    std::vector<std::pair<size_t, LocalRoomDataItem>> unshown_;
+    // The last save failed and the player was told; leaving for the dress screen then goes.
+    bool toldSaveFailed_ = false;
     bool saved_ = false;
     bool screenMode_ = false;
     bool capturing_ = false;

@@ -15,6 +15,8 @@ class Tween;
 
 class StartPanel : public PanelBase {
 public:
+    // Told once a run when the data folder may not be written: nothing the player does is kept.
+    static constexpr int kReadOnlyTextId = 10061;
     static const char* Name() { return "StartPanel"; }
 
     // What the start button does once its press tween has played. The dress screen installs
@@ -27,7 +29,7 @@ public:
     static inline std::function<void()> onMyRoom;
     // Where Start stands when "My room" sits below it.
     static constexpr engine::Vec2 kStartAboveRoom{0, 420};
-    static constexpr int kMyRoomText = 10062;
+    static constexpr int kMyRoomText = 10202;
 
     void OnInit() override;
     void Inited() override;

@@ -10,15 +10,6 @@ namespace {
 
 GameRun RunTool(const std::string& args) { return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args); }
 
-// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
-fs::path CopyOfResources(const std::string& name) {
-    const fs::path dir = TempDir(name);
-    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
-        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
-    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
-    return dir;
-}
-
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -58,6 +49,27 @@ TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
         << run.output;
 }
 
+TEST(TablesCheckTest, AWearableRowWithoutAWornPictureIsReportedWithItsRow) {
+    // The body's take-off row is a body the player wears ("no body"), so it needs a picture too.
+    for (const char* id : {"1000", "2001", "9003"}) {
+        SCOPED_TRACE(id);
+        const fs::path res = CopyOfResources(std::string("check-worn-") + id);
+        const fs::path dir = "Atlas/Sources/Dress/img";
+        OwnFolder(res, dir);
+        const fs::path index = res / dir / "DressImg.atlas.json";
+        nlohmann::json atlas = ReadJson(index);
+        ASSERT_EQ(atlas["sprites"].erase(id), 1u);
+        fs::remove(index);
+        std::ofstream(index) << atlas.dump();
+        const GameRun run = RunTool("tables check " + res.string());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Table/deploy_dressup\t") + id + "\tworn image \"" + id +
+                                  "\" missing"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {
     const fs::path res = CopyOfResources("check-malformed");
     Replace(res / "Table/total_color.json", "{\"ID\":2,", "{\"ID\":2,,");
@@ -85,10 +97,10 @@ TEST(TablesCheckTest, StarterLooksAndTextsThatWouldFailAPlayerAreReported) {
          "Table/starter_look\t1\titem 1001 is a body"},
         {"not-a-swatch", "starter_look.json", "\"colorId\":103", "\"colorId\":2",
          "Table/starter_look\t1\tcolorId 2 is no hair swatch of Table/total_color"},
-        {"missing-text", "language_ja.json", "{\"ID\":10061,", "{\"ID\":10961,",
-         "Table/language_ja\t10061\tno text"},
+        {"missing-text", "language_ja.json", "{\"ID\":10201,", "{\"ID\":10961,",
+         "Table/language_ja\t10201\tno text"},
         {"lost-placeholder", "language_fr.json", "Verrouiller : {0}", "Verrouiller",
-         "Table/language_fr\t10063\tplaceholder {0} differs from English"},
+         "Table/language_fr\t10203\tplaceholder {0} differs from English"},
     };
     for (const Case& c : cases) {
         const fs::path res = CopyOfResources(std::string("check-") + c.name);
