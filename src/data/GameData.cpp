@@ -51,6 +51,23 @@ void GameData::SetRoomPos(int value) {
     Prefs().SetInt(ConstClass::RoomPos, roomPos);
 }
 
+int GameData::CurrentRoom() {
+    const int room = Prefs().GetInt(ConstClass::RoomCurrent, 0);
+    return room >= 0 && room < ConstClass::RoomCount ? room : 0;
+}
+
+void GameData::SetCurrentRoom(int room) {
+    Prefs().SetInt(ConstClass::RoomCurrent, room);
+}
+
+std::string GameData::RoomName(int room) {
+    return Prefs().GetString(ConstClass::RoomName + std::to_string(room), "");
+}
+
+void GameData::SetRoomName(int room, const std::string& name) {
+    Prefs().SetString(ConstClass::RoomName + std::to_string(room), name);
+}
+
 bool GameData::MusicSwitch() {
     // Once switched off the copy stays off for the run; while on, the store has the last word.
     if (!musicSwitch) return false;

@@ -2,6 +2,7 @@
 // The player's progress kept in the preference store: characters made, where the next room object
 // goes, the music switch, advert unlocks and book advert counts. The two counters and the switch
 // are cached and read from the store only while they hold their unread state.
+#include <string>
 #include <vector>
 
 class GameData {
@@ -16,6 +17,13 @@ public:
     int RoomPos();
     // Values of 300 and above start again at 0.
     void SetRoomPos(int value);
+
+    // The room the player was last in (0 when none was chosen, or the stored number is not a
+    // room), and a room's own name (empty: it has none and shows its default).
+    int CurrentRoom();
+    void SetCurrentRoom(int room);
+    std::string RoomName(int room);
+    void SetRoomName(int room, const std::string& name);
 
     bool MusicSwitch();
     // Stored inverted (0 = on) and announced on the bus on every assignment, changed or not.

@@ -17,6 +17,7 @@
 #include "engine/Compat.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/DurableStorage.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
 #include "platform/SafeWrite.h"
@@ -953,6 +954,34 @@ int LocalDataManager::RemoveStaleStaging() {
                                  fileEc.message());
     }
     return removed;
+}
+
+bool LocalDataManager::SaveSideFile(const std::string& relative, std::span<const uint8_t> bytes) {
+    try {
+        ReplaceFile(DataPath(relative), bytes);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Write:") + e.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::string& relative,
+                                                                   size_t limit) {
+    return ReadFile(DataPath(relative), limit);
+}
+
+bool LocalDataManager::RemoveSideFile(const std::string& relative) {
+    const std::string path = DataPath(relative);
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
+        engine::Log::Error("Write:" + ErrnoText("cannot remove " + path, errno));
+        return false;
+    }
+    // The removal outlives a power cut, and a browser's copy of the folder.
+    platform::SyncFolder(path.substr(0, path.find_last_of('/') + 1));
+    platform::DurableWriteDone();
+    return true;
 }
 
 template <SaveRecord T>

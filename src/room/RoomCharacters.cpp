@@ -175,6 +175,8 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     engine::Node* obj = panel->PlaceCharacter(localRoleData);
     if (!obj) return nullptr;
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
+    // As for any new object: the handles of the one chosen before must not lie over it.
+    panel->Select(nullptr);
     return obj;
 }
 

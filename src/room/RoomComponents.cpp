@@ -37,9 +37,16 @@ void RegisterRoomComponents() {
     RoomPanel::openBook = [] { PanelController::Instance().Open<BookPanel>(); };
     // The start screen's way home: offered once there is a character (or a room) to come back to.
     StartPanel::hasRoom = [] {
+        if (!ListSavedCharacters().empty()) return true;
+        // A room decorated without characters is a home too: any room's file.
         std::error_code ec;
-        return !ListSavedCharacters().empty() ||
-               std::filesystem::exists(LocalDataManager::DataPath(RoomPanel::kRoomFile), ec);
+        for (std::filesystem::directory_iterator it(LocalDataManager::DataPath(""), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind("RoomSave_", 0) == 0 && name.size() > 14 && name.compare(name.size() - 5, 5, ".data") == 0)
+                return true;
+        }
+        return false;
     };
     StartPanel::onMyRoom = [] { RoomPanel::Open(); };
     // The last argument tells the windows the item is a room object.

@@ -18,8 +18,10 @@
 #include "room/RoomAssets.h"
 #include "room/RoomCharacters.h"
 #include "room/RoomData.h"
+#include "room/RoomHandles.h"
 #include "room/RoomItems.h"
 #include "room/RoomMoveItem.h"
+#include "room/RoomPicker.h"
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
@@ -56,6 +58,24 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
     CommonData::Instance().currentSaveID = saveId;
     openDressScreen(type, saveId);
     return true;
+}
+
+std::string RoomPanel::RoomFile(int room) {
+    return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".data";
+}
+std::string RoomPanel::UnreadableCopy(int room) {
+    return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".unreadable";
+}
+
+std::string RoomPanel::RoomTitle(int room) {
+    std::string name = CommonData::Instance().GameData().RoomName(room);
+    if (!name.empty()) return name;
+    auto& texts = CommonData::Instance().LanguageData;
+    const auto it = texts.find(10291);
+    std::string pattern = it != texts.end() ? it->second.text : std::string("Room {0}");
+    if (const auto at = pattern.find("{0}"); at != std::string::npos)
+        pattern.replace(at, 3, std::to_string(room + 1));
+    return pattern;
 }
 
 void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }
@@ -142,6 +162,17 @@ void RoomPanel::Inited() {
             if (RoomPanel* p = self.Get()) p->AnswerDeleteCharacter(false);
         });
     Wire("UI/Music", safe(&RoomPanel::SetBGSwitch));
+    // A tap on the room where no object is lets go of the selected one, at once (a button's
+    // press animation would let it go after the next object was picked).
+    if (auto* touch = root.Get("RoomTouch").GetComponent<engine::Button>())
+        touch->onClick.AddListener(this, [self] {
+            if (RoomPanel* p = self.Get()) p->Select(nullptr);
+        });
+    picker_ = std::make_shared<RoomPicker>(*this, root.Get("RoomPicker"));
+    Wire("UI/Rooms", [self] {
+        if (RoomPanel* p = self.Get()) p->picker_->Open();
+    });
+    handles_ = std::make_shared<RoomHandles>(*this, root.Get("RoomHandles"));
     MusicDis->SetActive(!CommonData::Instance().GameData().MusicSwitch());
 
     RoomData& data = RoomData::Instance();
@@ -173,6 +204,7 @@ void RoomPanel::Inited() {
         tab->second->SetActive(true);
 
     if (engine::Node* list = CreateBodyGridTransform.Get()) bodyItems = BuildCharacterList(*list);
+    currentRoom_ = common.GameData().CurrentRoom();
     LoadRoom();
     for (int id : common.GameData().GetRoomItem())
         if (auto cell = data.RoomAllGridLockItem.find(id); cell != data.RoomAllGridLockItem.end() && cell->second)
@@ -182,27 +214,85 @@ void RoomPanel::Inited() {
 }
 
 void RoomPanel::LoadRoom() {
-    const std::string path = LocalDataManager::DataPath(kRoomFile);
+    const std::string file = RoomFile(currentRoom_);
+    const std::string path = LocalDataManager::DataPath(file);
+    unreadableRoom_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         // No room yet: the default background, and nothing to keep.
-        BGID(bGID);
+        BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
         lastSaved_ = BuildRoomRecord();
+        lastLooks_ = BuildRoomLooks();
         loaded_ = true;
         return;
     }
-    auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(kRoomFile);
+    auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(file);
     if (!room) {
-        engine::Log::Warning("the room file could not be read; the room starts empty and the file is kept until the room changes");
+        engine::Log::Warning("the room file could not be read (room " + std::to_string(currentRoom_) +
+                             "); the room starts empty and the file is kept until the room changes");
         unreadableRoom_ = true;
-        BGID(bGID);
+        BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
         lastSaved_ = BuildRoomRecord();
+        lastLooks_ = BuildRoomLooks();
         loaded_ = true;
         return;
     }
-    CreateRoom(*room);
+    // The looks beside it are outside bytes like any other: a damaged file is left out (the
+    // objects stand as placed) and kept until the room is saved again.
+    std::optional<RoomLooks> looks;
+    const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
+    if (auto bytes = LocalDataManager::ReadSideFile(
+            looksFile, RoomLooksFile::kMaxBytes)) {
+        std::string why;
+        looks = RoomLooksFile::Decode(*bytes, &why);
+        if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
+    }
+    CreateRoom(*room, looks ? &*looks : nullptr);
     lastSaved_ = *room;
+    lastLooks_ = BuildRoomLooks();
     loaded_ = true;
+}
+
+void RoomPanel::ClearContent() {
+    Select(nullptr);
+    if (engine::Node* content = Content.Get())
+        for (size_t i = 0; i < content->ChildCount(); ++i) engine::Node::Destroy(content->GetChild(i));
+}
+
+void RoomPanel::OpenRoom(int room) {
+    if (room < 0 || room >= ConstClass::RoomCount || room == currentRoom_) return;
+    Save();
+    ClearContent();
+    currentRoom_ = room;
+    CommonData::Instance().GameData().SetCurrentRoom(room);
+    LoadRoom();
+}
+
+void RoomPanel::ClearRoom(int room) {
+    if (room < 0 || room >= ConstClass::RoomCount) return;
+    const int defaultBg = CommonData::Instance().GetGlobalInt("DefaultBGID");
+    if (room == currentRoom_) {
+        ClearContent();
+        BGID(defaultBg);
+        Save();
+        return;
+    }
+    // A room never opened is empty already.
+    std::error_code ec;
+    if (!std::filesystem::exists(LocalDataManager::DataPath(RoomFile(room)), ec)) return;
+    LocalRoomData empty;
+    empty.SaveNameID = room;
+    empty.BGID = defaultBg;
+    if (LocalDataManager::Instance().SaveData(empty, ConstClass::RoomSave))
+        LocalDataManager::RemoveSideFile(RoomLooksFile::FileName(room));
+}
+
+void RoomPanel::Select(RoomMoveItem* item) {
+    if (handles_) handles_->SetTarget(item);
+}
+
+RoomMoveItem* RoomPanel::Selected() const {
+    return handles_ ? handles_->Target() : nullptr;
 }
 
 engine::Image* RoomPanel::BgImage() {
@@ -225,6 +315,7 @@ void RoomPanel::BGID(int value) {
 
 void RoomPanel::Update() {
     if (engine::Image* img = BgImage()) Helper::Envelope(img->node(), kBgSize);
+    if (handles_) handles_->Follow(!flexState && !screenMode_ && !(picker_ && picker_->IsOpen()));
 }
 
 void RoomPanel::SetDeleteIcon(bool state) {
@@ -233,7 +324,7 @@ void RoomPanel::SetDeleteIcon(bool state) {
 
 LocalRoomData RoomPanel::BuildRoomRecord() const {
     LocalRoomData record;
-    record.SaveNameID = 0;
+    record.SaveNameID = currentRoom_;
     record.BGID = bGID;
     auto& items = *record.localRoomDataItems;
     engine::Node* content = Content.Get();
@@ -272,10 +363,28 @@ LocalRoomData RoomPanel::BuildRoomRecord() const {
     return record;
 }
 
+RoomLooks RoomPanel::BuildRoomLooks() const {
+    RoomLooks looks;
+    engine::Node* content = Content.Get();
+    if (!content) return looks;
+    std::vector<RoomMoveItem*> objects;
+    content->GetComponentsInChildren<RoomMoveItem>(objects, true);
+    for (RoomMoveItem* obj : objects)
+        if (!obj->Doomed()) looks.items.push_back(obj->Look());
+    return looks;
+}
+
 RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
     if (!loaded_) return SaveOutcome::Unchanged;
     LocalRoomData record = BuildRoomRecord();
-    if (lastSaved_ && SameRoom(*lastSaved_, record)) return SaveOutcome::Unchanged;
+    RoomLooks looks = BuildRoomLooks();
+    const bool sameRecord = lastSaved_ && SameRoom(*lastSaved_, record);
+    // Only what is sized or turned matters: a room of objects as placed has no looks file.
+    const bool sameLooks =
+        lastLooks_ && (lastLooks_->AnyChanged() || looks.AnyChanged() ? *lastLooks_ == looks : true);
+    if (sameRecord && sameLooks) return SaveOutcome::Unchanged;
+    const std::string kRoomFile = RoomFile(currentRoom_);
+    const std::string kUnreadableCopy = UnreadableCopy(currentRoom_);
     auto failed = [this] {
         toldSaveFailed_ = true;
         PanelController::Instance().Open<ToastTip>({ToastType::LangID, kSaveFailedTextId});
@@ -288,7 +397,7 @@ RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
         std::error_code ec;
         std::string aside = kUnreadableCopy;
         for (int n = 2; std::filesystem::exists(LocalDataManager::DataPath(aside), ec) && n < 1000; ++n)
-            aside = std::string(kUnreadableCopy) + "." + std::to_string(n);
+            aside = kUnreadableCopy + "." + std::to_string(n);
         std::filesystem::rename(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside), ec);
         if (ec && std::filesystem::exists(LocalDataManager::DataPath(kRoomFile))) {
             engine::Log::Error("Write: the unreadable room file could not be kept aside (" + ec.message() +
@@ -298,19 +407,30 @@ RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
         if (!ec) engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
-    if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return failed();
-    lastSaved_ = std::move(record);
+    if (!sameRecord) {
+        if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return failed();
+        lastSaved_ = std::move(record);
+    }
+    // After the record: a crash in between leaves the old looks, which apply only to objects of
+    // the same kind and id.
+    const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
+    const bool looksWritten = looks.AnyChanged()
+                                  ? LocalDataManager::SaveSideFile(looksFile, RoomLooksFile::Encode(looks))
+                                  : LocalDataManager::RemoveSideFile(looksFile);
+    if (!looksWritten) return failed();
+    lastLooks_ = std::move(looks);
     toldSaveFailed_ = false;
     return SaveOutcome::Saved;
 }
 
-void RoomPanel::CreateRoom(const LocalRoomData& data) {
+void RoomPanel::CreateRoom(const LocalRoomData& data, const RoomLooks* looks) {
     BGID(data.BGID);
     // A background this build's table lacks is not drawn, but stays the room's.
     bGID = data.BGID;
     unshown_.clear();
     if (!data.localRoomDataItems) return;
-    size_t index = 0;
+    size_t index = 0;  // place in the record, where an object kept but not drawn goes back
+    size_t drawn = 0;
     for (const LocalRoomDataItem& item : *data.localRoomDataItems) {
         const bool known = item.type == RoomMoveType::Body ||
                            ((item.type == RoomMoveType::Decorate || item.type == RoomMoveType::Word ||
@@ -323,9 +443,18 @@ void RoomPanel::CreateRoom(const LocalRoomData& data) {
                                  std::to_string(static_cast<int>(item.type)) +
                                  ", which this game cannot show; it is kept in the room file");
             unshown_.emplace_back(index++, item);
-        } else if (CreateRoomItem(item)) {
-            ++index;
+            continue;
         }
+        engine::Node* obj = CreateRoomItem(item);
+        if (!obj) continue;
+        ++index;
+        // The looks file counts the objects drawn, as BuildRoomLooks lists them.
+        const size_t i = drawn++;
+        if (!looks || i >= looks->items.size()) continue;
+        const RoomObjectLook& look = looks->items[i];
+        const int key = item.type == RoomMoveType::Body ? item.SaveNameID : item.ID;
+        if (look.type != item.type || look.key != key) continue;  // the record was rewritten without it
+        if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetLook(look);
     }
 }
 
@@ -383,8 +512,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
 }
 
 void RoomPanel::DeleteAll() {
-    if (engine::Node* content = Content.Get())
-        for (size_t i = 0; i < content->ChildCount(); ++i) engine::Node::Destroy(content->GetChild(i));
+    ClearContent();
     CommonData::Instance().GameData().SetRoomPos(0);
 }
 
@@ -444,6 +572,7 @@ void RoomPanel::InitText() {
     put("UI/DeleteTip/bg/Yes/Text", 10018);
     put("UI/DeleteRoleTip/bg/No/Text", 10210);
     put("UI/DeleteRoleTip/bg/Yes/Text", 10209);
+    if (picker_) picker_->InitText();
 }
 
 void RoomPanel::OnApplicationFocus(bool hasFocus) {
@@ -458,6 +587,8 @@ void RoomPanel::Destroy(PanelBase* panel, const std::string& name) {
 
 void RoomPanel::SetUpFailed() {
     bodyItems.clear();
+    handles_.reset();
+    picker_.reset();
     RoomData::ResetInstance();
     if (_instance == this) _instance = nullptr;
 }
