@@ -40,10 +40,11 @@ void RegisterRoomComponents() {
         if (!ListSavedCharacters().empty()) return true;
         // A room decorated without characters is a home too: any room's file.
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(LocalDataManager::DataPath(""), ec), end; !ec && it != end;
-             it.increment(ec)) {
+        for (std::filesystem::directory_iterator it(LocalDataManager::DataPath(""), ec), end;
+             !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (name.rfind("RoomSave_", 0) == 0 && name.size() > 14 && name.compare(name.size() - 5, 5, ".data") == 0)
+            if (name.rfind("RoomSave_", 0) == 0 && name.size() > 14 &&
+                name.compare(name.size() - 5, 5, ".data") == 0)
                 return true;
         }
         return false;
