@@ -338,6 +338,11 @@ void DressPanel::Update() {
         engine::Node* ok = panelTransform->Find("UI/FirstHint/OK");
         if (!ok || eng->Events().Pressed() != ok) DismissFirstHint(false);
     }
+    // A touch during the row's glide hands the row back to the player at once.
+    if (engine::Engine* eng = engine::Engine::Current(); peeking_ && eng->PointerDownThisFrame()) {
+        if (engine::Node* content = HorizontalParent.Get()) engine::Tweens::Kill(content);
+        peeking_ = false;
+    }
     if (settle_ < 0 || Busy()) return;
     if (settle_ > 0) {
         --settle_;
