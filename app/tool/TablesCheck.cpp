@@ -170,9 +170,47 @@ private:
                 for (int k = 1; k < row.num_frames; ++k)
                     NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id) + "_" + std::to_string(k), "frame");
             }
+            Recolour(data, T, id, row, thumbs);
             if (row.BigEquipTypeID == BigEquipType::Body && !data.BodyColor.count(row.colorId))
                 Add(T, std::to_string(id), "colorId " + std::to_string(row.colorId) + " names no row of Table/total_color");
         }
+    }
+
+    // A recolourable item: a palette of at least kMinPalette colours, its own colour, and both its
+    // pictures worn and as a thumbnail. A tintable picture without a palette is a forgotten row.
+    static constexpr int kMinPalette = 8;
+    void Recolour(CommonData& data, const std::string& T, int id, const DressJsonObject& row,
+                  const std::string& thumbs) {
+        const std::string key = std::to_string(id);
+        if (row.paletteType == 0) {
+            if (Has(AtlasLoader::kDressImg, key + "tint"))
+                Add(T, key, "its picture takes a colour (a marked main fill) but it has no paletteType");
+            return;
+        }
+        const bool hair =
+            row.BigEquipTypeID == BigEquipType::FrontHair || row.BigEquipTypeID == BigEquipType::BackHair;
+        if (hair || row.BigEquipTypeID == BigEquipType::Body || row.aminType != AnimType::None)
+            Add(T, key, "paletteType on a body, a hair or an animated item, which take no item colour");
+        if (row.paletteType == 0 || row.paletteType == 1)
+            Add(T, key,
+                "paletteType " + std::to_string(row.paletteType) +
+                    " is the hair swatches' or the skin tones' type");
+        int colours = 0;
+        for (const auto& [cid, c] : data.BodyColor)
+            if (c.type == row.paletteType) ++colours;
+        if (colours < kMinPalette)
+            Add(T, key,
+                "palette " + std::to_string(row.paletteType) + " of Table/total_color has " +
+                    std::to_string(colours) + " colour(s); a recolourable item needs at least " +
+                    std::to_string(kMinPalette));
+        engine::Color c;
+        if (row.tintLabel.size() != 6 || !engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), c))
+            Add(T, key, "tintLabel \"" + row.tintLabel + "\" is not RRGGBB");
+        NeedSprite(T, id, AtlasLoader::kDressImg, key + "tint",
+                   "recolourable fill (a main fill marked data-tint)");
+        NeedSprite(T, id, AtlasLoader::kDressImg, key + "over", "recolourable overlay");
+        NeedSprite(T, id, thumbs, key + "tint", "recolourable thumbnail fill");
+        NeedSprite(T, id, thumbs, key + "over", "recolourable thumbnail overlay");
     }
 
     void Colors(CommonData& data) {

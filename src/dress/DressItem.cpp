@@ -44,6 +44,40 @@ std::shared_ptr<DressItem> DressItem::Create(engine::Node* cellNode, const Dress
     return cell;
 }
 
+void DressItem::ShowColor(const std::string& text) {
+    if (text == shownColor_) return;
+    engine::Node* cell = transform.Get();
+    engine::Node* thumb = cell ? cell->Find("showImage") : nullptr;
+    auto* picture = thumb ? thumb->GetComponent<engine::Image>() : nullptr;
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    if (!picture || !loader) return;
+    shownColor_ = text;
+    engine::Color tint{0, 0, 0, 0};
+    SpritePtr fill, over;
+    if (!text.empty() && engine::TryParseHtmlColor(("#" + text).c_str(), tint)) {
+        fill = loader->LoadDressThumbLayerSprite(m_table.BigEquipTypeID, m_table.ID, "tint");
+        over = fill ? loader->LoadDressThumbLayerSprite(m_table.BigEquipTypeID, m_table.ID, "over") : nullptr;
+    }
+    engine::Node* overNode = thumb->Find("over");
+    if (fill && over) {
+        picture->SetSprite(std::move(fill));
+        picture->SetColor(tint);
+        if (!overNode) {
+            overNode = thumb->CreateChild("over");
+            overNode->SetStretch();
+            auto* img = overNode->AddComponent<engine::Image>();
+            img->SetPreserveAspect(true);
+            img->SetRaycastTarget(false);
+        }
+        overNode->SetActive(true);
+        if (auto* img = overNode->GetComponent<engine::Image>()) img->SetSprite(std::move(over));
+        return;
+    }
+    picture->SetSprite(loader->LoadDressThumbSprite(m_table.BigEquipTypeID, m_table.ID));
+    picture->SetColor(engine::Color::White());
+    if (overNode) overNode->SetActive(false);
+}
+
 void DressItem::SetAdsItem(bool isLock) {
     isAdsItem = isLock;
     if (engine::Node* badge = AdsIcon()) badge->SetActive(isLock);

@@ -455,6 +455,8 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     // An empty colour is a colour too: a new character's hair before any swatch was picked.
     if (DressRole::_instance && DressRole::_instance->HairColorID() != target.hair)
         DressRole::_instance->HairColorID(target.hair);
+    if (DressRole::_instance && DressRole::_instance->WornItemColors() != target.colors)
+        DressRole::_instance->SetItemColors(target.colors);
     applying_ = false;
     // An undo or redo lands on its own step; randomize records a new one.
     if (fromHistory) settle_ = -1;

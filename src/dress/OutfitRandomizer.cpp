@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/CommonData.h"
+#include "dress/DressRole.h"
 
 bool OutfitRandomizer::AlwaysWorn(BigEquipType category) {
     switch (category) {
@@ -40,7 +41,11 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
         }
         if (worn == current.worn.end()) continue;
         next.worn[category] = worn->second;
-        for (int id : worn->second) takenSlots[slotOf(id)] = category;
+        for (int id : worn->second) {
+            takenSlots[slotOf(id)] = category;
+            // A kept category keeps its colours.
+            if (auto c = current.colors.find(id); c != current.colors.end()) next.colors.insert(*c);
+        }
     }
     for (BigEquipType category : changing) {
         const int takeOff = common.DressPath.at(static_cast<int>(category)).DeleteID;
@@ -62,6 +67,14 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
         if (pick >= static_cast<int>(options.size())) continue;
         next.worn[category] = {options[pick]};
         takenSlots[slotOf(options[pick])] = category;
+        // A new item comes in its own colours or one of its palette; brows keep following the hair.
+        const DressJsonObject& row = rows.at(options[pick]);
+        if (row.BigEquipTypeID == BigEquipType::Brow) continue;
+        const std::vector<std::string> palette = DressRole::Palette(row);
+        if (palette.empty()) continue;
+        const int colour = roll(static_cast<int>(palette.size()) + 1);
+        if (colour < static_cast<int>(palette.size()))
+            next.colors[options[pick]] = palette[static_cast<size_t>(colour)];
     }
     return next;
 }

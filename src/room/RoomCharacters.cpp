@@ -9,6 +9,7 @@
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LocalDataManager.h"
+#include "data/RoleColors.h"
 #include "dress/DressRole.h"
 #include "dress/RoleItem.h"
 #include "engine/Format.h"
@@ -55,6 +56,8 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
     TemplatePtr overlayTpl = RoomTemplate(DressRole::kAddImageTemplate);
     if (!record.roleData) return;
     auto& table = common.DressTableData();
+    const ItemColors colors = RoleColors::Read(record.SaveNameID);
+    const std::string hair = record.HairColor.value_or(std::string());
     for (int id : *record.roleData) {
         auto found = table.find(id);
         if (found == table.end()) {
@@ -79,6 +82,17 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
             overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
+        } else if (auto tint =
+                       DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair)) {
+            // In the colour the player gave it: its tint picture under its untinted overlay.
+            SpritePtr fill = RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "tint");
+            overlaySprite = fill ? RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "over") : nullptr;
+            if (fill && overlaySprite) {
+                ShowSprite(picture, std::move(fill));
+                if (picture) picture->SetColor(*tint);
+            } else {
+                overlay = false;
+            }
         } else {
             overlay = false;
         }
@@ -207,6 +221,8 @@ void RoomGridBodyItem::Delete() {
     // A file already gone deletes nothing; the number stays used ("BodySaveSum" never goes back).
     if (!std::filesystem::remove(path, ec) && ec)
         engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) + " could not be deleted: " + ec.message());
+    else
+        RoleColors::Remove(localRoleData.SaveNameID);
 }
 
 void RoomGridBodyItem::Edit() {
@@ -225,6 +241,8 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         if (!it->is_regular_file(fileEc)) continue;
         SavedCharacterFile f;
         f.name = it->path().filename().string();
+        // A character's colours live beside it; the character file names them.
+        if (RoleColors::IsColourFileName(f.name)) continue;
         if (!ParseNumber(f.name, f.number)) {
             if (FirstMention(f.name))
                 engine::Log::Warning("BodyDir holds \"" + f.name +

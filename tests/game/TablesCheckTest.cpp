@@ -112,3 +112,34 @@ TEST(TablesCheckTest, StarterLooksAndTextsThatWouldFailAPlayerAreReported) {
 }
 
 }  // namespace
+
+TEST(TablesCheckTest, RecolourableItemsNeedAPaletteOfColoursAndPicturesThatTakeThem) {
+    const fs::path res = CopyOfResources("check-colours");
+    // A palette colour that is not a colour; a palette of too few colours; an item given a palette
+    // whose picture has no marked main fill; a tintable item that lost its palette.
+    Replace(res / "Table/total_color.json", "{\"ID\":1101,\"type\":11,\"colorLabel\":\"FFC9DC\"}",
+            "{\"ID\":1101,\"type\":11,\"colorLabel\":\"pink\"}");
+    Replace(res / "Table/deploy_dressup.json", "\"paletteType\":11,\"tintLabel\":\"FFF0B8\"",
+            "\"paletteType\":77,\"tintLabel\":\"FFF0B8\"");
+    Replace(res / "Table/deploy_dressup.json", "\"colorId\":0,\"paletteType\":12,\"tintLabel\":\"FF8FB8\"}",
+            "\"colorId\":0}");
+    Replace(res / "Table/deploy_dressup.json",
+            "{\"ID\":4001,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30,\"isUnlock\":false}",
+            "{\"ID\":4001,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30,\"isUnlock\":false,"
+            "\"paletteType\":12,\"tintLabel\":\"FF8FB8\"}");
+    const GameRun run = RunTool("tables check " + res.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    for (const char* line : {
+             "Table/total_color\t1101\tcolorLabel \"pink\" is not RRGGBB",
+             "Table/deploy_dressup\t7001\tpalette 77 of Table/total_color has 0 colour(s); a recolourable "
+             "item needs at least 8",
+             "Table/deploy_dressup\t4001\trecolourable fill (a main fill marked data-tint) \"4001tint\" "
+             "missing from atlas",
+             "Table/deploy_dressup\t4001\trecolourable thumbnail fill \"4001tint\" missing from atlas "
+             "Atlas/Sources/Dress/thumb/eye",
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_NE(run.output.find("\tits picture takes a colour (a marked main fill) but it has no paletteType"),
+              std::string::npos)
+        << run.output;
+}

@@ -75,7 +75,7 @@ TEST_F(StarterAndRandom, APickIsOneOfTheWearableLooksAndGoesOnAsOrdinarySelectio
 }
 
 TEST_F(StarterAndRandom, RandomizeAlwaysGivesHairAndAFaceUnlessTheyAreLocked) {
-    const Outfit bare{{{B::Body, {1001}}}, ""};
+    const Outfit bare{{{B::Body, {1001}}}, "", {}};
     std::mt19937 rng(11);
     auto roll = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto wearable = [](int id) { return id != 4001; };
