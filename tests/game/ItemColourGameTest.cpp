@@ -76,8 +76,9 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
         "tap UI/PictureButton\nwait-frames 40\n" +
         kSaveToRoom + kPlaceAndCapture;
     // One seed for both runs: a new character's starter look is picked at random.
-    const GameRun run = RunGame(dir, In(dir, colour),
-                                "--seed 1 --screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
+    const GameRun run =
+        RunGame(dir, In(dir, colour),
+                "--seed 1 --screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The same character in its own colours.
     const GameRun plain =
