@@ -157,11 +157,13 @@ TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     const fs::path stub = StubHandler(dir, dir / "handler.txt");
     const std::string script = kToDressScreen + kSaveToRoom +
                                "tap UI/Screen\nwait-seconds 2\n"
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
-                               "dump-tree " +
+                               // The buttons come back once the picture is written (off
+                               // the main thread, so in real time) and its toast is up.
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
+                               "wait-frames 2\ndump-tree " +
                                (dir / "between.json").string() +
                                "\n"
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
                                "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
     const GameRun run = RunGame(dir, script,
                                 "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
