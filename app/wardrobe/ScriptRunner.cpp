@@ -12,7 +12,9 @@
 
 #include "engine/Engine.h"
 #include "engine/Canvas.h"
+#include "engine/DrawList.h"
 #include "engine/Graphic.h"
+#include "engine/HitAreas.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
@@ -216,6 +218,31 @@ void ScriptRunner::Execute(const std::string& rawLine) {
             if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
         std::ofstream out(args[0]);
         out << roots.dump(2) << "\n";
+        if (!out) throw std::runtime_error("cannot write " + args[0]);
+    } else if (cmd == "hit-areas") {
+        // Where taps near every control on screen land, as JSON: a control whose square of UNITS
+        // canvas units (126 by default, 48 dp on a 420 dpi phone) does not all reach it has a
+        // "fault" saying where a tap went instead.
+        if (args.empty() || args.size() > 2) throw std::runtime_error("hit-areas takes FILE [UNITS]");
+        const float units = args.size() == 2 ? Number(args[1], "units") : 126.f;
+        engine_.UpdateLayout();
+        std::vector<engine::DrawEntry> entries;
+        engine::CollectDrawEntries(engine_.SceneRoot(), entries);
+        const auto* canvas = engine_.SceneRoot().GetComponentInChildren<engine::Canvas>();
+        const float needed = units * (canvas ? canvas->scaleFactor() : 1.f);
+        const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()), static_cast<float>(engine_.ScreenHeight())};
+        nlohmann::json list = nlohmann::json::array();
+        for (const engine::HitArea& a : engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
+            const float h = screen.height;
+            list.push_back({{"path", a.path},
+                            {"screenRect", {a.drawn.x, h - a.drawn.yMax(), a.drawn.xMax(), h - a.drawn.y}},
+                            {"hitWidth", a.width},
+                            {"hitHeight", a.height},
+                            {"needed", needed},
+                            {"fault", a.fault}});
+        }
+        std::ofstream out(args[0]);
+        out << list.dump(1) << "\n";
         if (!out) throw std::runtime_error("cannot write " + args[0]);
     } else if (cmd == "print-centre") {
         // Where `tap PATH` would press, for driving another build of the game (the browser's)
