@@ -181,6 +181,7 @@ void DressPanel::InitText() {
     set("UI/DeleteTip/bg/Text", 10024);
     set("UI/DeleteTip/bg/No/Text", 10019);
     set("UI/DeleteTip/bg/Yes/Text", 10018);
+    set("UI/CustomColor/BG/Title/Text", 10090);
 }
 
 void DressPanel::OnShow(const std::vector<std::any>& para) {
