@@ -821,7 +821,10 @@ bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth,
     const int wrapWidth = style.wrap ? boxWidth : 0;
     layout = LayOut(shaped, size, style.lineSpacing, wrapWidth);
     auto fits = [&](const Layout& l) { return l.width <= boxWidth && l.height <= boxHeight; };
-    if (!style.bestFit || fits(layout)) return true;
+    if (!style.bestFit || fits(layout)) {
+        Balance(shaped, style, layout, size);
+        return true;
+    }
     int lo = std::clamp(style.bestFitMin, 1, size), hi = size - 1;
     Layout best = LayOut(shaped, lo, style.lineSpacing, wrapWidth);
     int bestSize = lo;
@@ -836,7 +839,30 @@ bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth,
         }
     }
     layout = std::move(best), size = bestSize;
+    Balance(shaped, style, layout, size);
     return true;
+}
+
+void FontSystem::Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size) {
+    // Centred text that wraps is set in lines of even length: the narrowest width that needs no
+    // more lines than the box does. A question does not end with its last word alone ("か？").
+    const bool centred = style.alignment == TextAnchor::UpperCenter || style.alignment == TextAnchor::MiddleCenter ||
+                         style.alignment == TextAnchor::LowerCenter;
+    if (!style.wrap || !centred || layout.lines.size() < 2 || layout.width <= 0) return;
+    const size_t lines = layout.lines.size();
+    int lo = std::max(1, layout.width / static_cast<int>(lines)), hi = layout.width;
+    Layout best;
+    bool found = false;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        Layout trial = LayOut(shaped, size, style.lineSpacing, mid);
+        if (trial.lines.size() <= lines) {
+            best = std::move(trial), found = true, hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (found) layout = std::move(best);
 }
 
 TextLayout FontSystem::Arrange(std::string_view utf8, const TextStyle& style, int boxWidth, int boxHeight,

@@ -227,6 +227,7 @@ private:
     void Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor, int boxWidth,
                int boxHeight, TextLayout& out);
     bool Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout, int& size);
+    void Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size);
 
     FontSystemOptions options_;
     FcConfig* config_ = nullptr;  // a reference we hold
