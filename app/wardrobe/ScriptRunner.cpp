@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "engine/Audio.h"
 #include "engine/Canvas.h"
 #include "engine/DrawList.h"
 #include "engine/Graphic.h"
@@ -219,6 +220,16 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         std::ofstream out(args[0]);
         out << roots.dump(2) << "\n";
         if (!out) throw std::runtime_error("cannot write " + args[0]);
+    } else if (cmd == "print-sounds") {
+        // The sound effects played so far, oldest first: "sounds tap puton save".
+        need(0);
+        std::cout << "sounds";
+        for (const std::string& file : engine_.AudioOut().EffectsPlayed()) {
+            std::string name = file.substr(file.find_last_of('/') + 1);
+            if (name.rfind("sfx_", 0) == 0) name = name.substr(4);
+            std::cout << " " << name.substr(0, name.find('.'));
+        }
+        std::cout << std::endl;
     } else if (cmd == "hit-areas") {
         // Where taps near every control on screen land, as JSON: a control whose square of UNITS
         // canvas units (126 by default, 48 dp on a 420 dpi phone) does not all reach it has a

@@ -15,6 +15,7 @@
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "shell/PanelController.h"
+#include "shell/CommonObject.h"
 
 namespace {
 void SetText(engine::Node* root, std::string_view path, const std::string& text) {
@@ -122,7 +123,10 @@ void BookItem::ToBuy() {
 void BookItem::CallBack() {
     CommonData::Instance().GameData().SetBookSuit(m_table.ID);
     ShowProgress();
-    if (Unlocked()) SetAlreadyBuy();
+    if (Unlocked()) {
+        SetAlreadyBuy();
+        CommonObject::Play(SoundEffect::Unlock);
+    }
 }
 
 engine::Routine BookItem::OneDressFun(int bookID) {

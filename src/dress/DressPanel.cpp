@@ -25,6 +25,7 @@
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
+#include "shell/CommonObject.h"
 
 namespace {
 // The character's canvas, and how large it may grow on tall screens.
@@ -95,6 +96,7 @@ void DressPanel::Inited() {
         DressPanel* p = self.Get();
         if (!p || p->applying_) return;
         DressItemMgr::Instance().ClearAll(false);
+        CommonObject::Play(SoundEffect::Delete);
         p->NoteChange();
         p->Delete(false);
     });
@@ -224,6 +226,7 @@ void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), i
 void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
 
 void DressPanel::Save() {
+    CommonObject::Play(SoundEffect::Save);
     auto& common = CommonData::Instance();
     auto& progress = common.GameData();
     const bool wasAdd = isAdd;
@@ -400,6 +403,7 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
 void DressPanel::SaveCharacterPicture() {
     if (savingPicture_) return;
     savingPicture_ = true;
+    CommonObject::Play(SoundEffect::Shutter);
     (void)StartRoutine(CharacterPicture(), "DressPanel.CharacterPicture");
 }
 

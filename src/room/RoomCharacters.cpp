@@ -20,6 +20,7 @@
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
 #include "shell/PanelController.h"
+#include "shell/CommonObject.h"
 
 namespace {
 void ShowSprite(engine::Image* img, SpritePtr sprite) {
@@ -173,10 +174,12 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     engine::Node* obj = panel->PlaceCharacter(localRoleData);
     if (!obj) return nullptr;
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 
 void RoomGridBodyItem::Delete() {
+    CommonObject::Play(SoundEffect::Delete);
     if (engine::Node* n = transform.Get()) engine::Node::Destroy(n);
     const std::string path = LocalDataManager::DataPath(BodyFile(localRoleData.SaveNameID));
     std::error_code ec;

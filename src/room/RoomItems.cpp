@@ -21,6 +21,7 @@
 #include "room/RoomPanel.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
+#include "shell/CommonObject.h"
 
 namespace {
 // Registers `call` on the button of `n`; the handler dies with the node.
@@ -205,6 +206,7 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     if (!content) return nullptr;
     engine::Node* obj = CreateObject(*content, path, r.categoryId, r.ID);
     obj->GetComponent<RoomMoveItem>()->SetOffset();
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 
 namespace {
 // Room of the bubble around its text (the art's tail sits in the bottom border).
@@ -166,7 +167,10 @@ void RoomMoveItem::OnEndDrag(engine::PointerEventData& e) {
     Lift(false);
     isDrag = false;
     engine::Node* over = e.pointerCurrentRaycast;
-    if (over && over->Name() == "Delete") engine::Node::Destroy(node());
+    if (over && over->Name() == "Delete") {
+        CommonObject::Play(SoundEffect::Drop);
+        engine::Node::Destroy(node());
+    }
 }
 
 void RoomMoveItem::OnPointerClick(engine::PointerEventData&) {

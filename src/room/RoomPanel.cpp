@@ -327,6 +327,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
 }
 
 void RoomPanel::DeleteAll() {
+    CommonObject::Play(SoundEffect::Delete);
     if (engine::Node* content = Content.Get())
         for (size_t i = 0; i < content->ChildCount(); ++i) engine::Node::Destroy(content->GetChild(i));
     CommonData::Instance().GameData().SetRoomPos(0);
