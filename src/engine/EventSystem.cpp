@@ -15,10 +15,9 @@ namespace {
 bool Hittable(const DrawEntry& e) {
     return e.blocksRaycasts && e.graphic->raycastTarget() && e.graphic->enabled();
 }
+}  // namespace
 
-// The node that takes a tap landing on `n`: the nearest, from it upwards, with a press or click
-// handler; nullptr for a backdrop.
-Node* TapTaker(Node* n) {
+Node* EventSystem::TapTaker(Node* n) {
     for (; n; n = n->Parent())
         for (auto& c : n->Components())
             if (c->IsActiveAndEnabled() && !c->IsDestroying() &&
@@ -27,18 +26,11 @@ Node* TapTaker(Node* n) {
     return nullptr;
 }
 
-bool IsWithin(const Node* n, const Node* ancestor) {
+bool EventSystem::IsWithin(const Node* n, const Node* ancestor) {
     for (; n; n = n->Parent())
         if (n == ancestor) return true;
     return false;
 }
-
-float DistanceTo(const Rect& r, Vec2 p) {
-    const float dx = std::max({r.x - p.x, 0.f, p.x - r.xMax()});
-    const float dy = std::max({r.y - p.y, 0.f, p.y - r.yMax()});
-    return std::sqrt(dx * dx + dy * dy);
-}
-}  // namespace
 
 Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
     // What is drawn under the point, top-most first.
@@ -62,7 +54,7 @@ Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
         const DrawEntry& e = entries[i];
         if (e.minHit <= 0 || !Hittable(e) || !e.HitRect().Contains(world)) continue;
         if (under && !IsWithin(e.graphic->node(), under)) continue;
-        const float d = DistanceTo(e.WorldRect(), world);
+        const float d = e.WorldRect().DistanceTo(world);
         if (!best || d < bestDistance) best = &e, bestDistance = d;
     }
     if (best) return best->graphic->node();

@@ -11,22 +11,6 @@
 
 namespace engine {
 namespace {
-// The node that takes a tap on `n` (see EventSystem::Raycast).
-Node* Taker(Node* n) {
-    for (; n; n = n->Parent())
-        for (auto& c : n->Components())
-            if (c->IsActiveAndEnabled() && !c->IsDestroying() &&
-                (dynamic_cast<IPointerDownHandler*>(c.get()) || dynamic_cast<IPointerClickHandler*>(c.get())))
-                return n;
-    return nullptr;
-}
-
-float DistanceTo(const Rect& r, Vec2 p) {
-    const float dx = std::max({r.x - p.x, 0.f, p.x - r.xMax()});
-    const float dy = std::max({r.y - p.y, 0.f, p.y - r.yMax()});
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 const DrawEntry* OwnEntry(const Node* n, const std::vector<DrawEntry>& entries) {
     for (const DrawEntry& e : entries)
         if (e.graphic->node() == n && e.graphic->raycastTarget() && e.graphic->enabled()) return &e;
@@ -41,12 +25,6 @@ const DrawEntry* TopmostAt(Vec2 p, const std::vector<DrawEntry>& entries) {
         if (e.graphic->HitTest(e, p)) return &e;
     }
     return nullptr;
-}
-
-bool IsWithin(const Node* n, const Node* ancestor) {
-    for (; n; n = n->Parent())
-        if (n == ancestor) return true;
-    return false;
 }
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -70,10 +48,10 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         Rect parts;
         bool anyPart = false, anyDrawn = false;
         for (const DrawEntry& e : entries) {
-            if (!IsWithin(e.graphic->node(), node)) continue;
+            if (!EventSystem::IsWithin(e.graphic->node(), node)) continue;
             if (e.blocksRaycasts && e.alpha > 0) anyDrawn = true;
             if (own || !e.blocksRaycasts || !e.graphic->raycastTarget() || !e.graphic->enabled()) continue;
-            if (Taker(e.graphic->node()) != node) continue;
+            if (EventSystem::TapTaker(e.graphic->node()) != node) continue;
             const Rect r = e.WorldRect();
             parts = anyPart ? Union(parts, r) : r;
             if (!anyPart) own = &e;
@@ -81,7 +59,7 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         }
         // Hidden (a closed window's group lets taps through), or part of a bigger object that
         // takes its taps (a chat bubble's text).
-        if (!own && (!anyDrawn || Taker(node->Parent()))) continue;
+        if (!own && (!anyDrawn || EventSystem::TapTaker(node->Parent()))) continue;
         if (!own) {
             HitArea a;
             a.path = node->Path();
@@ -94,14 +72,14 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         const Vec2 c = drawn.Center();
         if (!screen.Contains(c) || (own->clip && !own->clip->Contains(c))) continue;
         // Behind something drawn over its centre (a window): not tappable now.
-        if (Taker(EventSystem::Raycast(c, entries)) != node) {
+        if (EventSystem::TapTaker(EventSystem::Raycast(c, entries)) != node) {
             const DrawEntry* top = TopmostAt(c, entries);
-            if (top && !IsWithin(top->graphic->node(), node)) continue;
+            if (top && !EventSystem::IsWithin(top->graphic->node(), node)) continue;
         }
         HitArea a;
         a.path = node->Path();
         a.drawn = drawn;
-        auto reaches = [&](Vec2 p) { return Taker(EventSystem::Raycast(p, entries)) == node; };
+        auto reaches = [&](Vec2 p) { return EventSystem::TapTaker(EventSystem::Raycast(p, entries)) == node; };
         // Reach along the centre lines, for the report.
         const float step = 1, half = needed / 2 + 2 * step;
         float extent[4] = {0, 0, 0, 0};
@@ -131,12 +109,12 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         for (int iy = 0; iy < kSamples && a.fault.empty(); ++iy)
             for (int ix = 0; ix < kSamples && a.fault.empty(); ++ix) {
                 const Vec2 p{square.x + square.width * ix / (kSamples - 1), square.y + square.height * iy / (kSamples - 1)};
-                Node* taker = Taker(EventSystem::Raycast(p, entries));
+                Node* taker = EventSystem::TapTaker(EventSystem::Raycast(p, entries));
                 if (taker == node) continue;
                 if (taker) {
                     const DrawEntry* theirs = OwnEntry(taker, entries);
                     const Rect r = theirs ? theirs->WorldRect() : Rect{p.x, p.y, 0, 0};
-                    if (DistanceTo(r, p) <= DistanceTo(drawn, p)) continue;
+                    if (r.DistanceTo(p) <= drawn.DistanceTo(p)) continue;
                 }
                 std::ostringstream why;
                 why << "a tap " << std::lround(p.x - c.x) << "," << std::lround(c.y - p.y)
