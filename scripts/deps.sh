@@ -12,6 +12,8 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime time)
+  # tools/check_style.sh: the formatter and the spelling check CI holds the tree to
+  PACKAGES+=(clang-format codespell git)
   # bench/idle_compare.sh: a real window on a virtual display, OpenGL through Mesa
   PACKAGES+=(xvfb libgl1-mesa-dri)
   # bench_capture: the fastest JPEG and PNG encoders Debian has, beside ours

@@ -33,14 +33,21 @@ SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     return s;
 }
 
+}  // namespace
+
 // PNG through libpng's simplified interface: SDL_image would bring in the decoders of every format
 // it knows (JPEG, TIFF, WebP and theirs), nine libraries for the dynamic loader at every start.
 // Pixels come out as stored, without gamma conversion, as SDL_image gave them.
-std::optional<ImageRGBA> DecodePng(const void* data, size_t size, std::string* error) {
+std::optional<ImageRGBA> ImageRGBA::DecodePng(const void* data, size_t size, std::string* error, uint64_t maxPixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
         if (error) *error = image.message;
+        return std::nullopt;
+    }
+    if (maxPixels && static_cast<uint64_t>(image.width) * image.height > maxPixels) {
+        if (error) *error = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels is too large";
+        png_image_free(&image);
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
@@ -56,7 +63,43 @@ std::optional<ImageRGBA> DecodePng(const void* data, size_t size, std::string* e
     return out;
 }
 
-}  // namespace
+
+ImageRGBA ImageRGBA::ScaledToFit(int maxWidth, int maxHeight) const {
+    if (Empty() || maxWidth <= 0 || maxHeight <= 0) return {};
+    if (width <= maxWidth && height <= maxHeight) return *this;
+    const double scale = std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    ImageRGBA out;
+    out.width = std::max(1, static_cast<int>(width * scale + 0.5));
+    out.height = std::max(1, static_cast<int>(height * scale + 0.5));
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    for (int oy = 0; oy < out.height; ++oy) {
+        const int y0 = static_cast<int>(static_cast<int64_t>(oy) * height / out.height);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(oy + 1) * height / out.height));
+        for (int ox = 0; ox < out.width; ++ox) {
+            const int x0 = static_cast<int>(static_cast<int64_t>(ox) * width / out.width);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(ox + 1) * width / out.width));
+            uint64_t r = 0, g = 0, b = 0, a = 0;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p = At(x0, y);
+                for (int x = x0; x < x1; ++x, p += 4) {
+                    r += uint64_t{p[0]} * p[3];
+                    g += uint64_t{p[1]} * p[3];
+                    b += uint64_t{p[2]} * p[3];
+                    a += p[3];
+                }
+            }
+            uint8_t* o = &out.rgba[(static_cast<size_t>(oy) * out.width + ox) * 4];
+            const uint64_t n = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+            if (a) {
+                o[0] = static_cast<uint8_t>(r / a);
+                o[1] = static_cast<uint8_t>(g / a);
+                o[2] = static_cast<uint8_t>(b / a);
+            }
+            o[3] = static_cast<uint8_t>((a + n / 2) / n);
+        }
+    }
+    return out;
+}
 
 bool ImageRGBA::SavePng(const std::string& path) const {
     if (Empty()) {
@@ -106,7 +149,7 @@ ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
     }
     SDL_RWclose(rw);
     if (bytes.empty()) return {};
-    return DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
+    return ImageRGBA::DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
 }
 
 Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
@@ -141,7 +184,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
         }
     }
     std::string error;
-    const std::optional<ImageRGBA> image = DecodePng(bytes.data(), bytes.size(), &error);
+    const std::optional<ImageRGBA> image = ImageRGBA::DecodePng(bytes.data(), bytes.size(), &error);
     SDL_Surface* s = image ? SurfaceFromImage(*image) : nullptr;
     if (!s) {
         Log::Error("Cannot load image " + path + ": " + (image ? SDL_GetError() : error));

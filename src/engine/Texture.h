@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct ImageRGBA {
     bool SavePng(const std::string& path) const;
     std::vector<uint8_t> EncodePng() const;
     static ImageRGBA LoadPng(const std::string& path);  // empty when unreadable
+    // Decodes PNG bytes; nothing (with the reason in `error`) when they are not a PNG, are damaged,
+    // or would take more than `maxPixels` pixels (0: no limit), which is checked before anything
+    // is allocated, so a hostile file cannot ask for gigabytes.
+    static std::optional<ImageRGBA> DecodePng(const void* data, size_t size, std::string* error = nullptr,
+                                              uint64_t maxPixels = 0);
+    // A copy that fits in maxWidth x maxHeight keeping its shape, each pixel the mean of the box
+    // it covers (alpha-weighted, so transparent pixels do not darken the edges); a copy of this
+    // one when it fits already.
+    ImageRGBA ScaledToFit(int maxWidth, int maxHeight) const;
     const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 

@@ -9,9 +9,11 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "platform/PictureFiles.h"
+#include "room/GalleryPanel.h"
 #include "room/RoomPanel.h"
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
+#include "shell/PanelController.h"
 
 std::string RoomPanel::CaptureStem(const std::tm& local) {
     return platform::PictureStamp(local) + "_room";
@@ -43,6 +45,8 @@ void RoomPanel::ScreenInit() {
     Wire("UI/Screen", [self] {
         if (RoomPanel* p = self.Get()) p->OpenScreen();
     });
+    // The pictures taken so far, over the room.
+    if (root.Find("UI/Gallery")) Wire("UI/Gallery", [] { PanelController::Instance().Open<GalleryPanel>(); });
     if (engine::Engine* eng = engine::Engine::Current())
         MainRect = {0, 0, static_cast<float>(eng->ScreenWidth()), static_cast<float>(eng->ScreenHeight())};
     rect = MainRect;
