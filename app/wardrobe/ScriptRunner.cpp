@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
-#include "engine/Engine.h"
 #include "engine/Audio.h"
 #include "engine/Canvas.h"
 #include "engine/DrawList.h"
+#include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/HitAreas.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
+#include "platform/FileText.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -159,6 +161,32 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         const engine::Vec2 c = ScreenCentre(engine_, *n);
         PointerAt(0, c.x, c.y);
         PointerAt(2, c.x, c.y);
+    } else if (cmd == "wait-file") {
+        // Something outside the game (a test) says it is done by making a file.
+        need(2);
+        const float limit = Number(args[1], "seconds");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
+        std::error_code ec;
+        while (!std::filesystem::exists(args[0], ec)) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("no file " + args[0] + " after " + args[1] + " s");
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else if (cmd == "tap-together") {
+        // Several taps that reach the game in one frame, as quick fingers can.
+        if (args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");
+        std::vector<engine::Vec2> points;
+        for (const std::string& path : args) {
+            engine::Node* n = FindNode(path);
+            if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+            points.push_back(ScreenCentre(engine_, *n));
+        }
+        for (const engine::Vec2& c : points) {
+            engine_.PostPointer(engine::PointerAction::Down, c.x, c.y);
+            engine_.PostPointer(engine::PointerAction::Up, c.x, c.y);
+        }
+        Frames(1);
     } else if (cmd == "press" || cmd == "move" || cmd == "release") {
         need(2);
         PointerAt(cmd == "press" ? 0 : cmd == "move" ? 1 : 2, Number(args[0], "x"), Number(args[1], "y"));
@@ -217,9 +245,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         nlohmann::json roots = nlohmann::json::array();
         for (auto& c : engine_.SceneRoot().Children())
             if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
-        std::ofstream out(args[0]);
-        out << roots.dump(2) << "\n";
-        if (!out) throw std::runtime_error("cannot write " + args[0]);
+        std::string error;
+        if (!platform::WriteWholeFile(args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
     } else if (cmd == "print-sounds") {
         // The sound effects played so far, oldest first: "sounds tap puton save".
         need(0);
@@ -252,9 +279,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
                             {"needed", needed},
                             {"fault", a.fault}});
         }
-        std::ofstream out(args[0]);
-        out << list.dump(1) << "\n";
-        if (!out) throw std::runtime_error("cannot write " + args[0]);
+        std::string error;
+        if (!platform::WriteWholeFile(args[0], list.dump(1) + "\n", error)) throw std::runtime_error(error);
     } else if (cmd == "print-centre") {
         // Where `tap PATH` would press, for driving another build of the game (the browser's)
         // at the same spot.
@@ -285,11 +311,14 @@ void ScriptRunner::Execute(const std::string& rawLine) {
 }
 
 int ScriptRunner::Run(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
+    // Read whole, and closed before the first command: a program the game starts (the share
+    // handler) gets none of the game's files.
+    const auto text = platform::ReadWholeFile(file);
+    if (!text) {
         std::cerr << "wardrobe: cannot read script " << file << "\n";
         return 2;
     }
+    std::istringstream in(*text);
     std::string line;
     int number = 0;
     while (!quit_ && std::getline(in, line)) {

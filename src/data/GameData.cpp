@@ -1,5 +1,6 @@
 #include "data/GameData.h"
 
+#include <algorithm>
 #include <string>
 
 #include "data/ConstClass.h"
@@ -52,6 +53,9 @@ std::vector<int> GameData::GetDressItem() {
     return Prefs().GetIntList(ConstClass::DressItem);
 }
 void GameData::SetDressItem(int addValue) {
+    // An item is unlocked once: a second reward for it (another video, a late one) adds nothing.
+    const std::vector<int> have = GetDressItem();
+    if (std::find(have.begin(), have.end(), addValue) != have.end()) return;
     Prefs().SetList(ConstClass::DressItem, addValue);
 }
 
@@ -59,6 +63,8 @@ std::vector<int> GameData::GetRoomItem() {
     return Prefs().GetIntList(ConstClass::RoomItem);
 }
 void GameData::SetRoomItem(int addValue) {
+    const std::vector<int> have = GetRoomItem();
+    if (std::find(have.begin(), have.end(), addValue) != have.end()) return;
     Prefs().SetList(ConstClass::RoomItem, addValue);
 }
 

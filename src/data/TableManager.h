@@ -98,6 +98,13 @@ public:
         LoadKeyed(path, table, [](const T& r) { return r.ID; },
                   [](int key) { return "duplicate key " + std::to_string(key); });
     }
+    // The same, and the ids of the rows added appended to `order` in the order of the file.
+    template <typename T>
+    void LoadTable(const std::string& path, std::map<int, T>& table, std::vector<int>& order) {
+        LoadKeyed(
+            path, table, [](const T& r) { return r.ID; },
+            [](int key) { return "duplicate key " + std::to_string(key); }, &order);
+    }
     template <typename T>
     void LoadTable(const std::string& path, std::map<std::string, T>& table) {
         LoadKeyed(path, table, [](const T& r) { return r.stringID; },
@@ -112,14 +119,18 @@ public:
 
 private:
     template <typename Map, typename KeyOf, typename Duplicate>
-    void LoadKeyed(const std::string& path, Map& table, KeyOf keyOf, Duplicate duplicate) {
+    void LoadKeyed(const std::string& path, Map& table, KeyOf keyOf, Duplicate duplicate,
+                   std::vector<typename Map::key_type>* order = nullptr) {
         using T = typename Map::mapped_type;
         Map staged;
+        std::vector<typename Map::key_type> keys;
         table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
             auto key = keyOf(record);
             if (table.count(key) || !staged.emplace(key, std::move(record)).second)
                 throw TableError(path, line, duplicate(key));
+            if (order) keys.push_back(key);
         });
         table.merge(staged);
+        if (order) order->insert(order->end(), keys.begin(), keys.end());
     }
 };

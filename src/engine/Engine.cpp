@@ -586,13 +586,32 @@ ImageRGBA Engine::Capture() {
 }
 
 ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
+    return RenderTarget(width, height, clear, nullptr);
+}
+
+ImageRGBA Engine::RenderToImage(int width, int height, Color clear, const Node& only) {
+    return RenderTarget(width, height, clear, &only);
+}
+
+ImageRGBA Engine::RenderTarget(int width, int height, Color clear, const Node* only) {
     if (!renderer_->Ok() || width <= 0 || height <= 0) return {};
     const int w0 = screenW_, h0 = screenH_;
     if (!renderer_->BeginTarget(width, height)) return {};
     screenW_ = width;
     screenH_ = height;
     UpdateLayout();
-    DrawScene(*sceneRoot_, *renderer_, clear);
+    if (only) {
+        std::vector<DrawEntry> entries;
+        CollectDrawEntries(*sceneRoot_, entries);
+        std::erase_if(entries, [only](const DrawEntry& e) {
+            for (const Node* n = e.graphic->node(); n; n = n->Parent())
+                if (n == only) return false;
+            return true;
+        });
+        DrawEntries(entries, *renderer_, clear);
+    } else {
+        DrawScene(*sceneRoot_, *renderer_, clear);
+    }
     ImageRGBA img = renderer_->ReadPixels();
     renderer_->EndTarget();
     screenW_ = w0;

@@ -145,6 +145,9 @@ public:
     // the given pixel size.
     ImageRGBA Capture();
     ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
+    // The same with only what `only` and its children draw, where they draw on screen: windows,
+    // toasts and anything else over it are left out.
+    ImageRGBA RenderToImage(int width, int height, Color clear, const Node& only);
     // Draws only what `node` and its children draw, as they are drawn on screen, `scale` times as
     // large, on a transparent background, trimmed to the pixels drawn. Straight alpha: the edges
     // of what was drawn over nothing keep their colour. Empty when nothing of the node is drawn.
@@ -158,6 +161,7 @@ public:
     void UnregisterBehaviour(Behaviour* b);
 
 private:
+    ImageRGBA RenderTarget(int width, int height, Color clear, const Node* only);
     struct InputEvent {
         enum Kind { Pointer, Text, Composition, KeyPress, Focus } kind = Pointer;
         PointerAction action{};

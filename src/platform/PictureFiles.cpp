@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/FileText.h"
 #include "platform/SafeWrite.h"
 
 #if !defined(_WIN32)
@@ -49,10 +48,7 @@ std::string ReadUserDirs(const std::string& home) {
     else if (!home.empty())
         file = Slashed(home) + ".config/user-dirs.dirs";
     if (file.empty()) return {};
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadWholeFile(file).value_or(std::string());
 }
 #endif
 

@@ -132,9 +132,9 @@ void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
     Lift(true);
     // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
-    // point is where the finger went down, not where the drag threshold was crossed, so the object
-    // catches up with the finger and then stays under it exactly.
-    m_offset = m_isPrecision ? node()->Position() - e.pressPosition : engine::Vec2{};
+    // point is where the drag began (the threshold crossed), so the object does not jump by the
+    // threshold and then follows the finger's moves exactly.
+    m_offset = m_isPrecision ? node()->Position() - e.position : engine::Vec2{};
     OnDrag(e);
 }
 

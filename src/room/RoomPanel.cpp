@@ -371,10 +371,18 @@ void RoomPanel::OnApplicationFocus(bool hasFocus) {
 
 void RoomPanel::Destroy(PanelBase* panel, const std::string& name) {
     Save();
+    SetUpFailed();
+    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::SetUpFailed() {
     bodyItems.clear();
     RoomData::ResetInstance();
     if (_instance == this) _instance = nullptr;
-    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::OnShowed() {
+    PanelController::Instance().Close("DressPanel");
 }
 
 void RoomPanel::OnDestroy() {

@@ -120,6 +120,10 @@ public:
     void Update() override;
     void OnApplicationFocus(bool hasFocus) override;
     void Destroy(PanelBase* panel, const std::string& name) override;
+    void SetUpFailed() override;
+    // Up and working: the screen the player came from (the dress screen) closes only now, so a
+    // room that cannot open leaves the player where they were.
+    void OnShowed() override;
     void OnDestroy() override;
 
 private:

@@ -48,6 +48,21 @@ TEST_F(TableManagerTest, ReadsEveryPieceBetweenTheFirstAndTheLast) {
     }
 }
 
+// Cells and swatches follow the file, not the ids; a table that fails adds nothing to the order.
+TEST_F(TableManagerTest, TheFileOrderIsKeptBesideTheRows) {
+    Write("t", "[\n{\"ID\":30},\n{\"ID\":4},\n{\"ID\":12}\n]");
+    std::map<int, JsonBase> table;
+    std::vector<int> order;
+    TableManager::Instance().LoadTable("Table/t", table, order);
+    EXPECT_EQ(order, (std::vector<int>{30, 4, 12}));
+    EXPECT_EQ(InTableOrder(table, order), (std::vector<int>{30, 4, 12}));
+    table[7] = JsonBase{};  // a row added by code goes after the file's rows
+    EXPECT_EQ(InTableOrder(table, order), (std::vector<int>{30, 4, 12, 7}));
+    Write("t", "[\n{\"ID\":5},\n{\"ID\":4}\n]");
+    EXPECT_THROW(TableManager::Instance().LoadTable("Table/t", table, order), TableError);
+    EXPECT_EQ(order, (std::vector<int>{30, 4, 12}));
+}
+
 TEST_F(TableManagerTest, MapsMembersByExactNameAndLeavesMissingFieldsAtZero) {
     Write("dress",
           "[\n{\"ID\":7,\"BigEquipTypeID\":9,\"SmallEquipType\":12,\"isUnlock\":true,\"tim_frames\":0.25,"
