@@ -163,7 +163,8 @@ int Contact(const std::string& out, int columns, int width, const std::vector<st
         };
         engine::Node* pic = sheet->CreateChild("shot" + std::to_string(i));
         place(pic, y, static_cast<float>(shots[i].height));
-        pic->AddComponent<engine::Image>()->SetSprite(engine::Sprite::Whole(engine::Texture::FromImage(shots[i].image)));
+        pic->AddComponent<engine::Image>()->SetSprite(
+            engine::Sprite::Whole(engine::Texture::FromImage(shots[i].image)));
         engine::Node* caption = sheet->CreateChild("label" + std::to_string(i));
         place(caption, y + static_cast<float>(shots[i].height), static_cast<float>(label));
         auto* text = caption->AddComponent<engine::Text>();

@@ -268,9 +268,11 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         engine::CollectDrawEntries(engine_.SceneRoot(), entries);
         const auto* canvas = engine_.SceneRoot().GetComponentInChildren<engine::Canvas>();
         const float needed = units * (canvas ? canvas->scaleFactor() : 1.f);
-        const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()), static_cast<float>(engine_.ScreenHeight())};
+        const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()),
+                                  static_cast<float>(engine_.ScreenHeight())};
         nlohmann::json list = nlohmann::json::array();
-        for (const engine::HitArea& a : engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
+        for (const engine::HitArea& a :
+             engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
             const float h = screen.height;
             list.push_back({{"path", a.path},
                             {"screenRect", {a.drawn.x, h - a.drawn.yMax(), a.drawn.xMax(), h - a.drawn.y}},

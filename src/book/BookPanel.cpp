@@ -14,8 +14,8 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
-#include "shell/PanelController.h"
 #include "shell/CommonObject.h"
+#include "shell/PanelController.h"
 
 namespace {
 void SetText(engine::Node* root, std::string_view path, const std::string& text) {

@@ -10,12 +10,12 @@
 #include "dress/DressData.h"
 #include "dress/DressItemMgr.h"
 #include "dress/DressPanel.h"
-#include "engine/Selectable.h"
-#include "shell/PanelController.h"
 #include "dress/DressRole.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/Selectable.h"
 #include "shell/CommonObject.h"
+#include "shell/PanelController.h"
 
 DressItem::DressItem(const DressJsonObject& row, engine::Node* cellNode) : m_table(row) {
     if (cellNode) {

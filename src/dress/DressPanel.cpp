@@ -22,10 +22,10 @@
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "platform/PictureFiles.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
-#include "shell/CommonObject.h"
 
 namespace {
 // The character's canvas, and how large it may grow on tall screens.

@@ -866,7 +866,8 @@ bool FontSystem::CutsAWord(const Shaped& shaped, const Layout& layout) {
 void FontSystem::Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size) {
     // Centred text that wraps is set in lines of even length: the narrowest width that needs no
     // more lines than the box does. A question does not end with its last word alone ("か？").
-    const bool centred = style.alignment == TextAnchor::UpperCenter || style.alignment == TextAnchor::MiddleCenter ||
+    const bool centred = style.alignment == TextAnchor::UpperCenter ||
+                         style.alignment == TextAnchor::MiddleCenter ||
                          style.alignment == TextAnchor::LowerCenter;
     if (!style.wrap || !centred || layout.lines.size() < 2 || layout.width <= 0) return;
     const size_t lines = layout.lines.size();

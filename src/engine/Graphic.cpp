@@ -12,8 +12,8 @@ namespace engine {
 
 Rect DrawEntry::WorldRect() const {
     const Rect r = graphic->node()->LocalRect();
-    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}), world.Apply({r.xMax(), r.yMax()}),
-                         world.Apply({r.xMax(), r.y})};
+    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}),
+                         world.Apply({r.xMax(), r.yMax()}), world.Apply({r.xMax(), r.y})};
     float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     for (const Vec2& p : pts) {
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);

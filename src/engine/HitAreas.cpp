@@ -34,7 +34,8 @@ Rect Union(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& entries, float needed, const Rect& screen) {
+std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& entries, float needed,
+                                     const Rect& screen) {
     std::vector<Selectable*> controls;
     root.GetComponentsInChildren<Selectable>(controls, false);
     std::vector<HitArea> out;
@@ -79,7 +80,9 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         HitArea a;
         a.path = node->Path();
         a.drawn = drawn;
-        auto reaches = [&](Vec2 p) { return EventSystem::TapTaker(EventSystem::Raycast(p, entries)) == node; };
+        auto reaches = [&](Vec2 p) {
+            return EventSystem::TapTaker(EventSystem::Raycast(p, entries)) == node;
+        };
         // Reach along the centre lines, for the report.
         const float step = 1, half = needed / 2 + 2 * step;
         float extent[4] = {0, 0, 0, 0};
@@ -97,8 +100,8 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         // Each direction's reach is known to the step: two steps of slack over the whole width.
         if (a.width < needed - 2 * step || a.height < needed - 2 * step) {
             std::ostringstream why;
-            why << "taps reach it over " << std::lround(a.width) << " x " << std::lround(a.height) << ", less than "
-                << std::lround(needed);
+            why << "taps reach it over " << std::lround(a.width) << " x " << std::lround(a.height)
+                << ", less than " << std::lround(needed);
             a.fault = why.str();
         }
         // Every tap in the square goes to the control, or to a neighbour it landed on or nearer to.
@@ -108,7 +111,8 @@ std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& e
         constexpr int kSamples = 9;
         for (int iy = 0; iy < kSamples && a.fault.empty(); ++iy)
             for (int ix = 0; ix < kSamples && a.fault.empty(); ++ix) {
-                const Vec2 p{square.x + square.width * ix / (kSamples - 1), square.y + square.height * iy / (kSamples - 1)};
+                const Vec2 p{square.x + square.width * ix / (kSamples - 1),
+                             square.y + square.height * iy / (kSamples - 1)};
                 Node* taker = EventSystem::TapTaker(EventSystem::Raycast(p, entries));
                 if (taker == node) continue;
                 if (taker) {

@@ -16,15 +16,16 @@ class Node;
 
 struct HitArea {
     std::string path;
-    Rect drawn;           // world units
-    float width = 0;      // how far taps reach it along its centre lines, world units
+    Rect drawn;       // world units
+    float width = 0;  // how far taps reach it along its centre lines, world units
     float height = 0;
-    std::string fault;    // empty when every tap in the square reaches it or a nearer neighbour
+    std::string fault;  // empty when every tap in the square reaches it or a nearer neighbour
 };
 
 // `needed` is the side of the square, in world units; `screen` the visible part of the world.
 // Controls hidden behind a window drawn over them, scrolled out of view or off the screen are left
 // out.
-std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& entries, float needed, const Rect& screen);
+std::vector<HitArea> MeasureHitAreas(Node& root, const std::vector<DrawEntry>& entries, float needed,
+                                     const Rect& screen);
 
 }  // namespace engine

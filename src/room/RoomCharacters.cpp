@@ -19,8 +19,8 @@
 #include "room/RoomAssets.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
-#include "shell/PanelController.h"
 #include "shell/CommonObject.h"
+#include "shell/PanelController.h"
 
 namespace {
 void ShowSprite(engine::Image* img, SpritePtr sprite) {

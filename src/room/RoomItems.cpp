@@ -19,9 +19,9 @@
 #include "room/RoomData.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
-#include "shell/CommonObject.h"
 
 namespace {
 // Registers `call` on the button of `n`; the handler dies with the node.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "data/CommonData.h"
-#include "engine/Canvas.h"
 #include "data/GameData.h"
+#include "engine/Canvas.h"
 #include "engine/FontSystem.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
@@ -106,7 +106,8 @@ void RoomMoveItem::ShowChat(const std::string& shown) {
     const float padX = whole ? 0.f : kChatPadX, padY = whole ? 0.f : kChatPadY;
     const int maxText = static_cast<int>(kChatMaxWidth * shareX - padX);
     const auto size = engine::FontSystem::Instance().Measure(shown.empty() ? " " : shown, style, maxText);
-    const float w = std::round(std::clamp(static_cast<float>(size.width) / shareX + padX, kChatMinWidth, kChatMaxWidth));
+    const float w =
+        std::round(std::clamp(static_cast<float>(size.width) / shareX + padX, kChatMinWidth, kChatMaxWidth));
     const float h = std::round(std::max(kChatMinHeight, static_cast<float>(size.height) / shareY + padY));
     node()->SetSize({w, h});
     if (whole) {

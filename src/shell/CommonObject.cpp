@@ -3,11 +3,12 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/EventCenter.h"
 #include "data/CommonData.h"
 #include "data/GameData.h"
+#include "engine/Audio.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
-#include "engine/Audio.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -16,7 +17,6 @@
 #include "engine/Selectable.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
-#include "core/EventCenter.h"
 
 void CommonObject::Awake() {
     _instance = this;
@@ -63,13 +63,20 @@ void CommonObject::SetActive(bool isShow) {
 
 const char* CommonObject::ClipOf(SoundEffect effect) {
     switch (effect) {
-        case SoundEffect::Tap: return "Audio/sfx_tap";
-        case SoundEffect::PutOn: return "Audio/sfx_puton";
-        case SoundEffect::Delete: return "Audio/sfx_delete";
-        case SoundEffect::Drop: return "Audio/sfx_drop";
-        case SoundEffect::Shutter: return "Audio/sfx_shutter";
-        case SoundEffect::Save: return "Audio/sfx_save";
-        case SoundEffect::Unlock: return "Audio/sfx_unlock";
+        case SoundEffect::Tap:
+            return "Audio/sfx_tap";
+        case SoundEffect::PutOn:
+            return "Audio/sfx_puton";
+        case SoundEffect::Delete:
+            return "Audio/sfx_delete";
+        case SoundEffect::Drop:
+            return "Audio/sfx_drop";
+        case SoundEffect::Shutter:
+            return "Audio/sfx_shutter";
+        case SoundEffect::Save:
+            return "Audio/sfx_save";
+        case SoundEffect::Unlock:
+            return "Audio/sfx_unlock";
     }
     return "";
 }

@@ -29,20 +29,24 @@ Walk WalkEveryScreen(const std::string& size) {
         {"editor", "tap ColorPanel/Draw\nwait-frames 10"},
         {"savetip", "tap CustomColor/BG/No\nwait-frames 30\ntap UI/Save\nwait-frames 30"},
         {"deletetip", "tap UI/SaveTip/bg/Close\nwait-frames 30\ntap UI/Delete\nwait-frames 30"},
-        {"book", "tap UI/DeleteTip/bg/No\nwait-frames 30\ntap UI/BookButton\nwait-panel BookPanel\nwait-frames 10"},
+        {"book",
+         "tap UI/DeleteTip/bg/No\nwait-frames 30\ntap UI/BookButton\nwait-panel BookPanel\nwait-frames 10"},
         // Waiting for adverts runs the game's clock fast; the rewarded video then holds off the
         // interstitial (which would show on the next tab switch) long enough for the room.
-        {"unlock", "tap BookPanel/BG/Close\nwait-frames 40\nads-wait-ready 30\ntap Tab4\nwait-frames 3\ntap Cell4007\n"
-                   "wait-panel ItemAdsWindows\nwait-frames 20"},
+        {"unlock",
+         "tap BookPanel/BG/Close\nwait-frames 40\nads-wait-ready 30\ntap Tab4\nwait-frames 3\ntap Cell4007\n"
+         "wait-panel ItemAdsWindows\nwait-frames 20"},
         {"advert", "tap ItemAdsWindow/bg/Yes\nads-wait-event rewarded 1 30\nwait-frames 5"},
         {"congratulation", "tap DemoAdvert/Close\nwait-panel AdsCongratulaPanel\nwait-frames 20"},
-        {"room", "tap AdsCongratulaWindow/BG/YesButton\nwait-frames 30\ntap UI/Save\nwait-frames 30\n"
-                 "tap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\ntap Tab1\nwait-frames 5"},
+        {"room",
+         "tap AdsCongratulaWindow/BG/YesButton\nwait-frames 30\ntap UI/Save\nwait-frames 30\n"
+         "tap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\ntap Tab1\nwait-frames 5"},
         {"room-decorations", "tap Tab3\nwait-frames 5"},
         {"room-deleteall", "tap UI/DeleteAll\nwait-frames 30"},
         {"room-screenshot", "tap UI/DeleteTip/bg/No\nwait-frames 30\ntap UI/Screen\nwait-frames 20"},
         {"room-folded", "tap ScreenPanel/UI/Close\nwait-frames 30\ntap Flex\nwait-frames 20"},
-        {"room-card-delete", "tap Flex\nwait-frames 20\ntap Tab1\nwait-frames 5\ntap RoomGridBodyItem_1/Delete\nwait-frames 20"},
+        {"room-card-delete",
+         "tap Flex\nwait-frames 20\ntap Tab1\nwait-frames 5\ntap RoomGridBodyItem_1/Delete\nwait-frames 20"},
     };
     // A button's press bounce runs before its action: every step waits it out.
     std::string script;
@@ -53,7 +57,8 @@ Walk WalkEveryScreen(const std::string& size) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     Walk walk;
     for (const auto& [name, lines] : steps)
-        if (std::filesystem::exists(dir / (name + ".json"))) walk.states.emplace_back(name, ReadJson(dir / (name + ".json")));
+        if (std::filesystem::exists(dir / (name + ".json")))
+            walk.states.emplace_back(name, ReadJson(dir / (name + ".json")));
     std::filesystem::remove_all(dir);
     return walk;
 }
@@ -63,7 +68,8 @@ bool Measured(const Walk& walk, const std::string& state, const std::string& pat
         if (name == state)
             for (const auto& c : controls) {
                 const std::string path = c["path"];
-                if (path.size() >= pathEnd.size() && path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
+                if (path.size() >= pathEnd.size() &&
+                    path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
                     return true;
             }
     return false;
@@ -80,9 +86,11 @@ TEST_P(HitAreas, EveryControlOnEveryScreenTakesAFingerWideTap) {
         measured += controls.size();
         for (const auto& c : controls)
             if (!c["fault"].get<std::string>().empty())
-                shortOnes += "  " + name + ": " + c["path"].get<std::string>() + ": " + c["fault"].get<std::string>() + "\n";
+                shortOnes += "  " + name + ": " + c["path"].get<std::string>() + ": " +
+                             c["fault"].get<std::string>() + "\n";
     }
-    EXPECT_TRUE(shortOnes.empty()) << "controls whose taps fall short at " << GetParam() << ":\n" << shortOnes;
+    EXPECT_TRUE(shortOnes.empty()) << "controls whose taps fall short at " << GetParam() << ":\n"
+                                   << shortOnes;
     // The walk reached what it was meant to: the small controls players met first among them.
     for (const auto& [state, control] : std::vector<std::pair<std::string, std::string>>{
              {"start", "BG/Start"},

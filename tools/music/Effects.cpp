@@ -41,21 +41,24 @@ double Bell(double t, double f, double decay) {
     if (t < 0) return 0;
     const double p = kTwoPi * f * t;
     const double attack = std::min(1.0, t / 0.003);
-    return attack * std::exp(-t / decay) * (std::sin(p) + 0.35 * std::sin(2 * p) * std::exp(-t / (decay * 0.5)) +
-                                            0.12 * std::sin(3 * p) * std::exp(-t / (decay * 0.3)));
+    return attack * std::exp(-t / decay) *
+           (std::sin(p) + 0.35 * std::sin(2 * p) * std::exp(-t / (decay * 0.5)) +
+            0.12 * std::sin(3 * p) * std::exp(-t / (decay * 0.3)));
 }
 
 // Scaled to its peak, with short fades so it starts and ends at silence.
 std::vector<int16_t> Finish(std::vector<double> v, int rate, double peakDb) {
     const size_t in = static_cast<size_t>(0.002 * rate), out = static_cast<size_t>(0.006 * rate);
-    for (size_t i = 0; i < std::min(in, v.size()); ++i) v[i] *= static_cast<double>(i) / static_cast<double>(in);
+    for (size_t i = 0; i < std::min(in, v.size()); ++i)
+        v[i] *= static_cast<double>(i) / static_cast<double>(in);
     for (size_t i = 0; i < std::min(out, v.size()); ++i)
         v[v.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(out);
     double peak = 0;
     for (double s : v) peak = std::max(peak, std::fabs(s));
     const double gain = peak > 0 ? std::pow(10.0, peakDb / 20.0) / peak : 0;
     std::vector<int16_t> samples(v.size());
-    for (size_t i = 0; i < v.size(); ++i) samples[i] = static_cast<int16_t>(std::lround(v[i] * gain * 32767.0));
+    for (size_t i = 0; i < v.size(); ++i)
+        samples[i] = static_cast<int16_t>(std::lround(v[i] * gain * 32767.0));
     return samples;
 }
 }  // namespace
@@ -83,7 +86,9 @@ std::vector<Effect> RenderEffects(int rate) {
             }));
     }
     {  // save: a two-note chime, a fourth up
-        add("save", -10, Render(rate, 0.45, [&](double t) { return Bell(t, 1318.5, 0.12) + 0.9 * Bell(t - 0.09, 1760, 0.16); }));
+        add("save", -10, Render(rate, 0.45, [&](double t) {
+                return Bell(t, 1318.5, 0.12) + 0.9 * Bell(t - 0.09, 1760, 0.16);
+            }));
     }
     {  // the camera's shutter: two clicks of bright noise, the blades opening and closing
         Noise n{0x5EED};
@@ -92,20 +97,23 @@ std::vector<Effect> RenderEffects(int rate) {
                 const double x = n.Next(), bright = x - last;  // first difference: a cheap high-pass
                 last = x;
                 auto click = [](double u) { return u < 0 ? 0.0 : std::exp(-u / 0.008); };
-                return bright * (click(t) + 0.75 * click(t - 0.075)) + 0.3 * std::sin(kTwoPi * 2400 * t) * click(t);
+                return bright * (click(t) + 0.75 * click(t - 0.075)) +
+                       0.3 * std::sin(kTwoPi * 2400 * t) * click(t);
             }));
     }
     {  // unlock: a rising sparkle, C E G C
         const double notes[] = {1046.5, 1318.5, 1568.0, 2093.0};
         add("unlock", -10, Render(rate, 0.62, [&](double t) {
                 double v = 0;
-                for (int i = 0; i < 4; ++i) v += Bell(t - 0.07 * i, notes[i], 0.14 + 0.05 * i) * (i == 3 ? 1.0 : 0.8);
+                for (int i = 0; i < 4; ++i)
+                    v += Bell(t - 0.07 * i, notes[i], 0.14 + 0.05 * i) * (i == 3 ? 1.0 : 0.8);
                 return v;
             }));
     }
     {  // delete: a soft falling whoop
         Glide g{820, 330, 0.18};
-        add("delete", -11, Render(rate, 0.22, [&](double t) { return g.At(t) * std::sin(kTwoPi * t / 0.44); }));
+        add("delete", -11,
+            Render(rate, 0.22, [&](double t) { return g.At(t) * std::sin(kTwoPi * t / 0.44); }));
     }
     {  // dropped on the delete zone: a puff of air with a falling tone under it
         Noise n{0xD0D0};

@@ -11,8 +11,8 @@
 namespace music {
 
 struct Effect {
-    std::string name;          // the file is "sfx_" + name + ".wav"
-    double peakDb = -9;        // loudest sample, dB below full scale
+    std::string name;    // the file is "sfx_" + name + ".wav"
+    double peakDb = -9;  // loudest sample, dB below full scale
     std::vector<int16_t> samples;
 };
 

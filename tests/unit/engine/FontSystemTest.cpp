@@ -213,7 +213,8 @@ TEST_F(FontSystemTest, CentredTextWrapsIntoEvenLines) {
         for (int y = 0; y < image.height; ++y) {
             int x0 = image.width, x1 = -1;
             for (int x = 0; x < image.width; ++x)
-                if (image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + 3]) x0 = std::min(x0, x), x1 = x;
+                if (image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + 3])
+                    x0 = std::min(x0, x), x1 = x;
             if (x1 >= 0 && !inBand) widths.push_back(0);
             if (x1 >= 0) widths.back() = std::max(widths.back(), x1 - x0 + 1);
             inBand = x1 >= 0;
@@ -224,8 +225,9 @@ TEST_F(FontSystemTest, CentredTextWrapsIntoEvenLines) {
     centred.fontSize = 40;
     TextStyle fromLeft = centred;
     fromLeft.alignment = TextAnchor::MiddleLeft;
-    for (const char* text : {"お部屋をぜんぶ片付けますか？", "Do you really want to clear the whole room now?",
-                             "Вы точно хотите убрать всё из комнаты?"}) {
+    for (const char* text :
+         {"お部屋をぜんぶ片付けますか？", "Do you really want to clear the whole room now?",
+          "Вы точно хотите убрать всё из комнаты?"}) {
         // A box just too narrow for the whole text leaves a few characters over.
         const int whole = fonts.Measure(text, centred, 0).width;
         const int box = whole * 9 / 10;

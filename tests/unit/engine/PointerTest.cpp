@@ -88,8 +88,8 @@ TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn
     canvas_->GetComponent<engine::Canvas>()->SetMinHitSize(100);
     std::string clicks;
     Panel(canvas_, "Backdrop", 0, 0, 400, 400);
-    MakeButton(canvas_, "A", 100, 100, 40, 40, &clicks);   // grows to 100 x 100 around (120, 120)
-    MakeButton(canvas_, "B", 150, 100, 40, 40, &clicks);   // 10 px to A's right: the margins overlap
+    MakeButton(canvas_, "A", 100, 100, 40, 40, &clicks);  // grows to 100 x 100 around (120, 120)
+    MakeButton(canvas_, "B", 150, 100, 40, 40, &clicks);  // 10 px to A's right: the margins overlap
     MakeButton(canvas_, "Wide", 100, 250, 200, 60, &clicks);
     MakeButton(canvas_, "Inner", 110, 260, 30, 30, &clicks);  // drawn after, over Wide: a nested control
     auto* card = MakeButton(canvas_, "Card", 250, 20, 120, 160, &clicks);
