@@ -226,7 +226,7 @@ void Audio::PlayEffect(const std::string& file, float volume) {
     Mixer& m = *mixer_;
     auto it = effects_.find(file);
     if (it == effects_.end()) {
-        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rbe");  // close-on-exec
         Mix_Chunk* chunk = rw ? m.LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk) Log::Warning("Cannot load sound " + file + ": " + SDL_GetError());
         // A file that cannot be read is remembered as such and not tried again.
