@@ -57,6 +57,9 @@ nlohmann::json DumpNode(const engine::Engine& eng, const engine::Node& n) {
     const engine::Vec2 p = n.anchoredPosition(), s = n.Size();
     j["position"] = {p.x, p.y};
     j["size"] = {s.x, s.y};
+    // Sized, mirrored (a negative x) or turned (degrees counter-clockwise): only when it is.
+    if (const engine::Vec2 k = n.localScale(); k.x != 1 || k.y != 1) j["scale"] = {k.x, k.y};
+    if (n.localRotation() != 0) j["rotation"] = n.localRotation();
     // The box the rectangle covers on the screen, in pixels from the top left: left, top, right,
     // bottom.
     engine::Vec2 corners[4];
@@ -202,6 +205,38 @@ void ScriptRunner::Execute(const std::string& rawLine) {
             const engine::Vec2 c = ScreenCentre(engine_, *to);
             Drag(from, c.x, c.y);
         }
+    } else if (cmd == "pinch") {
+        // Two fingers on an object: the first on its middle, the second 120 pixels to its right;
+        // both move in steps about the point between them until they are FACTOR times as far
+        // apart and turned by DEGREES (counter-clockwise as seen), then the second lifts, then the first.
+        need(3);
+        engine::Node* n = FindNode(args[0]);
+        if (!n) throw std::runtime_error("no active node \"" + args[0] + "\"");
+        const float factor = Number(args[1], "factor"), degrees = Number(args[2], "degrees");
+        if (factor <= 0) throw std::runtime_error("the factor must be above 0");
+        const engine::Vec2 a = ScreenCentre(engine_, *n);
+        const engine::Vec2 mid{a.x + 60, a.y};
+        auto finger = [&](float t, float side) {
+            const float angle = -degrees * t * 3.14159265f / 180.0f;  // y grows downwards on screen
+            const float r = 60 * (1 + (factor - 1) * t) * side;
+            return engine::Vec2{mid.x + r * std::cos(angle), mid.y + r * std::sin(angle)};
+        };
+        PointerAt(0, a.x, a.y);
+        engine_.PostSecondPointer(engine::PointerAction::Down, a.x + 120, a.y);
+        Frames(1);
+        const int steps = 12;
+        engine::Vec2 one = a, two{a.x + 120, a.y};
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / steps;
+            one = finger(t, -1);
+            two = finger(t, 1);
+            engine_.PostPointer(engine::PointerAction::Move, one.x, one.y);
+            engine_.PostSecondPointer(engine::PointerAction::Move, two.x, two.y);
+            Frames(1);
+        }
+        engine_.PostSecondPointer(engine::PointerAction::Up, two.x, two.y);
+        Frames(1);
+        PointerAt(2, one.x, one.y);
     } else if (cmd == "type") {
         engine_.PostText(rest());
         Frames(1);
@@ -304,6 +339,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
         std::cout << "time " << engine_.LastPresentMicros() << std::endl;
     } else if (cmd == "quit") {
+        // As the player closing the window: the room is saved on the way out.
+        engine_.EndRun();
         quit_ = true;
     } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {
         extra->second(args, [this] { Frames(1); });

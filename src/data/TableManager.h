@@ -26,6 +26,10 @@ namespace table_detail {
 std::vector<std::string_view> SplitPieces(std::string_view text);
 // The first JSON value of a piece, which must be an object; text after it is ignored.
 nlohmann::json ParseRecordPiece(std::string_view piece);
+// The last piece is never read, so it must hold nothing a reader could miss: only the closing
+// bracket or nothing (spaces and a carriage return aside). Anything else is a table cut short, or
+// a record the format would skip without a word; that throws TableError naming the line.
+void CheckLastPiece(const std::string& path, const std::vector<std::string_view>& pieces);
 // Loads the text of a table resource or throws TableError.
 std::string LoadTableText(const std::string& path);
 
@@ -86,6 +90,7 @@ void ForEachRecord(const std::string& path, Add add) {
         }
         add(std::move(record), line);
     }
+    CheckLastPiece(path, pieces);
 }
 }  // namespace table_detail
 

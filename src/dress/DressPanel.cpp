@@ -232,16 +232,15 @@ void DressPanel::Save() {
     const int previousSaveID = common.currentSaveID;
     if (isAdd) {
         isAdd = false;
-        progress.SetBodySaveSum(progress.BodySaveSum() + 1);
-        common.currentSaveID = progress.BodySaveSum();
+        common.currentSaveID = progress.NewCharacterNumber();
     }
     if (DressRole::_instance && !DressRole::_instance->SaveRole()) {
         // Closing now would throw the character away without a word: the player stays with it, is
-        // told, and may try again. A new character gives its number back, as no file carries it.
+        // told, and may try again. The number stays used: a failed save may still have left its
+        // file, and the next try takes a fresh one.
         engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
         if (wasAdd) {
             isAdd = true;
-            progress.SetBodySaveSum(progress.BodySaveSum() - 1);
             common.currentSaveID = previousSaveID;
         }
         SaveTip(false);

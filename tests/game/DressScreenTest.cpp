@@ -423,7 +423,9 @@ quit
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ((*toast)["text"], "The character could not be saved. Please try again!");
     const auto sum = Pref(dir / "data", "BodySaveSum");
-    EXPECT_TRUE(sum.is_null() || sum == 0) << "the number goes back: no file carries it, " << sum;
+    // The number stays taken: a failed save may still have left a file, and a skipped number is
+    // harmless where a reused one would write over a character.
+    EXPECT_EQ(sum, 1) << sum;
 }
 
 TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheChanges) {

@@ -370,7 +370,8 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         // The buttons and the bar on screen, none over another; the room layer above the bar; the
         // background covering the screen.
         const auto tree = ReadJson(dir / "room.json");
-        const std::vector<std::string> controls = {"UI/BookButton", "UI/DeleteAll", "UI/Music", "Flex", "UI/Scroll"};
+        const std::vector<std::string> controls = {"UI/BookButton", "UI/Rooms", "UI/DeleteAll",
+                                                   "UI/Music",      "Flex",     "UI/Scroll"};
         for (size_t i = 0; i < controls.size(); ++i) {
             const Box a = box(tree, kRoom + controls[i]);
             // The bar's panel runs past the screen's sides and bottom, so its round corners do not show.

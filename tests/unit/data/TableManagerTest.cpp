@@ -33,7 +33,6 @@ TEST_F(TableManagerTest, ReadsEveryPieceBetweenTheFirstAndTheLast) {
     const FormatCase cases[] = {
         {"array, no final line feed", "[\n{\"ID\":1},\n{\"ID\":2}\n]", {1, 2}},
         {"header line and final line feed", "header\n{\"ID\":1}\n{\"ID\":2}\n", {1, 2}},
-        {"last record without line feed is dropped", "header\n{\"ID\":1}\n{\"ID\":2}", {1}},
         {"three lines give one record", "[\n{\"ID\":5}\n]", {5}},
         {"array comma and carriage return after the object", "[\r\n{\"ID\":3},\r\n{\"ID\":4}\r\n]", {3, 4}},
         {"empty table", "[\n]", {}},
@@ -61,6 +60,29 @@ TEST_F(TableManagerTest, TheFileOrderIsKeptBesideTheRows) {
     Write("t", "[\n{\"ID\":5},\n{\"ID\":4}\n]");
     EXPECT_THROW(TableManager::Instance().LoadTable("Table/t", table, order), TableError);
     EXPECT_EQ(order, (std::vector<int>{30, 4, 12}));
+}
+
+TEST_F(TableManagerTest, ATableCutShortOrWhoseLastRecordWouldBeSkippedIsRefusedWhole) {
+    struct Cut {
+        const char* what;
+        const char* text;
+        int line;
+    };
+    for (const Cut& c :
+         {Cut{"last record without line feed", "header\n{\"ID\":1}\n{\"ID\":2}", 3},
+          Cut{"cut in the middle of a record", "[\n{\"ID\":1},\n{\"ID\":2},\n{\"ID\":3,\"cat", 4},
+          Cut{"cut after a record's comma", "[\n{\"ID\":1},\n{\"ID\":2},", 3},
+          Cut{"a whole table on one line", "[{\"ID\":1}]", 1}}) {
+        Write("t", c.text);
+        std::map<int, JsonBase> table{{9, JsonBase{}}};
+        try {
+            TableManager::Instance().LoadTable("Table/t", table);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.line, c.line) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(table.size(), 1u) << c.what << ": nothing of it was added";
+    }
 }
 
 TEST_F(TableManagerTest, MapsMembersByExactNameAndLeavesMissingFieldsAtZero) {
