@@ -6,9 +6,9 @@
 
 namespace music {
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullTurn = 6.283185307179586;
 
-struct Noise {
+struct WhiteNoise {
     uint32_t state;
     double Next() {
         state = state * 1664525u + 1013904223u;
@@ -32,14 +32,14 @@ struct Glide {
         const double f = f0 * std::pow(f1 / f0, k);
         phase += f * (t - last);
         last = t;
-        return std::sin(kTwoPi * phase);
+        return std::sin(kFullTurn * phase);
     }
 };
 
 // A bell-like note: a sine with a little of its octave and twelfth, struck and decaying.
 double Bell(double t, double f, double decay) {
     if (t < 0) return 0;
-    const double p = kTwoPi * f * t;
+    const double p = kFullTurn * f * t;
     const double attack = std::min(1.0, t / 0.003);
     return attack * std::exp(-t / decay) *
            (std::sin(p) + 0.35 * std::sin(2 * p) * std::exp(-t / (decay * 0.5)) +
@@ -91,14 +91,14 @@ std::vector<Effect> RenderEffects(int rate) {
             }));
     }
     {  // the camera's shutter: two clicks of bright noise, the blades opening and closing
-        Noise n{0x5EED};
+        WhiteNoise n{0x5EED};
         double last = 0;
         add("shutter", -10, Render(rate, 0.16, [&](double t) {
                 const double x = n.Next(), bright = x - last;  // first difference: a cheap high-pass
                 last = x;
                 auto click = [](double u) { return u < 0 ? 0.0 : std::exp(-u / 0.008); };
                 return bright * (click(t) + 0.75 * click(t - 0.075)) +
-                       0.3 * std::sin(kTwoPi * 2400 * t) * click(t);
+                       0.3 * std::sin(kFullTurn * 2400 * t) * click(t);
             }));
     }
     {  // unlock: a rising sparkle, C E G C
@@ -113,10 +113,10 @@ std::vector<Effect> RenderEffects(int rate) {
     {  // delete: a soft falling whoop
         Glide g{820, 330, 0.18};
         add("delete", -11,
-            Render(rate, 0.22, [&](double t) { return g.At(t) * std::sin(kTwoPi * t / 0.44); }));
+            Render(rate, 0.22, [&](double t) { return g.At(t) * std::sin(kFullTurn * t / 0.44); }));
     }
     {  // dropped on the delete zone: a puff of air with a falling tone under it
-        Noise n{0xD0D0};
+        WhiteNoise n{0xD0D0};
         Glide g{640, 300, 0.15};
         double low = 0;
         add("drop", -11, Render(rate, 0.2, [&](double t) {
