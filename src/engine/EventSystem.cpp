@@ -15,6 +15,10 @@ namespace {
 bool Hittable(const DrawEntry& e) {
     return e.blocksRaycasts && e.graphic->raycastTarget() && e.graphic->enabled();
 }
+
+bool Covers(const Rect& outer, const Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.xMax() >= inner.xMax() && outer.yMax() >= inner.yMax();
+}
 }  // namespace
 
 Node* EventSystem::TapTaker(Node* n) {
@@ -45,15 +49,18 @@ Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
         }
     }
     // A small control drawn over it also takes taps landing just beside it: over a backdrop, or
-    // over the control it sits in (a card's button), never over another control's own drawing.
+    // over the control it sits in (a card's button), never over a neighbour's own drawing.
     // Where the margins of neighbours meet, the tap goes to the one it lands nearest.
+    // A tap-taker under the whole of a control's margin (a screen-wide catcher of taps on nothing)
+    // is a backdrop to it.
     Node* under = exact < entries.size() ? TapTaker(entries[exact].graphic->node()) : nullptr;
+    const Rect underRect = exact < entries.size() ? entries[exact].WorldRect() : Rect{};
     const DrawEntry* best = nullptr;
     float bestDistance = 0;
     for (size_t i = entries.size(); i-- > (exact < entries.size() ? exact + 1 : 0);) {
         const DrawEntry& e = entries[i];
         if (e.minHit <= 0 || !Hittable(e) || !e.HitRect().Contains(world)) continue;
-        if (under && !IsWithin(e.graphic->node(), under)) continue;
+        if (under && !IsWithin(e.graphic->node(), under) && !Covers(underRect, e.HitRect())) continue;
         const float d = e.WorldRect().DistanceTo(world);
         if (!best || d < bestDistance) best = &e, bestDistance = d;
     }

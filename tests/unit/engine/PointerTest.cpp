@@ -87,7 +87,9 @@ TEST_F(PointerTest, TopmostDrawnObjectIsHitFirst) {
 TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn) {
     canvas_->GetComponent<engine::Canvas>()->SetMinHitSize(100);
     std::string clicks;
-    Panel(canvas_, "Backdrop", 0, 0, 400, 400);
+    // A screen-wide catcher of taps on nothing (the room's, which drops the chosen object) is a
+    // backdrop to the controls drawn over it.
+    MakeButton(canvas_, "Backdrop", 0, 0, 400, 400, &clicks);
     MakeButton(canvas_, "A", 100, 100, 40, 40, &clicks);  // grows to 100 x 100 around (120, 120)
     MakeButton(canvas_, "B", 150, 100, 40, 40, &clicks);  // 10 px to A's right: the margins overlap
     MakeButton(canvas_, "Wide", 100, 250, 200, 60, &clicks);
@@ -98,11 +100,12 @@ TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn
     const TapCase cases[] = {
         {120, 120, "A;"},      // on A
         {85, 120, "A;"},       // beside A, over the backdrop: within its margin
-        {69, 120, ""},         // past it
+        {69, 120, "Backdrop;"},  // past it
         {143, 120, "A;"},      // in the gap, nearer A
         {147, 120, "B;"},      // in the gap, nearer B
         {152, 120, "B;"},      // on B's own drawing, inside A's margin
         {120, 240, "Wide;"},   // above Wide: on the backdrop, inside Wide's margin
+        {350, 350, "Backdrop;"},
         {150, 275, "Wide;"},   // on Wide, beside Inner: Wide's own drawing, Inner's margin can't take it
         {125, 275, "Inner;"},  // on Inner
         {260, 50, "Edit;"},    // on the card, in its edit button's margin
@@ -124,7 +127,7 @@ TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn
     canvas_->GetComponent<engine::Canvas>()->SetMinHitSize(0);
     canvas_->GetChild(canvas_->ChildCount() - 1)->SetActive(false);
     Tap(85, 120);
-    EXPECT_EQ(clicks, "");
+    EXPECT_EQ(clicks, "Backdrop;");
 }
 
 TEST_F(PointerTest, HandlerIsFoundOnTheNearestAncestor) {
