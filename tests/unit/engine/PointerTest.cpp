@@ -98,13 +98,13 @@ TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn
     MakeButton(card->node(), "Edit", 4, 4, 30, 30, &clicks);  // inside the card, like a card's edit button
 
     const TapCase cases[] = {
-        {120, 120, "A;"},      // on A
-        {85, 120, "A;"},       // beside A, over the backdrop: within its margin
+        {120, 120, "A;"},        // on A
+        {85, 120, "A;"},         // beside A, over the backdrop: within its margin
         {69, 120, "Backdrop;"},  // past it
-        {143, 120, "A;"},      // in the gap, nearer A
-        {147, 120, "B;"},      // in the gap, nearer B
-        {152, 120, "B;"},      // on B's own drawing, inside A's margin
-        {120, 240, "Wide;"},   // above Wide: on the backdrop, inside Wide's margin
+        {143, 120, "A;"},        // in the gap, nearer A
+        {147, 120, "B;"},        // in the gap, nearer B
+        {152, 120, "B;"},        // on B's own drawing, inside A's margin
+        {120, 240, "Wide;"},     // above Wide: on the backdrop, inside Wide's margin
         {350, 350, "Backdrop;"},
         {150, 275, "Wide;"},   // on Wide, beside Inner: Wide's own drawing, Inner's margin can't take it
         {125, 275, "Inner;"},  // on Inner
