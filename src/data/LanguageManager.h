@@ -10,9 +10,9 @@
 class LanguageManager : public SingleTon<LanguageManager> {
 public:
     // Every text id the game reads from the text table.
-    static constexpr std::array<int, 17> kGameTextIds = {10012, 10013, 10014, 10015, 10016, 10017,
-                                                         10018, 10019, 10022, 10023, 10024,
-                                                         10032, 10033, 10034, 10035, 10036, 10053};
+    static constexpr std::array<int, 18> kGameTextIds = {10012, 10013, 10014, 10015, 10016, 10017,
+                                                         10018, 10019, 10022, 10023, 10024, 10032,
+                                                         10033, 10034, 10035, 10036, 10053, 10090};
     // The row of "Table/default_language" for English (language number 10 + 1), and the table used
     // when even that row is missing.
     static constexpr int kEnglishRow = 11;

@@ -22,6 +22,7 @@
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "platform/PictureFiles.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
@@ -176,6 +177,7 @@ void DressPanel::InitText() {
     set("UI/DeleteTip/bg/Text", 10024);
     set("UI/DeleteTip/bg/No/Text", 10019);
     set("UI/DeleteTip/bg/Yes/Text", 10018);
+    set("UI/CustomColor/BG/Title/Text", 10090);
 }
 
 void DressPanel::ClickOpeningCells(DressOpenType mode) {
@@ -223,6 +225,7 @@ void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), i
 void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
 
 void DressPanel::Save() {
+    CommonObject::Play(SoundEffect::Save);
     auto& common = CommonData::Instance();
     auto& progress = common.GameData();
     const bool wasAdd = isAdd;
@@ -423,6 +426,7 @@ int DressPanel::StopChanges() {
 void DressPanel::DeleteAll() {
     Delete(false);
     if (stopping_) return;
+    CommonObject::Play(SoundEffect::Delete);
     (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
 }
 
@@ -443,6 +447,7 @@ engine::Routine DressPanel::ClearWhenSettled() {
 void DressPanel::SaveCharacterPicture() {
     if (savingPicture_) return;
     savingPicture_ = true;
+    CommonObject::Play(SoundEffect::Shutter);
     (void)StartRoutine(CharacterPicture(), "DressPanel.CharacterPicture");
 }
 

@@ -239,11 +239,11 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     ASSERT_LT(expected.size(), ReadJson(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json").size())
         << "the shipped book has rows of other kinds to leave out";
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 0/2");
+    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n0/2");
     EXPECT_TRUE(Shown(fresh, "BookItem4", "ToBuy"));
     EXPECT_FALSE(Shown(fresh, "BookItem4", "OneDress"));
     EXPECT_TRUE(Shown(fresh, "BookItem1", "OneDress")) << "a suit needing no video is open from the start";
-    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
+    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n1/2");
 
     // The next start remembers the video; the second unlocks the suit, which goes on and is saved.
     run = RunWithAdverts(dir, demo,
@@ -264,7 +264,7 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
                              "dump-tree " +
                              (dir / "from-room.json").string() + "\n" + kSaveToRoom + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
+    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n1/2");
     const auto two = ReadJson(dir / "two.json");
     EXPECT_FALSE(Shown(two, "BookItem4", "ToBuy"));
     EXPECT_TRUE(Shown(two, "BookItem4", "OneDress"));
