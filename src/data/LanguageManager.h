@@ -10,9 +10,9 @@
 class LanguageManager : public SingleTon<LanguageManager> {
 public:
     // Every text id the game reads from the text table.
-    static constexpr std::array<int, 52> kGameTextIds = {
+    static constexpr std::array<int, 53> kGameTextIds = {
         10012, 10013, 10014, 10015, 10016, 10017, 10018, 10019, 10022, 10023, 10024, 10032, 10033, 10034,
-        10035, 10036, 10053, 10060, 10061, 10200, 10201, 10202, 10203, 10204, 10205, 10206, 10207, 10208,
+        10035, 10036, 10053, 10060, 10061, 10090, 10200, 10201, 10202, 10203, 10204, 10205, 10206, 10207, 10208,
         10209, 10210, 10400, 10401, 10402, 10403,
         // the dress categories' names, 10100 + the category
         10101, 10102, 10103, 10104, 10105, 10106, 10107, 10108, 10109, 10110, 10111, 10112, 10113, 10114,

@@ -10,11 +10,12 @@
 #include "dress/DressData.h"
 #include "dress/DressItemMgr.h"
 #include "dress/DressPanel.h"
-#include "engine/Selectable.h"
-#include "shell/PanelController.h"
 #include "dress/DressRole.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/Selectable.h"
+#include "shell/CommonObject.h"
+#include "shell/PanelController.h"
 
 DressItem::DressItem(const DressJsonObject& row, engine::Node* cellNode) : m_table(row) {
     if (cellNode) {
@@ -87,6 +88,16 @@ void DressItem::OnClickItem() {
     // While undo, redo or randomize plays its clicks, the player's would interleave with them.
     if (DressPanel::_instance && DressPanel::_instance->Busy()) return;
     if (!isAdsItem) {
+        // The pop of an item going on; taking one off (its take-off cell, or the worn item again)
+        // keeps the plain tap.
+        const auto& common = CommonData::Instance();
+        const BigEquipType category = m_table.BigEquipTypeID;
+        const auto& worn = DressData::Instance().DressThumbItemDict();
+        bool wornNow = false;
+        if (auto mine = worn.find(category); mine != worn.end())
+            for (const auto& [slot, cell] : mine->second) wornNow = wornNow || cell.get() == this;
+        if (!wornNow && m_table.ID != common.DressPath.at(static_cast<int>(category)).DeleteID)
+            CommonObject::Play(SoundEffect::PutOn);
         DressItemMgr::Instance().OnClickDressItem(*this);
         if (DressPanel* panel = DressPanel::_instance) panel->NoteChange();
         return;

@@ -27,6 +27,7 @@
 #include "engine/Text.h"
 #include "engine/Tween.h"
 #include "platform/PictureFiles.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
@@ -203,6 +204,7 @@ void DressPanel::InitText() {
     set("UI/FirstHint/Tabs/Text", 10205);
     set("UI/FirstHint/Save/Text", 10206);
     set("UI/FirstHint/OK/Text", 10207);
+    set("UI/CustomColor/BG/Title/Text", 10090);
 }
 
 void DressPanel::ClickOpeningCells(DressOpenType mode) {
@@ -260,6 +262,7 @@ void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), i
 void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
 
 void DressPanel::Save() {
+    CommonObject::Play(SoundEffect::Save);
     auto& common = CommonData::Instance();
     auto& progress = common.GameData();
     const bool wasAdd = isAdd;
@@ -475,6 +478,7 @@ int DressPanel::StopChanges() {
 void DressPanel::DeleteAll() {
     Delete(false);
     if (stopping_) return;
+    CommonObject::Play(SoundEffect::Delete);
     (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
 }
 
@@ -495,6 +499,7 @@ engine::Routine DressPanel::ClearWhenSettled() {
 void DressPanel::SaveCharacterPicture() {
     if (savingPicture_) return;
     savingPicture_ = true;
+    CommonObject::Play(SoundEffect::Shutter);
     (void)StartRoutine(CharacterPicture(), "DressPanel.CharacterPicture");
 }
 

@@ -105,7 +105,7 @@ std::vector<bool> BuiltinRules(std::u32string_view text) {
             out[i] = true;
             continue;
         }
-        // Never before a hard line break: the break is the one after it (UAX #14's rule 6).
+        // No break just before a line break: the line ends there anyway.
         if (text[i + 1] == U'\n' || text[i + 1] == U'\r') continue;
         const Lb next = cls[i + 1];
         if (next == Lb::Space || next == Lb::Glue || next == Lb::Mark || next == Lb::Close ||

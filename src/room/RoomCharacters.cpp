@@ -21,6 +21,7 @@
 #include "room/RoomAssets.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/PanelController.h"
 
 namespace {
@@ -191,6 +192,7 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
     // As for any new object: the handles of the one chosen before must not lie over it.
     panel->Select(nullptr);
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 
@@ -215,6 +217,7 @@ std::string RoomGridBodyItem::ShownName() const {
 }
 
 void RoomGridBodyItem::Delete() {
+    CommonObject::Play(SoundEffect::Delete);
     if (engine::Node* n = transform.Get()) engine::Node::Destroy(n);
     const std::string path = LocalDataManager::DataPath(BodyFile(localRoleData.SaveNameID));
     std::error_code ec;

@@ -19,6 +19,7 @@
 #include "room/RoomData.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 
@@ -213,6 +214,7 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     obj->GetComponent<RoomMoveItem>()->SetOffset();
     // The handles of the object chosen before would lie over the new one and take its first touch.
     panel->Select(nullptr);
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 

@@ -512,6 +512,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
 }
 
 void RoomPanel::DeleteAll() {
+    CommonObject::Play(SoundEffect::Delete);
     ClearContent();
     CommonData::Instance().GameData().SetRoomPos(0);
 }
