@@ -127,7 +127,17 @@ void DressItem::OnClickItem() {
 
 void DressItem::CallBack() {
     SetAdsItem(false);
-    PanelController::Instance().Open<AdsCongratulaPanel>({std::any(m_table.BigEquipTypeID), std::any(m_table.ID), std::any(0)});
+    // Once the player has seen the congratulation, the item is on: no hunting for the cell again.
+    std::weak_ptr<DressItem> weak = weak_from_this();
+    std::function<void()> wear = [weak] {
+        auto cell = weak.lock();
+        if (!cell || !DressPanel::_instance || !DressData::HasInstance()) return;
+        auto& cells = DressData::Instance().DressAllGridItem();
+        if (auto own = cells.find(cell->m_table.ID); own != cells.end() && own->second == cell)
+            DressPanel::_instance->WearUnlocked(cell->m_table.ID);
+    };
+    PanelController::Instance().Open<AdsCongratulaPanel>(
+        {std::any(m_table.BigEquipTypeID), std::any(m_table.ID), std::any(0), std::any(std::move(wear))});
     StoreUnlock(m_table.ID);
 }
 

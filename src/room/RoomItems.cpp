@@ -107,7 +107,13 @@ void RoomGridItem::OnClickItem() {
 
 void RoomGridItem::CallBack() {
     SetAdsItem(false);
-    if (RoomPanel::openCongratulation) RoomPanel::openCongratulation(m_table.categoryId, m_table.ID);
+    // Once the congratulation has closed, the new object goes into the room as a tap would put it.
+    std::weak_ptr<RoomGridItem> self = weak_from_this();
+    if (RoomPanel::openCongratulation)
+        RoomPanel::openCongratulation(m_table.categoryId, m_table.ID, [self] {
+            if (auto cell = self.lock(); cell && RoomPanel::_instance && !cell->isAdsItem)
+                cell->OnClickItem();
+        });
     StoreUnlock(m_table.ID);
 }
 
