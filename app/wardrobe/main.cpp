@@ -35,6 +35,7 @@
 #include "book/BookComponents.h"
 #include "platform/DurableStorage.h"
 #include "dress/DressComponents.h"
+#include "dress/DressData.h"
 #include "dress/DressPanel.h"
 #include "room/RoomComponents.h"
 #include "shell/PanelController.h"
@@ -195,6 +196,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
                                      {"roleData", ids}});
     }
     text = out.dump();
+    return text.c_str();
+}
+
+// What is on screen, for the page's measurements and tests: the screens that are up (the
+// loading screen among them while one is built) and the dress screen's open tab, as JSON:
+//   {"panels": ["DressPanel"], "dressTab": 2}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
+    static std::string text;
+    nlohmann::json panels = nlohmann::json::array();
+    for (const auto& [name, weak] : PanelController::Instance().panels)
+        if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
+            panels.push_back(name);
+    text = nlohmann::json{{"panels", panels}, {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}.dump();
     return text.c_str();
 }
 
