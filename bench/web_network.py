@@ -45,8 +45,22 @@ requestAnimationFrame(function () {
 </script></body></html>
 """
 STATE = "(window.Module && Module._wardrobe_screen_state ? JSON.parse(UTF8ToString(Module._wardrobe_screen_state())) : null)"
-RESOURCES = ("performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-             ".map(e => [e.name.replace(location.origin + '/', ''), e.transferSize, Math.round(e.responseEnd)])")
+
+
+def wire_files(browser, origin):
+    """[(file, bytes on the wire, ms its last byte arrived)] from the DevTools network events, the
+    times counted from when the page was asked for."""
+    sent, done = {}, {}
+    for e in browser.events:
+        p = e.get("params", {})
+        if e.get("method") == "Network.requestWillBeSent":
+            sent.setdefault(p["requestId"], (p["request"]["url"], p["timestamp"]))
+        elif e.get("method") == "Network.loadingFinished":
+            done[p["requestId"]] = (p["encodedDataLength"], p["timestamp"])
+    if not sent:
+        return []
+    t0 = min(t for _, t in sent.values())
+    return [(sent[r][0].replace(origin + "/", ""), size, (t - t0) * 1000) for r, (size, t) in done.items() if r in sent]
 
 
 def free_port():
@@ -83,6 +97,7 @@ def emulate(browser):
 
 
 def game_round(url, profile, start, tab):
+    origin = url.split("/wardrobe.html")[0]
     browser = cdp.Browser(profile, WIDTH, HEIGHT, lambda _: None)
     try:
         browser.open_page()
@@ -105,16 +120,13 @@ def game_round(url, profile, start, tab):
         until(dress_state, start, "the dress screen")
         dress_ms = browser.evaluate("performance.now()")
         answered_ms = until(f"(s => s && s.dressTab === 2)({STATE})", tab, "the dress screen answering a tap")
-        files = browser.evaluate(RESOURCES)
+        wire = sum(size for _, size, done in wire_files(browser, origin) if done <= answered_ms)
         # What is still on its way arrives in the background: wait for it, for the arrival table.
         end = time.monotonic() + 120
-        while time.monotonic() < end:
+        while time.monotonic() < end and browser.evaluate("!Module.laterReady"):
             browser.pump(1.0)
-            later = browser.evaluate(RESOURCES)
-            if len(later) == len(files) and browser.evaluate("!window.wardrobePackagesPending || !wardrobePackagesPending()"):
-                break
-            files = later
-        wire = sum(size for _, size, done in files if done <= answered_ms)
+        browser.pump(2.0)
+        files = wire_files(browser, origin)
         return {"start": start_ms, "dress": dress_ms, "answered": answered_ms, "wire": wire, "files": files}
     finally:
         browser.close()

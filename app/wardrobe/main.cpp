@@ -26,6 +26,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
+#include "engine/FontSystem.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -211,6 +212,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
     text = nlohmann::json{{"panels", panels}, {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}.dump();
     return text.c_str();
 }
+
+// The page's font hooks: the language whose CJK face the page fetches (empty: none), and the call
+// it makes when a font package has arrived, after which every text finds its faces again.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_font_language() {
+    return engine::FontSystem::Instance().Language().c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() { engine::FontSystem::Instance().Shutdown(); }
 
 // Where the browser build keeps its files: the packaged resources, and the data folder that
 // lives in IndexedDB.

@@ -226,9 +226,12 @@ def free_port():
 
 
 def sizes(web):
+    """(file, bytes, gzipped bytes) of the page's files and of every package packages.json lists."""
+    with open(os.path.join(web, "packages.json")) as f:
+        listing = json.load(f)
     rows = []
-    for name in ("wardrobe.html", "wardrobe.js", "wardrobe.wasm", "wardrobe.data.js", "wardrobe.data",
-                 "wardrobe-later.data.js", "wardrobe-later.data"):
+    for name in ["wardrobe.html", "wardrobe.js", "wardrobe.wasm", "packages.json", "sw.js"] + \
+            [p["file"] for p in listing["packages"]]:
         with open(os.path.join(web, name), "rb") as f:
             data = f.read()
         rows.append((name, len(data), len(gzip.compress(data, compresslevel=6))))
@@ -384,8 +387,8 @@ def main():
     total = 0
     log("sizes (bytes, gzipped):")
     for name, raw, packed in sizes(args.web):
-        log(f"  {name:24} {raw:>11,} {packed:>11,}")
-        if "later" not in name:
+        log(f"  {name:44} {raw:>11,} {packed:>11,}")
+        if not name.startswith("packages/") or "/start." in name:
             total += packed
     log(f"  before the start screen  {total:>23,} gzipped")
     if not args.out:
