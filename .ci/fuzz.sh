@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${FUZZ_SECONDS:-30}"
 JOBS="${FUZZ_JOBS:-2}"
-ENTRIES=(nrbf table template atlas_index pixel_page prefs)
+ENTRIES=(nrbf table template atlas_index pixel_page prefs room_looks)
 CLANG_VERSION=14
 
 # clang and its libFuzzer runtime, from Debian's archive.

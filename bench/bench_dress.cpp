@@ -6,11 +6,14 @@
 //     drawn bare: the composer's own share;
 //   - one click's full cycle (the click, its deferred step, the frame in which the new item shows)
 //     against the same pictures drawn bare, running as many frames with the coat swapped.
-// After the benchmarks it prints each figure next to its baseline and the ratio.
+// Every benchmark runs several times, the runs of all of them shuffled together, so a figure and
+// its baseline share the machine's ups and downs; after the benchmarks it prints each figure's
+// median next to its baseline's and the ratio of the two medians.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,8 +179,15 @@ World& TheWorld() {
     return world;
 }
 
-std::map<std::string, double> g_times;  // benchmark name -> real time per iteration, ns
-std::map<std::string, double> g_cpu;    // benchmark name -> CPU time per iteration, ns
+// Benchmark name -> real and CPU time per iteration of each of its runs, in microseconds.
+std::map<std::string, std::vector<double>> g_times;
+std::map<std::string, std::vector<double>> g_cpu;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 void BM_ComposeFromRecord(benchmark::State& state) {
     World& w = TheWorld();
@@ -578,10 +588,11 @@ class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-            {
-                g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-                g_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+                std::string name = r.benchmark_name();
+                name = name.substr(0, name.find('/'));
+                g_times[name].push_back(r.GetAdjustedRealTime());
+                g_cpu[name].push_back(r.GetAdjustedCPUTime());
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -592,14 +603,31 @@ public:
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--character")
         return CharacterRun(argv[2], argc >= 4 && std::string(argv[3]) == "--atlas");
-    benchmark::Initialize(&argc, argv);
+    // Unless asked otherwise: five runs of each, shuffled together.
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* flag) {
+        for (char* a : args)
+            if (std::strncmp(a, flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [](const char* what, const char* a, const char* b) {
-        if (!g_times.count(a) || !g_times.count(b) || g_times[b] <= 0) return;
+        if (g_times[a].empty() || g_times[b].empty()) return;
+        const double ta = Median(g_times[a]), tb = Median(g_times[b]);
+        const double ca = Median(g_cpu[a]), cb = Median(g_cpu[b]);
+        if (tb <= 0 || cb <= 0) return;
         // On a shared machine the CPU time is the steadier figure; both are printed.
-        std::printf("%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f)\n", what,
-                    g_times[a], g_times[b], g_times[a] / g_times[b], g_cpu[a], g_cpu[b], g_cpu[a] / g_cpu[b]);
+        std::printf(
+            "%s: %.1f us, bare %.1f us, ratio %.2f (CPU time %.1f us against %.1f us, ratio %.2f; "
+            "medians of %zu and %zu runs)\n",
+            what, ta, tb, ta / tb, ca, cb, ca / cb, g_times[a].size(), g_times[b].size());
     };
     ratio("compose 20 layers from a saved record", "BM_ComposeFromRecord", "BM_Bare20Sprites");
     ratio("compose 20 layers from a saved record, against the same tinted pictures with overlays",

@@ -1,8 +1,11 @@
 // The room at its fullest, in one run:
 //   - a frame while one of 60 objects (20 saved characters of 15 layers, decorations, word stickers
-//     and chat bubbles with text) is dragged across the room, through the engine, next to bare SDL
-//     drawing the same sprites from the same textures into the same target (one quad per picture,
-//     each label as one pre-rendered texture; the dragged object's pictures move each frame);
+//     and chat bubbles with text; every fifth object sized and turned) is dragged across the room,
+//     the dragged one a character made bigger, turned and mirrored, through the engine, next to
+//     bare SDL drawing the same sprites from the same textures into the same target (one quad per
+//     picture at the same corners, each label as one pre-rendered texture; the dragged object's
+//     pictures move each frame). Engine and bare frames alternate, so both meet the same machine;
+//     each side's median is printed;
 //   - saving that room (the record built from the room layer, encoded and written crash-safely) and
 //     loading it (the file read and decoded, then the 60 objects rebuilt);
 //   - the peak resident memory of the process.
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,9 +62,11 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct BareQuad {
     SDL_Texture* texture = nullptr;
     SDL_Rect src{};
-    SDL_FRect dst{};
+    SDL_FPoint
+        corner[4]{};  // screen pixels, y down: the picture's top left, top right, bottom right, bottom left
     SDL_Color color{255, 255, 255, 255};
     bool dragged = false;
+    bool turned = false;  // not an upright rectangle: drawn as a turned copy
 };
 
 // What the engine drew, as plain quads: every visible picture's sprite region stretched over the
@@ -74,18 +80,21 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
         engine::Graphic* g = e.graphic;
         engine::Color c = g->color();
         if (c.a * e.alpha <= 0) continue;
-        engine::Vec2 corners[4];
-        g->node()->GetWorldCorners(corners);
-        const float x0 = std::min({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-        const float x1 = std::max({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-        const float y0 = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-        const float y1 = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+        // The picture's rectangle in the node's own space, then through the node's transform.
+        engine::Rect local = g->node()->LocalRect();
         BareQuad q;
-        q.dst = {x0, kH - y1, x1 - x0, y1 - y0};
         q.color = {static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255), static_cast<uint8_t>(c.b * 255),
                    static_cast<uint8_t>(c.a * e.alpha * 255)};
         for (engine::Node* n = g->node(); n; n = n->Parent())
             if (n == dragged) q.dragged = true;
+        auto place = [&](const engine::Rect& r) {
+            const engine::Vec2 pts[4] = {{r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}, {r.x, r.y}};
+            for (int k = 0; k < 4; ++k) {
+                const engine::Vec2 w = e.world.Apply(pts[k]);
+                q.corner[k] = {w.x, kH - w.y};
+            }
+            q.turned = std::fabs(q.corner[0].y - q.corner[1].y) > 0.01f || q.corner[1].x < q.corner[0].x;
+        };
         if (auto* img = dynamic_cast<engine::Image*>(g)) {
             if (!img->sprite() || !img->sprite()->texture) continue;
             const auto& s = *img->sprite();
@@ -94,14 +103,17 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
                      static_cast<int>(s.region.height)};
             if (img->type() == engine::Image::Type::Simple && s.originalSize.x > 0 && s.originalSize.y > 0) {
                 // The trimmed region inside the authored canvas, as the engine places it.
-                const float sx = (x1 - x0) / s.originalSize.x, sy = (y1 - y0) / s.originalSize.y;
-                const float top = y1 - s.trimOffset.y * sy;
-                q.dst = {x0 + s.trimOffset.x * sx, kH - top, s.region.width * sx, s.region.height * sy};
+                const float sx = local.width / s.originalSize.x, sy = local.height / s.originalSize.y;
+                local = {local.x + s.trimOffset.x * sx,
+                         local.yMax() - (s.trimOffset.y + s.region.height) * sy, s.region.width * sx,
+                         s.region.height * sy};
             }
+            place(local);
         } else if (auto* text = dynamic_cast<engine::Text*>(g)) {
             if (text->text().empty()) continue;
+            place(local);
             const engine::TextImage ti = engine::FontSystem::Instance().Render(
-                text->text(), text->style(), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+                text->text(), text->style(), static_cast<int>(local.width), static_cast<int>(local.height));
             if (ti.width <= 0) continue;
             SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(ti.rgba.data()), ti.width,
                                                                    ti.height, 32, ti.width * 4, SDL_PIXELFORMAT_RGBA32);
@@ -170,38 +182,41 @@ int main() {
         objects[i]->SetAnchoredPosition({-420.f + static_cast<float>(i % 8) * 120.f, 560.f - static_cast<float>(i / 8) * 110.f});
     for (int i = 0; i < 5; ++i) eng->RunFrame();
 
-    // Drag the front object (a chat bubble) to and fro.
-    engine::Node* dragged = room->Content->GetChild(room->Content->ChildCount() - 1);
+    // Every fifth object sized and turned as a player leaves them; the dragged one, a character
+    // brought to the front, made bigger, turned and mirrored.
+    for (size_t i = 0; i < objects.size(); i += 5)
+        objects[i]->GetComponent<RoomMoveItem>()->SetLook(
+            0.8f + 0.1f * static_cast<float>(i % 7), -35.f + 7.f * static_cast<float>(i % 11), i % 10 == 0);
+    engine::Node* dragged = objects[18];
+    dragged->SetAsLastSibling();
+    dragged->GetComponent<RoomMoveItem>()->SetLook(1.6f, 25.f, true);
+    for (int i = 0; i < 3; ++i) eng->RunFrame();
     const engine::Vec2 at = dragged->Position();
     const float px = at.x, py = kH - at.y;
+    auto offset = [](int i) { return static_cast<float>((i % 40) - 20) * 6.f; };
     eng->PostPointer(engine::PointerAction::Down, px, py);
     eng->RunFrame();
     eng->PostPointer(engine::PointerAction::Move, px + 30, py);
     eng->RunFrame();
-    const int frames = 300;
-    std::vector<double> engineFrames;
-    for (int i = 0; i < frames; ++i) {
-        const float dx = static_cast<float>((i % 40) - 20) * 6.f;
-        eng->PostPointer(engine::PointerAction::Move, px + 30 + dx, py + dx * 0.5f);
-        const auto t0 = Clock::now();
-        eng->RunFrame();
-        engineFrames.push_back(Ms(Clock::now() - t0));
+    eng->PostPointer(engine::PointerAction::Move, px + 30 + offset(0), py + offset(0) * 0.5f);
+    eng->RunFrame();
+    if (!dragged->GetComponent<RoomMoveItem>()->Lifted()) {
+        std::fprintf(stderr, "the character is not being dragged\n");
+        return 1;
     }
-    const int quadsDrawn = eng->Render().FrameStats().quads;
-    // BENCH_ROOM_DUMP=DIR saves the last frame of each loop, to see that both draw the same room.
-    const char* dump = SDL_getenv("BENCH_ROOM_DUMP");
-    if (dump) eng->Capture().SavePng(std::string(dump) + "/engine.png");
 
+    // The same pictures as bare quads, taken where the engine has them now.
     SDL_Renderer* sdl = eng->Render().Native();
     std::vector<SDL_Texture*> owned;
     std::vector<BareQuad> quads = Flatten(eng->SceneRoot(), dragged, sdl, owned);
-    // A competent bare loop: consecutive quads of one texture go out in one SDL_RenderGeometry call.
+    int turnedQuads = 0;
+    for (const BareQuad& q : quads) turnedQuads += q.turned;
+    // A competent bare loop: consecutive upright quads of one texture go out in one
+    // SDL_RenderGeometry call; a turned one as one turned copy (what SDL does best with it: the
+    // software renderer's textured triangles are its slowest path).
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
-    std::vector<double> bareFrames;
-    for (int i = 0; i < frames; ++i) {
-        const float dx = static_cast<float>((i % 40) - 20) * 6.f;
-        const auto t0 = Clock::now();
+    auto bareFrame = [&](float dx) {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         SDL_Texture* batch = nullptr;
@@ -213,14 +228,33 @@ int main() {
             indices.clear();
         };
         for (const BareQuad& q : quads) {
+            SDL_FPoint p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = {q.corner[k].x + (q.dragged ? dx : 0), q.corner[k].y + (q.dragged ? dx * 0.5f : 0)};
+            if (q.turned) {
+                flush();
+                batch = nullptr;
+                const float w = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y),
+                            h = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
+                const float cx = (p[0].x + p[2].x) / 2, cy = (p[0].y + p[2].y) / 2;
+                // Mirrored: the picture's top edge runs right to left once turned back.
+                const float ex = p[1].x - p[0].x, ey = p[1].y - p[0].y, fx = p[3].x - p[0].x,
+                            fy = p[3].y - p[0].y;
+                const bool mirrored = ex * fy - ey * fx < 0;
+                const double degrees =
+                    (mirrored ? std::atan2(-ey, -ex) : std::atan2(ey, ex)) * 180.0 / 3.14159265358979;
+                const SDL_FRect d{cx - w / 2, cy - h / 2, w, h};
+                SDL_SetTextureColorMod(q.texture, q.color.r, q.color.g, q.color.b);
+                SDL_SetTextureAlphaMod(q.texture, q.color.a);
+                SDL_RenderCopyExF(sdl, q.texture, &q.src, &d, degrees, nullptr,
+                                  mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                SDL_SetTextureColorMod(q.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(q.texture, 255);
+                continue;
+            }
             if (q.texture != batch) {
                 flush();
                 batch = q.texture;
-            }
-            SDL_FRect d = q.dst;
-            if (q.dragged) {
-                d.x += dx;
-                d.y += dx * 0.5f;
             }
             int tw = 1, th = 1;
             SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
@@ -229,17 +263,21 @@ int main() {
             const float u1 = static_cast<float>(q.src.x + q.src.w) / static_cast<float>(tw);
             const float v1 = static_cast<float>(q.src.y + q.src.h) / static_cast<float>(th);
             const int base = static_cast<int>(vertices.size());
-            vertices.push_back({{d.x, d.y}, q.color, {u0, v0}});
-            vertices.push_back({{d.x + d.w, d.y}, q.color, {u1, v0}});
-            vertices.push_back({{d.x + d.w, d.y + d.h}, q.color, {u1, v1}});
-            vertices.push_back({{d.x, d.y + d.h}, q.color, {u0, v1}});
+            vertices.push_back({p[0], q.color, {u0, v0}});
+            vertices.push_back({p[1], q.color, {u1, v0}});
+            vertices.push_back({p[2], q.color, {u1, v1}});
+            vertices.push_back({p[3], q.color, {u0, v1}});
             for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
         }
         flush();
         SDL_RenderPresent(sdl);
-        bareFrames.push_back(Ms(Clock::now() - t0));
-    }
+    };
+
+    // BENCH_ROOM_DUMP=DIR saves a frame of each, at the same place, to see that both draw the same room.
+    const char* dump = SDL_getenv("BENCH_ROOM_DUMP");
     if (dump) {
+        eng->Capture().SavePng(std::string(dump) + "/engine.png");
+        bareFrame(0);
         engine::ImageRGBA img;
         img.width = kW;
         img.height = kH;
@@ -247,6 +285,22 @@ int main() {
         SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), kW * 4);
         img.SavePng(std::string(dump) + "/bare.png");
     }
+
+    // Alternating: an engine frame with the pointer at the next place, then the bare frame with
+    // the dragged pictures moved as far.
+    const int frames = 300;
+    std::vector<double> engineFrames, bareFrames;
+    for (int i = 1; i <= frames; ++i) {
+        const float dx = offset(i);
+        eng->PostPointer(engine::PointerAction::Move, px + 30 + dx, py + dx * 0.5f);
+        const auto t0 = Clock::now();
+        eng->RunFrame();
+        engineFrames.push_back(Ms(Clock::now() - t0));
+        const auto t1 = Clock::now();
+        bareFrame(dx - offset(0));
+        bareFrames.push_back(Ms(Clock::now() - t1));
+    }
+    const int quadsDrawn = eng->Render().FrameStats().quads;
     for (SDL_Texture* t : owned) SDL_DestroyTexture(t);
     eng->PostPointer(engine::PointerAction::Up, px, py);
     eng->RunFrame();
@@ -286,9 +340,15 @@ int main() {
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
     const double e = Median(engineFrames), b = Median(bareFrames);
-    std::printf("room of 60 objects (20 characters of 15 layers), %d quads a frame, %zu bare quads\n", quadsDrawn,
-                quads.size());
-    std::printf("frame while dragging: %.2f ms, bare SDL %.2f ms, ratio %.2f (goal <= 1.5)\n", e, b, e / b);
+    std::printf(
+        "room of 60 objects (20 characters of 15 layers, 12 objects sized and turned), %d quads a frame, %zu "
+        "bare "
+        "quads (%d turned)\n",
+        quadsDrawn, quads.size(), turnedQuads);
+    std::printf(
+        "frame while dragging a character sized 1.6x, turned 25 degrees and mirrored (medians of %d frames, "
+        "alternating): engine %.2f ms, bare SDL %.2f ms, ratio %.2f (goal <= 1.5)\n",
+        frames, e, b, e / b);
     std::printf("save room (%ju bytes): %.3f ms (goal <= 5 ms)\n", static_cast<uintmax_t>(fileSize), Median(saves));
     std::printf("load room: read %.3f ms + rebuild 60 objects %.3f ms = %.3f ms (goal <= 5 ms)\n", Median(reads),
                 Median(rebuilds), Median(reads) + Median(rebuilds));

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "data/LocalDataManager.h"
+#include "data/RoomLooks.h"
 #include "platform/NrbfFormat.h"
 #include "platform/PrefsStore.h"
 
@@ -229,6 +230,21 @@ nlohmann::ordered_json SaveToJson(const LocalRoomData& room) {
     return j;
 }
 
+nlohmann::ordered_json LooksToJson(const RoomLooks& looks, int version) {
+    ordered_json j;
+    j["class"] = "RoomLooks";
+    j["version"] = version;
+    ordered_json items = ordered_json::array();
+    for (const RoomObjectLook& l : looks.items)
+        items.push_back({{"type", static_cast<int32_t>(l.type)},
+                         {"key", l.key},
+                         {"scale", FloatJson(l.scale)},
+                         {"rotation", FloatJson(l.rotation)},
+                         {"flipped", l.flipped}});
+    j["items"] = std::move(items);
+    return j;
+}
+
 SaveFromJsonResult SaveFromJson(const nlohmann::json& j) {
     if (!j.is_object()) Fail("$", "expected an object, found " + std::string(j.type_name()));
     const json& cls = Need(j, "$", "class");
@@ -257,6 +273,14 @@ int SaveDumpCommand(const std::string& file) {
     }
     if (in.bad()) return Problem(file, "cannot read");
 
+    // The file beside a room's record: how its objects are sized, turned and mirrored.
+    if (RoomLooksFile::Looks(bytes)) {
+        std::string why;
+        auto looks = RoomLooksFile::Decode(bytes, &why);
+        if (!looks) return Problem(file, why);
+        std::cout << Dump(LooksToJson(*looks, bytes[4])) << "\n";
+        return 0;
+    }
     std::string whyRole, whyRoom;
     if (auto role = LocalDataManager::Decode<LocalRoleData>(bytes, &whyRole)) {
         std::cout << Dump(SaveToJson(*role)) << "\n";

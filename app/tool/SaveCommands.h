@@ -6,6 +6,7 @@
 
 #include "data/LocalRoleData.h"
 #include "data/LocalRoomData.h"
+#include "data/RoomLooks.h"
 
 // A save as JSON: {"class": "LocalRoleData" or "LocalRoomData", every member by its name, lists as
 // arrays (null when the file holds none), room items as objects, "type" as its number}. Floats
@@ -14,6 +15,9 @@
 // JSON has the same bytes; without them a list is laid out as if its items were added one by one.
 nlohmann::ordered_json SaveToJson(const LocalRoleData& role);
 nlohmann::ordered_json SaveToJson(const LocalRoomData& room);
+// The file beside a room's record ("RoomSave_<n>.looks"): {"class": "RoomLooks", "version", "items":
+// [{"type", "key", "scale", "rotation", "flipped"}, ...]}, one item per object of the record.
+nlohmann::ordered_json LooksToJson(const RoomLooks& looks, int version);
 
 // Either record, from the JSON above. Throws SaveJsonError naming the JSON path of the problem.
 struct SaveFromJsonResult {
@@ -27,7 +31,7 @@ struct SaveJsonError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-//   save dump FILE     the save file as JSON on standard output
+//   save dump FILE     the save file (or a room's looks file) as JSON on standard output
 //   save write FILE    the JSON on standard input written to FILE with the crash-safe write
 //   prefs dump DIR     the preference store of a data folder, read-only
 // 0 on success, 1 for bad input (named on standard error; nothing is changed).

@@ -152,7 +152,8 @@ private:
             }
             const std::string thumbs = "Atlas/Sources/Dress/thumb/" + path->second.path;
             NeedSprite(T, id, thumbs, std::to_string(id), "thumbnail");
-            if (takeOff.count(id)) continue;  // take-off rows have a thumbnail only
+            // Take-off rows have a thumbnail only, but the body's is a body like any other and is worn.
+            if (takeOff.count(id) && row.BigEquipTypeID != BigEquipType::Body) continue;
             NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id), "worn image");
             if (row.BigEquipTypeID == BigEquipType::FrontHair || row.BigEquipTypeID == BigEquipType::BackHair)
                 NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id) + "light", "hair light");

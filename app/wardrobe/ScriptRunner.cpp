@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
-#include "engine/Engine.h"
 #include "engine/Canvas.h"
+#include "engine/Engine.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
+#include "platform/FileText.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -52,6 +54,9 @@ nlohmann::json DumpNode(const engine::Engine& eng, const engine::Node& n) {
     const engine::Vec2 p = n.anchoredPosition(), s = n.Size();
     j["position"] = {p.x, p.y};
     j["size"] = {s.x, s.y};
+    // Sized, mirrored (a negative x) or turned (degrees counter-clockwise): only when it is.
+    if (const engine::Vec2 k = n.localScale(); k.x != 1 || k.y != 1) j["scale"] = {k.x, k.y};
+    if (n.localRotation() != 0) j["rotation"] = n.localRotation();
     // The box the rectangle covers on the screen, in pixels from the top left: left, top, right,
     // bottom.
     engine::Vec2 corners[4];
@@ -156,6 +161,32 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         const engine::Vec2 c = ScreenCentre(engine_, *n);
         PointerAt(0, c.x, c.y);
         PointerAt(2, c.x, c.y);
+    } else if (cmd == "wait-file") {
+        // Something outside the game (a test) says it is done by making a file.
+        need(2);
+        const float limit = Number(args[1], "seconds");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
+        std::error_code ec;
+        while (!std::filesystem::exists(args[0], ec)) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("no file " + args[0] + " after " + args[1] + " s");
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else if (cmd == "tap-together") {
+        // Several taps that reach the game in one frame, as quick fingers can.
+        if (args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");
+        std::vector<engine::Vec2> points;
+        for (const std::string& path : args) {
+            engine::Node* n = FindNode(path);
+            if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+            points.push_back(ScreenCentre(engine_, *n));
+        }
+        for (const engine::Vec2& c : points) {
+            engine_.PostPointer(engine::PointerAction::Down, c.x, c.y);
+            engine_.PostPointer(engine::PointerAction::Up, c.x, c.y);
+        }
+        Frames(1);
     } else if (cmd == "press" || cmd == "move" || cmd == "release") {
         need(2);
         PointerAt(cmd == "press" ? 0 : cmd == "move" ? 1 : 2, Number(args[0], "x"), Number(args[1], "y"));
@@ -171,6 +202,38 @@ void ScriptRunner::Execute(const std::string& rawLine) {
             const engine::Vec2 c = ScreenCentre(engine_, *to);
             Drag(from, c.x, c.y);
         }
+    } else if (cmd == "pinch") {
+        // Two fingers on an object: the first on its middle, the second 120 pixels to its right;
+        // both move in steps about the point between them until they are FACTOR times as far
+        // apart and turned by DEGREES (counter-clockwise as seen), then the second lifts, then the first.
+        need(3);
+        engine::Node* n = FindNode(args[0]);
+        if (!n) throw std::runtime_error("no active node \"" + args[0] + "\"");
+        const float factor = Number(args[1], "factor"), degrees = Number(args[2], "degrees");
+        if (factor <= 0) throw std::runtime_error("the factor must be above 0");
+        const engine::Vec2 a = ScreenCentre(engine_, *n);
+        const engine::Vec2 mid{a.x + 60, a.y};
+        auto finger = [&](float t, float side) {
+            const float angle = -degrees * t * 3.14159265f / 180.0f;  // y grows downwards on screen
+            const float r = 60 * (1 + (factor - 1) * t) * side;
+            return engine::Vec2{mid.x + r * std::cos(angle), mid.y + r * std::sin(angle)};
+        };
+        PointerAt(0, a.x, a.y);
+        engine_.PostSecondPointer(engine::PointerAction::Down, a.x + 120, a.y);
+        Frames(1);
+        const int steps = 12;
+        engine::Vec2 one = a, two{a.x + 120, a.y};
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / steps;
+            one = finger(t, -1);
+            two = finger(t, 1);
+            engine_.PostPointer(engine::PointerAction::Move, one.x, one.y);
+            engine_.PostSecondPointer(engine::PointerAction::Move, two.x, two.y);
+            Frames(1);
+        }
+        engine_.PostSecondPointer(engine::PointerAction::Up, two.x, two.y);
+        Frames(1);
+        PointerAt(2, one.x, one.y);
     } else if (cmd == "type") {
         engine_.PostText(rest());
         Frames(1);
@@ -214,9 +277,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         nlohmann::json roots = nlohmann::json::array();
         for (auto& c : engine_.SceneRoot().Children())
             if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
-        std::ofstream out(args[0]);
-        out << roots.dump(2) << "\n";
-        if (!out) throw std::runtime_error("cannot write " + args[0]);
+        std::string error;
+        if (!platform::WriteWholeFile(args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
     } else if (cmd == "print-centre") {
         // Where `tap PATH` would press, for driving another build of the game (the browser's)
         // at the same spot.
@@ -238,6 +300,8 @@ void ScriptRunner::Execute(const std::string& rawLine) {
         if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
         std::cout << "time " << engine_.LastPresentMicros() << std::endl;
     } else if (cmd == "quit") {
+        // As the player closing the window: the room is saved on the way out.
+        engine_.EndRun();
         quit_ = true;
     } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {
         extra->second(args, [this] { Frames(1); });
@@ -247,11 +311,14 @@ void ScriptRunner::Execute(const std::string& rawLine) {
 }
 
 int ScriptRunner::Run(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
+    // Read whole, and closed before the first command: a program the game starts (the share
+    // handler) gets none of the game's files.
+    const auto text = platform::ReadWholeFile(file);
+    if (!text) {
         std::cerr << "wardrobe: cannot read script " << file << "\n";
         return 2;
     }
+    std::istringstream in(*text);
     std::string line;
     int number = 0;
     while (!quit_ && std::getline(in, line)) {

@@ -19,10 +19,14 @@
 
 #include "ScriptRunner.h"
 #include "ads/AdsComponents.h"
+#include "book/BookComponents.h"
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
+#include "dress/DressComponents.h"
+#include "dress/DressData.h"
+#include "dress/DressPanel.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -32,12 +36,9 @@
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
 #include "platform/DesktopOpen.h"
-#include "platform/PictureFiles.h"
-#include "book/BookComponents.h"
 #include "platform/DurableStorage.h"
-#include "dress/DressComponents.h"
-#include "dress/DressData.h"
-#include "dress/DressPanel.h"
+#include "platform/InstanceLock.h"
+#include "platform/PictureFiles.h"
 #include "room/RoomComponents.h"
 #include "shell/PanelController.h"
 #include "shell/ShellComponents.h"
@@ -268,6 +269,29 @@ int Launch(const Options& options, char** argv) {
     if (!options.dataDir.empty()) platform::SetPersistentDataPath(options.dataDir);
     if (!options.picturesDir.empty()) platform::SetPicturesFolder(options.picturesDir);
     if (!options.openWith.empty()) platform::SetOpenCommand(options.openWith);
+    // Before anything reads or writes the data folder: a second copy on it ends here.
+    if (const std::string& data = platform::PersistentDataPath(); !data.empty()) {
+        const platform::InstanceLock lock = platform::LockDataFolder(data);
+        if (lock.busy) {
+            std::cerr << "wardrobe: " << platform::kAlreadyRunningMessage << " (" << data << ")\n";
+            if (!options.headless)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Wardrobe Studio",
+                                         platform::kAlreadyRunningMessage, nullptr);
+            return 3;
+        }
+        if (!lock.held) engine::Log::Warning("wardrobe: " + lock.error + "; going on without the lock");
+        if (platform::DataFolderIsReadOnly())
+            engine::Log::Warning("The data folder " + data +
+                                 " is read-only: saves and settings are read, "
+                                 "but changes will not be kept");
+        // What writes of an earlier run left half done: no process will finish them now.
+        if (const int stale = LocalDataManager::RemoveStaleStaging(); stale > 0)
+            engine::Log::Info("removed " + std::to_string(stale) +
+                              " unfinished save file(s) of an earlier run");
+    }
+    if (const int stale = platform::RemoveStalePictureStaging(platform::PicturesFolder()); stale > 0)
+        engine::Log::Info("removed " + std::to_string(stale) +
+                          " unfinished picture file(s) of an earlier run");
 
     RegisterBookComponents();
     RegisterDressComponents();

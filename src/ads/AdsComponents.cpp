@@ -151,6 +151,15 @@ std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands() {
             return !s.rewardVideoIds.empty() && TovikSDKAndroid::IsLoadedAd(s.rewardVideoIds.front());
         }, "a rewarded video to load");
     });
+    out.emplace_back("ads-wait-java",
+                     [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
+                         if (args.size() != 1) throw std::runtime_error("ads-wait-java takes SECONDS");
+                         auto& runtime = platform::java::JavaRuntime::Instance();
+                         waitUntil(
+                             seconds(args[0]), frame,
+                             [&runtime] { return runtime.ReadyOnMain() || runtime.UnavailableOnMain(); },
+                             "the Java machine to start or fail");
+                     });
     out.emplace_back("ads-wait-event", [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
         if (args.size() != 3) throw std::runtime_error("ads-wait-event takes KIND COUNT SECONDS");
         const std::string& kind = args[0];

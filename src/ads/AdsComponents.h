@@ -29,6 +29,8 @@ public:
 //   ads-reward                         ask for a rewarded video as an unlock button would
 //   ads-insert                         ask for an interstitial as a tab switch would
 //   ads-wait-ready SECONDS             run frames until a rewarded video is loaded
+//   ads-wait-java SECONDS              run frames until the Java machine is up, or known to be
+//                                      missing, on the main thread
 //   ads-wait-event KIND COUNT SECONDS  run frames until COUNT events of KIND (loaded, rewarded,
 //                                      closed, rewarded-closed, clicked, error, reward-callback) have
 //                                      arrived in this run

@@ -12,6 +12,8 @@
 #include "core/RoutineHost.h"
 #include "data/PrefsData.h"
 #include "engine/Log.h"
+#include "platform/DataFolder.h"
+#include "platform/FileText.h"
 #include "platform/java/JavaBridge.h"
 
 namespace {
@@ -29,6 +31,17 @@ nlohmann::json ToJson(const std::any& v) {
     return nullptr;
 }
 
+// A record handed to the Java side while it was starting, when it then failed: the game appends
+// it to the desktop's analytics file itself, in the line the Java side would have written.
+std::function<void()> WriteOurselves(const std::string& service, const std::string& event,
+                                     const std::string& json) {
+    return [line = TovikSDKNativeDemo::RecordLine(service, event, json) + "\n", event] {
+        std::string error;
+        if (!platform::AppendToFile(platform::PersistentDataPath() + "analytics.jsonl", line, error))
+            engine::Log::Warning("analytics: " + error + "; the record of " + event + " is lost");
+    };
+}
+
 // Hands one record to the desktop demo's analytics file, or logs it when there is no Java side.
 void Record(const std::string& service, const std::string& event, const nlohmann::json& properties) {
     const std::string json = properties.is_null() ? std::string() : properties.dump();
@@ -37,24 +50,29 @@ void Record(const std::string& service, const std::string& event, const nlohmann
         engine::Log::Debug(service + " event " + event + (json.empty() ? "" : " " + json));
         return;
     }
-    platform::java::JavaRuntime::Instance().WhenReady([service, event, json](JNIEnv*) {
-        static platform::java::JavaClass demo("studio/wardrobe/desktop/DemoAnalytics");
-        demo.CallStatic<void>("record", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", service, event,
-                              json.empty() ? nullptr : json.c_str());
-    });
+    platform::java::JavaRuntime::Instance().WhenReady(
+        [service, event, json](JNIEnv*) {
+            static platform::java::JavaClass demo("studio/wardrobe/desktop/DemoAnalytics");
+            demo.CallStatic<void>("record", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                                  service, event, json.empty() ? nullptr : json.c_str());
+        },
+        WriteOurselves(service, event, json));
 }
 
 void Identifier(const std::string& which) {
+    const std::string json = nlohmann::json{{"identifier", which}}.dump();
     if constexpr (kNativeDemoNetwork)
-        return TovikSDKNativeDemo::Record("attribution", "identifier_requested", nlohmann::json{{"identifier", which}}.dump());
+        return TovikSDKNativeDemo::Record("attribution", "identifier_requested", json);
     if (TovikSDKAndroid::UsingEditor()) {
         engine::Log::Debug("attribution: collection of the " + which + " asked for; the desktop reads none");
         return;
     }
-    platform::java::JavaRuntime::Instance().WhenReady([which](JNIEnv*) {
-        static platform::java::JavaClass demo("studio/wardrobe/desktop/DemoAnalytics");
-        demo.CallStatic<void>("identifierRequested", "(Ljava/lang/String;)V", which);
-    });
+    platform::java::JavaRuntime::Instance().WhenReady(
+        [which](JNIEnv*) {
+            static platform::java::JavaClass demo("studio/wardrobe/desktop/DemoAnalytics");
+            demo.CallStatic<void>("identifierRequested", "(Ljava/lang/String;)V", which);
+        },
+        WriteOurselves("attribution", "identifier_requested", json));
 }
 
 class JavaAttribution : public IAttributionBackend {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "ads/DemoAdvertPanel.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/FileText.h"
 
 namespace {
 struct Listeners {
@@ -95,12 +95,10 @@ DemoNetworkSettings DemoNetworkSettings::Parse(const std::string& text, std::vec
 
 DemoNetworkSettings DemoNetworkSettings::Load() {
     const std::string file = platform::PersistentDataPath() + "demo_ads.properties";
-    std::ifstream in(file, std::ios::binary);
+    const auto text = platform::ReadWholeFile(file);
+    if (!text) return {};
     std::vector<std::string> problems;
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    DemoNetworkSettings s = Parse(text.str(), problems);
+    DemoNetworkSettings s = Parse(*text, problems);
     for (const auto& p : problems) engine::Log::Warning("demo adverts: " + p);
     return s;
 }
@@ -131,13 +129,20 @@ void TovikSDKNativeDemo::Reset() {
     debugLog = false;
 }
 
-void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event, const std::string& propertiesJson) {
+std::string TovikSDKNativeDemo::RecordLine(const std::string& service, const std::string& event,
+                                           const std::string& propertiesJson) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     nlohmann::json line = {{"time", ms}, {"service", service}, {"event", event}};
     std::string text = line.dump();
     if (!propertiesJson.empty()) text.insert(text.size() - 1, ",\"properties\":" + propertiesJson);
+    return text;
+}
+
+void TovikSDKNativeDemo::Record(const std::string& service, const std::string& event,
+                                const std::string& propertiesJson) {
+    const std::string text = RecordLine(service, event, propertiesJson);
     if (recordSink) {
         recordSink(text);
     } else {

@@ -69,6 +69,9 @@ public:
     // One analytics record, as the desktop's analytics file has it: {"time", "service", "event",
     // "properties"}; `propertiesJson` is a JSON object or empty.
     static void Record(const std::string& service, const std::string& event, const std::string& propertiesJson);
+    // That record's line, stamped with the time now.
+    static std::string RecordLine(const std::string& service, const std::string& event,
+                                  const std::string& propertiesJson);
     // Where records go (standard output by default; tests catch them).
     static inline std::function<void(const std::string& line)> recordSink;
     // Where a shown advert is drawn (the demo advert panel by default; tests catch it). Arguments:

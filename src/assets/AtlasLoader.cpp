@@ -17,7 +17,9 @@ TemplatePtr LoadTemplateCached(std::map<std::string, TemplatePtr>& cache, const 
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     TemplatePtr t = engine::Template::Load(path);
-    cache.emplace(path, t);
+    // A template that could not be read is tried again next time: a screen that failed to open
+    // once may open later.
+    if (t) cache.emplace(path, t);
     return t;
 }
 

@@ -130,6 +130,11 @@ engine::Routine BookItem::OneDressFun(int bookID) {
     panels.Close(BookPanel::Name());
     const auto& hooks = BookPanel::dressHooks;
     if (IsOpen("DressPanel")) {
+        // A randomize, undo or redo still playing would go on clicking over the suit.
+        for (int frames = hooks.stopChanges ? hooks.stopChanges() : 0; frames > 0; --frames) {
+            co_await engine::NextFrame();
+            if (!IsOpen("DressPanel")) co_return;
+        }
         if (hooks.clearAll) hooks.clearAll();
         co_await engine::NextFrame();
         // The player may have left the dress screen during that frame.

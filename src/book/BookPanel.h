@@ -65,6 +65,9 @@ public:
         std::function<void()> clearAll;         // everything off except the body
         std::function<void(int)> createByBook;  // the suit on, on the open screen's character
         std::function<void(int)> openForSuit;   // the dress screen opened on a new character wearing it
+        // Stops whatever is changing the open screen's character (randomize, undo, redo) and gives
+        // the frames its last clicks take to settle; 0 when nothing was playing.
+        std::function<int()> stopChanges;
     };
     static inline DressHooks dressHooks;
 

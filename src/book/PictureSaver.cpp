@@ -25,6 +25,7 @@ engine::Routine PictureSaver::Save(engine::ImageRGBA image, engine::PngChannels 
     *result = ticket->Result();
     if (result->ok) {
         engine::Log::Info("picture saved: " + result->path);
+        if (!result->warning.empty()) engine::Log::Warning("Write: " + result->warning);
         // In a browser the file is in the page's memory: the player gets it as a download.
         if (std::string error; !platform::OfferDownload(result->path, "image/png", error)) {
             engine::Log::Error("Download: " + error);

@@ -25,11 +25,13 @@ void CommonData::InitCommonTable() {
     auto bodyColor = BodyColor;
     auto book = BookTable;
     auto language = LanguageTable;
-    tables.LoadTable("Table/deploy_dressup", dress);
+    auto dressOrder = DressTableOrder;
+    auto colorOrder = BodyColorOrder;
+    tables.LoadTable("Table/deploy_dressup", dress, dressOrder);
     tables.LoadTable("Table/global", global);
     tables.LoadTable("Table/filepath", dressPath);
     tables.LoadTable("Table/roomfilepath", roomPath);
-    tables.LoadTable("Table/total_color", bodyColor);
+    tables.LoadTable("Table/total_color", bodyColor, colorOrder);
     tables.LoadTable("Table/deploy_book", book);
     tables.LoadTable("Table/default_language", language);
     DressTableData() = std::move(dress);
@@ -39,6 +41,8 @@ void CommonData::InitCommonTable() {
     BodyColor = std::move(bodyColor);
     BookTable = std::move(book);
     LanguageTable = std::move(language);
+    DressTableOrder = std::move(dressOrder);
+    BodyColorOrder = std::move(colorOrder);
 }
 
 int CommonData::GetGlobalInt(const std::string& key) const {

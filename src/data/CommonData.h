@@ -2,7 +2,9 @@
 // The shared tables and a few pieces of shared run-time state.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "data/JsonRecords.h"
 #include "core/SingleTon.h"
@@ -24,6 +26,10 @@ public:
 
     // Created on first access.
     std::map<int, DressJsonObject>& DressTableData();
+    // Row ids of the dress and colour tables in the order of their files: cells and swatches
+    // follow it, as the room's cells follow theirs.
+    std::vector<int> DressTableOrder;
+    std::vector<int> BodyColorOrder;
 
     int currentSaveID = 0;
 
@@ -42,6 +48,19 @@ private:
     std::unique_ptr<std::map<int, DressJsonObject>> dressTableData;
     std::unique_ptr<::GameData> gameData;
 };
+
+// The keys of `table` in the order `order` gives (a table's file order), then any row it does
+// not name (rows added by code) in id order; each key once.
+template <typename T>
+std::vector<int> InTableOrder(const std::map<int, T>& table, const std::vector<int>& order) {
+    std::vector<int> out;
+    std::set<int> seen;
+    for (int id : order)
+        if (table.count(id) && seen.insert(id).second) out.push_back(id);
+    for (const auto& [id, row] : table)
+        if (seen.insert(id).second) out.push_back(id);
+    return out;
+}
 
 // Decimal integer as the tables write them: optional surrounding blanks and sign, 32-bit range.
 // Returns false for anything else.

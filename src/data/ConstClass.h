@@ -9,6 +9,9 @@ public:
     static constexpr const char* MusicSwitch = "MusicSwitch";
     static constexpr const char* DressItem = "DressItem";
     static constexpr const char* RoomItem = "RoomItem";
+    // The room the player was last in, and (followed by its number: RoomName2) a room's own name.
+    static constexpr const char* RoomCurrent = "RoomCurrent";
+    static constexpr const char* RoomName = "RoomName";
     // Followed by the book entry's id in decimal: BookAdsID3.
     static constexpr const char* BookAdsID = "BookAdsID";
 
@@ -16,6 +19,8 @@ public:
     static constexpr const char* BodyDir = "/BodyDir";
     static constexpr const char* BodySave = "/BodySave_";
     static constexpr const char* RoomSave = "RoomSave_";
+    // Rooms the player can keep, numbered 0 to RoomCount - 1; room 0 is the first game's one room.
+    static constexpr int RoomCount = 6;
 
     // Seconds the player must be away in the store before the rate award is offered.
     static constexpr float RateTime = 5.0f;

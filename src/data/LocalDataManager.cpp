@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "data/ConstClass.h"
 #include "engine/Compat.h"
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "platform/DurableStorage.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
 #include "platform/SafeWrite.h"
@@ -780,8 +784,9 @@ private:
 
 // Replaces `target` through the crash-safe write, staging at `temp` (on the target's file system).
 void ReplaceFileVia(const std::string& target, std::span<const uint8_t> bytes, const std::string& temp) {
-    if (auto written = platform::WriteFileAtomically(target, bytes, temp); !written)
-        throw std::runtime_error(written.error);
+    const platform::WriteResult written = platform::WriteFileAtomically(target, bytes, temp);
+    if (!written) throw std::runtime_error(written.error);
+    if (!written.warning.empty()) engine::Log::Warning("Write: " + written.warning);
 }
 
 // The staging file sits in a folder of its own: the room screen lists the save folders, and a
@@ -792,11 +797,12 @@ void ReplaceFile(const std::string& target, std::span<const uint8_t> bytes) {
     if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error(ErrnoText("cannot create " + staging, errno));
 
-    // One staging name per target: a leftover of an interrupted save is reused, never piles up.
+    // One staging name per target and process: a leftover of an interrupted save is reused by the
+    // same process, and removed when the next game starts.
     std::string name = target.starts_with(root) ? target.substr(root.size()) : target;
     for (char& ch : name)
         if (ch == '/') ch = '#';
-    ReplaceFileVia(target, bytes, staging + "/" + name + ".part");
+    ReplaceFileVia(target, bytes, staging + "/" + name + platform::StagingSuffix());
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t limit) {
@@ -903,7 +909,79 @@ std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8
 void LocalDataManager::WriteFileAt(const std::string& path, std::span<const uint8_t> bytes) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + ".part");
+    ReplaceFileVia(path, bytes, folder + "." + path.substr(slash + 1) + platform::StagingSuffix());
+}
+
+std::optional<int> LocalDataManager::CharacterNumberOf(std::string_view fileName) {
+    constexpr std::string_view prefix = "BodySave_", suffix = ".data";
+    if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(suffix))
+        return std::nullopt;
+    const std::string_view digits =
+        fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    // One spelling per number: "BodySave_01.data" would be a second file for character 1.
+    if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+int LocalDataManager::HighestCharacterNumber() {
+    int highest = 0;
+    std::error_code ec;
+    const std::filesystem::path folder = DataPath(std::string("/") + ConstClass::BodyDir);
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (auto number = CharacterNumberOf(it->path().filename().string()))
+            highest = std::max(highest, *number);
+    return highest;
+}
+
+int LocalDataManager::RemoveStaleStaging() {
+    int removed = 0;
+    std::error_code ec;
+    const std::filesystem::path folder = DataPath(StagingFolder);
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code fileEc;
+        if (!platform::IsStaleStagingName(name) || !it->is_regular_file(fileEc)) continue;
+        if (std::filesystem::remove(it->path(), fileEc))
+            ++removed;
+        else if (fileEc)
+            engine::Log::Warning("cannot remove the stale staging file " + it->path().string() + ": " +
+                                 fileEc.message());
+    }
+    return removed;
+}
+
+bool LocalDataManager::SaveSideFile(const std::string& relative, std::span<const uint8_t> bytes) {
+    try {
+        ReplaceFile(DataPath(relative), bytes);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Write:") + e.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<uint8_t>> LocalDataManager::ReadSideFile(const std::string& relative,
+                                                                   size_t limit) {
+    return ReadFile(DataPath(relative), limit);
+}
+
+bool LocalDataManager::RemoveSideFile(const std::string& relative) {
+    const std::string path = DataPath(relative);
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return true;
+        engine::Log::Error("Write:" + ErrnoText("cannot remove " + path, errno));
+        return false;
+    }
+    // The removal outlives a power cut, and a browser's copy of the folder.
+    platform::SyncFolder(path.substr(0, path.find_last_of('/') + 1));
+    platform::DurableWriteDone();
+    return true;
 }
 
 template <SaveRecord T>

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/LocalRoleData.h"
@@ -48,6 +49,23 @@ public:
     // staged beside it as ".<name>.part", synced, renamed over it, the folder synced. Throws
     // std::runtime_error naming the step that failed; the old file is then whole.
     static void WriteFileAt(const std::string& path, std::span<const uint8_t> bytes);
+
+    // The character number a file in "BodyDir" answers to: only "BodySave_<n>.data" with n in
+    // decimal without leading zeros is a character; anything else is not ours to list or delete.
+    static std::optional<int> CharacterNumberOf(std::string_view fileName);
+    // The highest number among the character files present (0 when there are none).
+    static int HighestCharacterNumber();
+    // Removes the staging files that saves of earlier runs left in the staging folder (their
+    // writers are gone); returns how many. Call with the data folder's lock held.
+    static int RemoveStaleStaging();
+    // Small files beside the records, holding what a record cannot (how a room's objects are
+    // sized and turned): written to P + "/" + relative exactly as a save is written, so a failed
+    // or interrupted write leaves the old file whole (false and a "Write:" line then). Reading
+    // gives nothing for a missing file, one that is not a plain file, or one larger than `limit`.
+    // Removing a file that is not there is no failure.
+    static bool SaveSideFile(const std::string& relative, std::span<const uint8_t> bytes);
+    static std::optional<std::vector<uint8_t>> ReadSideFile(const std::string& relative, size_t limit);
+    static bool RemoveSideFile(const std::string& relative);
 
     // P + "/" + relative with runs of "/" folded into one.
     static std::string DataPath(const std::string& relative);

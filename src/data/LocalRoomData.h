@@ -1,5 +1,6 @@
 #pragma once
-// The saved room: one file "RoomSave_0.data" holding the background and the placed objects.
+// A saved room: "RoomSave_<n>.data" for room n (room 0 the first game's one room), holding the
+// background and the placed objects. How they are sized and turned lives beside it (RoomLooks.h).
 #include <optional>
 #include <string>
 

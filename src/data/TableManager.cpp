@@ -66,6 +66,21 @@ nlohmann::json ParseRecordPiece(std::string_view piece) {
     return value;
 }
 
+void CheckLastPiece(const std::string& path, const std::vector<std::string_view>& pieces) {
+    std::string_view last = pieces.back();
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t' || last.front() == '\r'))
+        last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t' || last.back() == '\r'))
+        last.remove_suffix(1);
+    // A table of one line is its first piece as well: an empty array may stand there.
+    if (last.empty() || last == "]" || (pieces.size() == 1 && (last == "[" || last == "[]"))) return;
+    throw TableError(path, static_cast<int>(pieces.size()),
+                     pieces.size() == 1
+                         ? "the whole table is on one line, and its records are never read"
+                         : "the last line is not the closing \"]\": the table is cut short, or its "
+                           "last record lacks the line feed after it and would be skipped");
+}
+
 std::string LoadTableText(const std::string& path) {
     auto text = engine::Resources::LoadText(path);
     if (!text) throw TableError(path, 0, "resource not found");

@@ -26,6 +26,10 @@ namespace table_detail {
 std::vector<std::string_view> SplitPieces(std::string_view text);
 // The first JSON value of a piece, which must be an object; text after it is ignored.
 nlohmann::json ParseRecordPiece(std::string_view piece);
+// The last piece is never read, so it must hold nothing a reader could miss: only the closing
+// bracket or nothing (spaces and a carriage return aside). Anything else is a table cut short, or
+// a record the format would skip without a word; that throws TableError naming the line.
+void CheckLastPiece(const std::string& path, const std::vector<std::string_view>& pieces);
 // Loads the text of a table resource or throws TableError.
 std::string LoadTableText(const std::string& path);
 
@@ -86,6 +90,7 @@ void ForEachRecord(const std::string& path, Add add) {
         }
         add(std::move(record), line);
     }
+    CheckLastPiece(path, pieces);
 }
 }  // namespace table_detail
 
@@ -97,6 +102,13 @@ public:
     void LoadTable(const std::string& path, std::map<int, T>& table) {
         LoadKeyed(path, table, [](const T& r) { return r.ID; },
                   [](int key) { return "duplicate key " + std::to_string(key); });
+    }
+    // The same, and the ids of the rows added appended to `order` in the order of the file.
+    template <typename T>
+    void LoadTable(const std::string& path, std::map<int, T>& table, std::vector<int>& order) {
+        LoadKeyed(
+            path, table, [](const T& r) { return r.ID; },
+            [](int key) { return "duplicate key " + std::to_string(key); }, &order);
     }
     template <typename T>
     void LoadTable(const std::string& path, std::map<std::string, T>& table) {
@@ -112,14 +124,18 @@ public:
 
 private:
     template <typename Map, typename KeyOf, typename Duplicate>
-    void LoadKeyed(const std::string& path, Map& table, KeyOf keyOf, Duplicate duplicate) {
+    void LoadKeyed(const std::string& path, Map& table, KeyOf keyOf, Duplicate duplicate,
+                   std::vector<typename Map::key_type>* order = nullptr) {
         using T = typename Map::mapped_type;
         Map staged;
+        std::vector<typename Map::key_type> keys;
         table_detail::ForEachRecord<T>(path, [&](T&& record, int line) {
             auto key = keyOf(record);
             if (table.count(key) || !staged.emplace(key, std::move(record)).second)
                 throw TableError(path, line, duplicate(key));
+            if (order) keys.push_back(key);
         });
         table.merge(staged);
+        if (order) order->insert(order->end(), keys.begin(), keys.end());
     }
 };

@@ -22,7 +22,9 @@ void ColorPanel::Start() {
     ILoader* loader = LoaderManager::Instance().loader.get();
     TemplatePtr swatch = loader ? loader->LoadTemplate(kColorItemTemplate) : nullptr;
     if (!swatch) throw std::runtime_error(std::string("no swatch template at \"") + kColorItemTemplate + "\"");
-    for (const auto& [id, row] : CommonData::Instance().BodyColor) {
+    const CommonData& common = CommonData::Instance();
+    for (int id : InTableOrder(common.BodyColor, common.BodyColorOrder)) {
+        const ColoObject& row = common.BodyColor.at(id);
         if (row.type != 0) continue;
         engine::Node* item = swatch->Instantiate(Grid.Get());
         item->SetName("ColorItem" + std::to_string(id));

@@ -134,6 +134,11 @@ void CustomColor::Open() {
     if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
     if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
     if (auto* s = ColorB.Get()) s->SetValue(outColor.b);
+    // A slider already at its value reports no change, so the preview and the texts are set here
+    // rather than left to the sliders.
+    ChannelChanged(outColor.r, color.r, textR.Get());
+    ChannelChanged(outColor.g, color.g, textG.Get());
+    ChannelChanged(outColor.b, color.b, textB.Get());
 }
 
 void CustomColor::Save() {

@@ -29,6 +29,9 @@ void RegisterDressComponents() {
             // One undo step takes the suit off again.
             if (DressPanel::_instance) DressPanel::_instance->NoteChange();
         },
-        [](int bookID) { PanelController::Instance().Open<DressPanel>({DressOpenType::Suit, bookID}); },
+        [](int bookID) {
+            PanelController::Instance().Open<DressPanel>({DressOpenType::Suit, bookID});
+        },
+        [] { return DressPanel::_instance ? DressPanel::_instance->StopChanges() : 0; },
     };
 }

@@ -63,7 +63,14 @@ void DressItem::OnClickItem() {
     // Should the cell be gone, the player has still watched the video: the unlock is kept.
     const int id = m_table.ID;
     std::function<void()> reward = [weak, id] {
-        if (auto c = weak.lock()) {
+        std::shared_ptr<DressItem> c = weak.lock();
+        // The player may have left and opened the screen again while the video played: the cell
+        // to unlock is then the one of the screen open now.
+        if (!c && DressData::HasInstance()) {
+            auto& locks = DressData::Instance().DressAllLockItem;
+            if (auto it = locks.find(id); it != locks.end()) c = it->second;
+        }
+        if (c) {
             c->CallBack();
             return;
         }

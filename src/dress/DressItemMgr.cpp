@@ -61,6 +61,9 @@ engine::Routine DressItemMgr::WaitClear() {
     const int slot = SlotOf(*d);
     auto& selection = DressData::Instance().DressThumbItemDict();
     DressItem& takeOff = TakeOffCell(category);
+    // A take-off click did all its work in its own frame. When it came after another click of the
+    // same frame, that click's step finds it here and must not put the take-off row on.
+    if (&takeOff == d.get() && category != BigEquipType::Body) co_return;
 
     auto mine = selection.find(category);
     if (mine == selection.end()) {

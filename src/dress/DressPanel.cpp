@@ -91,13 +91,7 @@ void DressPanel::Inited() {
     OnClickEventForButton(ButtonAt(root, "UI/SaveTip/bg/Close"), [self] {
         if (DressPanel* p = self.Get()) p->SaveTip(false);
     });
-    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), [self] {
-        DressPanel* p = self.Get();
-        if (!p || p->applying_) return;
-        DressItemMgr::Instance().ClearAll(false);
-        p->NoteChange();
-        p->Delete(false);
-    });
+    OnClickEventForButton(ButtonAt(root, "UI/DeleteTip/bg/Yes"), on(&DressPanel::DeleteAll));
     auto hideDelete = [self] {
         if (DressPanel* p = self.Get()) p->Delete(false);
     };
@@ -154,7 +148,8 @@ void DressPanel::BuildPages() {
         data.DressHorizontal()[category] = std::make_shared<DressHorizontalItem>(tab, category);
     }
     auto& pages = data.DressVerticalGroup();
-    for (const auto& [id, row] : common.DressTableData()) {
+    for (int id : InTableOrder(common.DressTableData(), common.DressTableOrder)) {
+        const DressJsonObject& row = common.DressTableData().at(id);
         auto page = pages.find(row.BigEquipTypeID);
         if (page == pages.end() || !page->second)
             throw std::out_of_range("dress row " + std::to_string(id) + " has a category without a page");
@@ -183,15 +178,21 @@ void DressPanel::InitText() {
     set("UI/DeleteTip/bg/Yes/Text", 10018);
 }
 
-void DressPanel::OnShow(const std::vector<std::any>& para) {
+void DressPanel::ClickOpeningCells(DressOpenType mode) {
     auto& common = CommonData::Instance();
     for (const auto& [key, path] : common.DressPath)
         if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+    if (mode == DressOpenType::Create || mode == DressOpenType::Suit)
+        Click(common.GetGlobalInt("DefaultBodyID"));
+}
+
+void DressPanel::OnShow(const std::vector<std::any>& para) {
+    auto& common = CommonData::Instance();
     const DressOpenType mode = ModeOf(para.at(0));
+    ClickOpeningCells(mode);
     switch (mode) {
         case DressOpenType::Create:
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             break;
         case DressOpenType::Edit: {
             const int number = IntOf(para.at(1));
@@ -204,7 +205,6 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
         case DressOpenType::Suit: {
             const int book = IntOf(para.at(1));
             isAdd = true;
-            Click(common.GetGlobalInt("DefaultBodyID"));
             if (DressRole::_instance) DressRole::_instance->CreateByBook(book);
             break;
         }
@@ -229,16 +229,15 @@ void DressPanel::Save() {
     const int previousSaveID = common.currentSaveID;
     if (isAdd) {
         isAdd = false;
-        progress.SetBodySaveSum(progress.BodySaveSum() + 1);
-        common.currentSaveID = progress.BodySaveSum();
+        common.currentSaveID = progress.NewCharacterNumber();
     }
     if (DressRole::_instance && !DressRole::_instance->SaveRole()) {
         // Closing now would throw the character away without a word: the player stays with it, is
-        // told, and may try again. A new character gives its number back, as no file carries it.
+        // told, and may try again. The number stays used: a failed save may still have left its
+        // file, and the next try takes a fresh one.
         engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
         if (wasAdd) {
             isAdd = true;
-            progress.SetBodySaveSum(progress.BodySaveSum() - 1);
             common.currentSaveID = previousSaveID;
         }
         SaveTip(false);
@@ -251,13 +250,28 @@ void DressPanel::Save() {
 void DressPanel::LeaveWithoutSaving() { OpenRoom(); }
 
 void DressPanel::OpenRoom() {
-    Close();
-    if (openRoomScreen) openRoomScreen();
+    // This screen stays until the room is up (the room closes it then): a room that cannot open
+    // leaves the player here, with the character, rather than on no screen at all.
+    if (!openRoomScreen) {
+        engine::Log::Warning("no room screen is installed; the dress screen stays");
+        return;
+    }
+    try {
+        openRoomScreen();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("the room could not be opened (") + e.what() +
+                           "); the dress screen stays");
+    }
 }
 
 void DressPanel::Destroy(PanelBase* panel, const std::string& name) {
     PanelBase::Destroy(panel, name);
     DressData::ResetInstance();
+}
+
+void DressPanel::SetUpFailed() {
+    DressData::ResetInstance();
+    if (_instance == this) _instance = nullptr;
 }
 
 void DressPanel::OnDestroy() {
@@ -279,7 +293,7 @@ void DressPanel::FitCharacter() {
 
 void DressPanel::Update() {
     FitCharacter();
-    if (settle_ < 0 || applying_) return;
+    if (settle_ < 0 || Busy()) return;
     if (settle_ > 0) {
         --settle_;
         return;
@@ -303,9 +317,9 @@ void DressPanel::RefreshExtras() {
         if (auto* b = root->Get(path).GetComponent<engine::Button>()) b->SetInteractable(on);
         if (auto* img = root->Get(path).GetComponent<engine::Image>()) img->SetAlpha(on ? 1.f : 0.45f);
     };
-    dim("UI/Extras/Undo", history_.CanUndo() && !applying_);
-    dim("UI/Extras/Redo", history_.CanRedo() && !applying_);
-    dim("UI/Extras/Random", !applying_);
+    dim("UI/Extras/Undo", history_.CanUndo() && !Busy());
+    dim("UI/Extras/Redo", history_.CanRedo() && !Busy());
+    dim("UI/Extras/Random", !Busy());
     const BigEquipType open = DressData::Instance().currentOpenGroup;
     if (auto* img = root->Get("UI/Extras/Lock").GetComponent<engine::Image>())
         if (ILoader* loader = LoaderManager::Instance().loader.get())
@@ -324,17 +338,17 @@ void DressPanel::ToggleLock() {
 }
 
 void DressPanel::Undo() {
-    if (applying_ || settle_ >= 0 || !history_.CanUndo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanUndo()) return;
     Apply(history_.Undo());
 }
 
 void DressPanel::Redo() {
-    if (applying_ || settle_ >= 0 || !history_.CanRedo()) return;
+    if (Busy() || settle_ >= 0 || !history_.CanRedo()) return;
     Apply(history_.Redo());
 }
 
 void DressPanel::Randomize() {
-    if (applying_ || settle_ >= 0) return;
+    if (Busy() || settle_ >= 0) return;
     auto& cells = DressData::Instance().DressAllGridItem();
     auto wearable = [&cells](int id) {
         auto it = cells.find(id);
@@ -393,6 +407,34 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     // An undo or redo lands on its own step; randomize records a new one.
     if (fromHistory) settle_ = -1;
     else history_.Record(Outfit::Current());
+    RefreshExtras();
+}
+
+int DressPanel::StopChanges() {
+    if (!applying_) return 0;
+    StopRoutine("ApplyOutfit");
+    applying_ = false;
+    RefreshExtras();
+    return kSettleFrames;
+}
+
+void DressPanel::DeleteAll() {
+    Delete(false);
+    if (stopping_) return;
+    (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
+}
+
+engine::Routine DressPanel::ClearWhenSettled() {
+    const int frames = StopChanges();
+    if (frames > 0) {
+        // Clicks of the stopped routine finish first, or one would put an item back on after.
+        stopping_ = true;
+        RefreshExtras();
+        for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
+        stopping_ = false;
+    }
+    DressItemMgr::Instance().ClearAll(false);
+    NoteChange();
     RefreshExtras();
 }
 

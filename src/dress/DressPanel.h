@@ -49,7 +49,11 @@ public:
     // Arguments: a DressOpenType, then the character number (Edit) or the book id (Suit).
     void OnShow(const std::vector<std::any>& para) override;
     void OnShowed() override;
+    // The clicks every opening starts with: each category's take-off cell but the body's, then the
+    // default body for a new character or a suit. Their deferred steps settle over the next frames.
+    static void ClickOpeningCells(DressOpenType mode);
     void Destroy(PanelBase* panel, const std::string& name) override;
+    void SetUpFailed() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -79,8 +83,13 @@ public:
     static constexpr float kCharacterPictureScale = 2.f;
     // True while the character picture is being written.
     bool SavingPicture() const { return savingPicture_; }
-    // True while an undo, redo or randomize is being played.
-    bool Busy() const { return applying_; }
+    // True while an undo, redo or randomize is being played, or is stopping.
+    bool Busy() const { return applying_ || stopping_; }
+    // Stops an undo, redo or randomize being played, where it is; returns the frames its last
+    // clicks take to settle (0 when none was playing). What it had done stays until changed.
+    int StopChanges();
+    // "Yes" on the delete-all prompt: everything off but the body, once whatever plays has stopped.
+    void DeleteAll();
     const OutfitHistory& History() const { return history_; }
 
     // Frames the selection rules take to settle after a click.
@@ -96,11 +105,13 @@ private:
     engine::Routine ApplyOutfit(Outfit target);
     void OpenRoom();
     engine::Routine CharacterPicture();
+    engine::Routine ClearWhenSettled();
 
     OutfitHistory history_;
     std::set<BigEquipType> locked_;
     int settle_ = -1;  // frames left until the next record; -1 when nothing is pending
     bool applying_ = false;
+    bool stopping_ = false;  // a stopped undo, redo or randomize's clicks are settling
     bool savingPicture_ = false;
     bool baseline_ = true;  // the first record after opening is the opening state
     engine::Vec2 fittedFor_{};

@@ -1,6 +1,8 @@
 #include "engine/AtlasIndex.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -33,13 +35,22 @@ float FloatField(const json& obj, const char* key, const std::string& sprite, fl
     if (!it->is_number()) Fail("sprite '" + sprite + "': \"" + key + "\" is not a number");
     const double v = it->get<double>();
     if (!std::isfinite(v)) Fail("sprite '" + sprite + "': \"" + key + "\" is not finite");
+    // Past the float range less half a step above its largest value, a pivot would become infinite.
+    if (std::fabs(v) >= 0x1.ffffffp127) Fail("sprite '" + sprite + "': \"" + key + "\" is out of range");
     return static_cast<float>(v);
 }
 
-// Pivots are authored with a few decimals; rounding keeps 0.3 from being written as
-// 0.30000001192092896 after the trip through float.
-double Tidy(float v) {
-    return std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+// The shortest decimal that reads back as the same float, so that 0.3 is written as 0.3 and not
+// as 0.30000001192092896, and nothing the reader took in moves on the way out. The reader goes
+// through double, so each candidate is checked that way; the float's exact value is the last resort.
+double Shortest(float v) {
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        const double d = std::strtod(text, nullptr);
+        if (static_cast<float>(d) == v) return d;
+    }
+    return static_cast<double>(v);
 }
 
 // File names come from the outside: a stray byte must not stop the index from being written.
@@ -121,8 +132,8 @@ std::string AtlasIndex::ToJson() const {
         o["oh"] = s.oh;
         o["ox"] = s.ox;
         o["oy"] = s.oy;
-        o["px"] = Tidy(s.px);
-        o["py"] = Tidy(s.py);
+        o["px"] = Shortest(s.px);
+        o["py"] = Shortest(s.py);
         if (s.HasBorder()) o["border"] = s.border;
         if (s.opaque) o["opaque"] = true;
         out += first ? "\n" : ",\n";

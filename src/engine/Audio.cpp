@@ -15,7 +15,7 @@ struct Audio::Mixer {
     decltype(&Mix_Quit) Quit = nullptr;
     decltype(&Mix_OpenAudio) OpenAudio = nullptr;
     decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-    decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
     decltype(&Mix_FreeMusic) FreeMusic = nullptr;
     decltype(&Mix_PlayMusic) PlayMusic = nullptr;
     decltype(&Mix_HaltMusic) HaltMusic = nullptr;
@@ -34,7 +34,7 @@ struct Audio::Mixer {
         get(Quit, "Mix_Quit");
         get(OpenAudio, "Mix_OpenAudio");
         get(CloseAudio, "Mix_CloseAudio");
-        get(LoadMUS, "Mix_LoadMUS");
+        get(LoadMUS_RW, "Mix_LoadMUS_RW");
         get(FreeMusic, "Mix_FreeMusic");
         get(PlayMusic, "Mix_PlayMusic");
         get(HaltMusic, "Mix_HaltMusic");
@@ -50,7 +50,7 @@ struct Audio::Mixer {
         Quit = &Mix_Quit;
         OpenAudio = &Mix_OpenAudio;
         CloseAudio = &Mix_CloseAudio;
-        LoadMUS = &Mix_LoadMUS;
+        LoadMUS_RW = &Mix_LoadMUS_RW;
         FreeMusic = &Mix_FreeMusic;
         PlayMusic = &Mix_PlayMusic;
         HaltMusic = &Mix_HaltMusic;
@@ -203,7 +203,10 @@ void Audio::Start() {
     if (!mixer_ || !mixer_->open) return;
     Halt();
     Mixer& m = *mixer_;
-    Mix_Music* music = m.LoadMUS(current_.c_str());
+    // The stream stays open while the music plays; close-on-exec ("e"), so that a program the
+    // game starts (the share handler) does not get it. The music closes it when freed.
+    SDL_RWops* file = SDL_RWFromFile(current_.c_str(), "rbe");
+    Mix_Music* music = file ? m.LoadMUS_RW(file, 1) : nullptr;
     if (!music) {
         Log::Warning("Cannot load music " + current_ + ": " + SDL_GetError());
         return;

@@ -133,11 +133,18 @@ void Engine::SetScreenSize(int width, int height) {
 // --- input --------------------------------------------------------------------------------------
 
 void Engine::PostPointer(PointerAction action, float x, float y) {
+    QueuePointer(action, x, y, false);
+}
+void Engine::PostSecondPointer(PointerAction action, float x, float y) {
+    QueuePointer(action, x, y, true);
+}
+void Engine::QueuePointer(PointerAction action, float x, float y, bool second) {
     InputEvent e;
     e.kind = InputEvent::Pointer;
     e.action = action;
     e.x = x;
     e.y = y;
+    e.second = second;
     input_.push_back(std::move(e));
 }
 void Engine::PostText(std::string utf8) {
@@ -197,6 +204,15 @@ void Engine::Post(std::function<void()> call) {
         wake.type = wakeEvent_;
         SDL_PushEvent(&wake);
     }
+}
+
+void Engine::EndRun() {
+    quitRequested_ = true;
+    // Closing the window is the desktop's way of ending the app, as the background event is the
+    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
+    // Also when the focus went earlier: what changed since then is kept as well.
+    hasFocus_ = true;
+    DeliverFocus(false);
 }
 
 void Engine::DeliverFocus(bool hasFocus) {
@@ -301,6 +317,29 @@ void Engine::PumpPlatform() {
                             x, y);
                 break;
             }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // The first finger comes as the mouse; only a second one is passed on, by itself.
+                const auto id = static_cast<int64_t>(ev.tfinger.fingerId);
+                const float x = ev.tfinger.x * static_cast<float>(screenW_);
+                const float y = ev.tfinger.y * static_cast<float>(screenH_);
+                if (ev.type == SDL_FINGERDOWN) {
+                    if (firstFinger_ < 0) {
+                        firstFinger_ = id;
+                    } else if (secondFinger_ < 0 && id != firstFinger_) {
+                        secondFinger_ = id;
+                        PostSecondPointer(PointerAction::Down, x, y);
+                    }
+                } else if (id == secondFinger_) {
+                    PostSecondPointer(ev.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move, x,
+                                      y);
+                    if (ev.type == SDL_FINGERUP) secondFinger_ = -1;
+                } else if (id == firstFinger_ && ev.type == SDL_FINGERUP) {
+                    firstFinger_ = -1;
+                }
+                break;
+            }
             case SDL_TEXTINPUT: PostText(ev.text.text); break;
             case SDL_TEXTEDITING: PostComposition(ev.edit.text); break;
             case SDL_KEYDOWN:
@@ -395,6 +434,14 @@ void Engine::PhasePointer() {
     input_.clear();
     for (auto& e : events) {
         const Vec2 world = ScreenToWorld(e.x, e.y);
+        if (e.second) {
+            events_->ProcessSecond(e.action == PointerAction::Down   ? 0
+                                   : e.action == PointerAction::Move ? 1
+                                                                     : 2,
+                                   world);
+            FlushDestroys();
+            continue;
+        }
         pointerPos_ = world;
         if (e.action == PointerAction::Down) {
             pointerDownThisFrame_ = true;
@@ -519,9 +566,7 @@ int Engine::Run() {
         if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
         begin = SDL_GetPerformanceCounter();
     }
-    // Closing the window is the desktop's way of ending the app, as the background event is the
-    // phone's: what the game keeps on focus loss (the room) is kept now, not lost with the window.
-    DeliverFocus(false);
+    EndRun();
     return 0;
 }
 
@@ -591,13 +636,32 @@ ImageRGBA Engine::Capture() {
 }
 
 ImageRGBA Engine::RenderToImage(int width, int height, Color clear) {
+    return RenderTarget(width, height, clear, nullptr);
+}
+
+ImageRGBA Engine::RenderToImage(int width, int height, Color clear, const Node& only) {
+    return RenderTarget(width, height, clear, &only);
+}
+
+ImageRGBA Engine::RenderTarget(int width, int height, Color clear, const Node* only) {
     if (!renderer_->Ok() || width <= 0 || height <= 0) return {};
     const int w0 = screenW_, h0 = screenH_;
     if (!renderer_->BeginTarget(width, height)) return {};
     screenW_ = width;
     screenH_ = height;
     UpdateLayout();
-    DrawScene(*sceneRoot_, *renderer_, clear);
+    if (only) {
+        std::vector<DrawEntry> entries;
+        CollectDrawEntries(*sceneRoot_, entries);
+        std::erase_if(entries, [only](const DrawEntry& e) {
+            for (const Node* n = e.graphic->node(); n; n = n->Parent())
+                if (n == only) return false;
+            return true;
+        });
+        DrawEntries(entries, *renderer_, clear);
+    } else {
+        DrawScene(*sceneRoot_, *renderer_, clear);
+    }
     ImageRGBA img = renderer_->ReadPixels();
     renderer_->EndTarget();
     screenW_ = w0;

@@ -102,10 +102,17 @@ public:
     void RequestRedraw() { redrawRequested_ = true; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
+    // Ends the run as closing the window does: every behaviour sees the focus go (what the game
+    // keeps on focus loss, the room, is kept now), and the loop stops. Run calls it when the
+    // window closes; a headless script's quit calls it too.
+    void EndRun();
 
     // Input, as the platform reports it or as a script injects it. Coordinates are screen pixels
     // with the origin at the top left, as the platform reports them.
     void PostPointer(PointerAction action, float x, float y);
+    // A second finger while the first is held (touch screens; scripts). It presses nothing: see
+    // ITwoPointerHandler.
+    void PostSecondPointer(PointerAction action, float x, float y);
     void PostText(std::string utf8);
     // The text an input method is composing (SDL_TEXTEDITING); empty when composition ends.
     void PostComposition(std::string utf8);
@@ -145,6 +152,9 @@ public:
     // the given pixel size.
     ImageRGBA Capture();
     ImageRGBA RenderToImage(int width, int height, Color clear = Color{0, 0, 0, 1});
+    // The same with only what `only` and its children draw, where they draw on screen: windows,
+    // toasts and anything else over it are left out.
+    ImageRGBA RenderToImage(int width, int height, Color clear, const Node& only);
     // Draws only what `node` and its children draw, as they are drawn on screen, `scale` times as
     // large, on a transparent background, trimmed to the pixels drawn. Straight alpha: the edges
     // of what was drawn over nothing keep their colour. Empty when nothing of the node is drawn.
@@ -158,6 +168,7 @@ public:
     void UnregisterBehaviour(Behaviour* b);
 
 private:
+    ImageRGBA RenderTarget(int width, int height, Color clear, const Node* only);
     struct InputEvent {
         enum Kind { Pointer, Text, Composition, KeyPress, Focus } kind = Pointer;
         PointerAction action{};
@@ -165,7 +176,9 @@ private:
         std::string text;
         Key key{};
         bool focus = false;
+        bool second = false;  // a pointer event of the second finger
     };
+    void QueuePointer(PointerAction action, float x, float y, bool second);
     void PumpPlatform();
     // SDL's application lifecycle events, seen by an event watch the moment they are pushed:
     // Android and iOS suspend the app right after reporting some of them.
@@ -206,6 +219,8 @@ private:
     std::deque<std::function<void()>> posted_;
 
     bool pointerDownThisFrame_ = false, pointerHeld_ = false;
+    // Touch fingers by SDL id: the first (which SDL also reports as the mouse) and the second.
+    int64_t firstFinger_ = -1, secondFinger_ = -1;
     Vec2 pointerPos_{};
     uint64_t lastTicks_ = 0;
     uint64_t startTicks_ = 0;  // SDL_GetTicks64 when the engine was made

@@ -41,6 +41,34 @@ void EventSystem::Execute(Node* target, F&& call) {
     }
 }
 
+void EventSystem::EndTwoPointers() {
+    Node* n = twoPointer_.Get();
+    twoPointer_.Reset();
+    TwoPointerEventData two{data_.position, second_};
+    if (n) Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerEnd(two); });
+}
+
+void EventSystem::ProcessSecond(int action, Vec2 world) {
+    second_ = world;
+    TwoPointerEventData two{data_.position, second_};
+    if (action == 0) {
+        if (!down_ || twoPointer_) return;  // no first finger, or a third finger: nothing
+        Node* handler = FindHandler<ITwoPointerHandler>(rawPress_.Get());
+        if (!handler) return;
+        twoPointer_ = handler;
+        data_.eligibleForClick = false;
+        Execute<ITwoPointerHandler>(handler, [&](ITwoPointerHandler& h) { h.OnTwoPointerBegin(two); });
+        return;
+    }
+    if (!twoPointer_) return;
+    if (action == 1) {
+        if (Node* n = twoPointer_.Get())
+            Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
+        return;
+    }
+    EndTwoPointers();
+}
+
 void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& entries) {
     data_.delta = world - data_.position;
     data_.position = world;
@@ -85,6 +113,13 @@ void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& 
     data_.pointerPress = press_.Get();
     data_.pointerDrag = drag_.Get();
 
+    if (action == 1 && twoPointer_) {
+        // Both fingers on one object: the gesture has it, no drag begins.
+        TwoPointerEventData two{data_.position, second_};
+        if (Node* n = twoPointer_.Get())
+            Execute<ITwoPointerHandler>(n, [&](ITwoPointerHandler& h) { h.OnTwoPointerMove(two); });
+        return;
+    }
     if (action == 1) {
         Node* drag = drag_.Get();
         if (!drag) return;
@@ -106,6 +141,7 @@ void EventSystem::Process(int action, Vec2 world, const std::vector<DrawEntry>& 
     }
 
     // Release.
+    if (twoPointer_) EndTwoPointers();
     down_ = false;
     Node* pressed = press_.Get();
     if (pressed) Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });

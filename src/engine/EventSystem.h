@@ -38,6 +38,21 @@ struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void 
 struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
 struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
 
+// A second finger while the first is held. The UI stays one-pointer: the second finger presses,
+// drags and clicks nothing; it reaches only the object the first finger pressed, and only when
+// that object handles two fingers (a pinch to size and turn it). While both are down the first
+// finger's moves go here too, and the press no longer clicks.
+struct TwoPointerEventData {
+    Vec2 first;  // world coordinates of each finger now
+    Vec2 second;
+};
+struct ITwoPointerHandler {
+    virtual ~ITwoPointerHandler() = default;
+    virtual void OnTwoPointerBegin(TwoPointerEventData&) = 0;
+    virtual void OnTwoPointerMove(TwoPointerEventData&) = 0;
+    virtual void OnTwoPointerEnd(TwoPointerEventData&) = 0;
+};
+
 class EventSystem {
 public:
     // Pixels the pointer must travel before a press becomes a drag.
@@ -45,6 +60,10 @@ public:
 
     // Feeds one pointer event (world coordinates). `entries` is the current draw list.
     void Process(int action /*0 down, 1 move, 2 up*/, Vec2 world, const std::vector<DrawEntry>& entries);
+
+    // Feeds one event of a second finger (world coordinates): see ITwoPointerHandler.
+    void ProcessSecond(int action /*0 down, 1 move, 2 up*/, Vec2 world);
+    bool TwoPointers() const { return static_cast<bool>(twoPointer_); }
 
     // The top-most node under a world point, or nullptr.
     static Node* Raycast(Vec2 world, const std::vector<DrawEntry>& entries);
@@ -62,8 +81,12 @@ private:
     template <typename I, typename F>
     static void Execute(Node* target, F&& call);
 
+    void EndTwoPointers();
+
     PointerEventData data_;
     Weak<Node> press_, drag_, rawPress_;
+    Weak<Node> twoPointer_;  // the node handling both fingers while the second is down
+    Vec2 second_{};
     bool down_ = false;
 };
 

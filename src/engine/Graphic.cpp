@@ -35,6 +35,7 @@ void Image::Configure(const nlohmann::json& s) {
     if (auto it = s.find("imageType"); it != s.end())
         type_ = it->get<std::string>() == "Sliced" ? Type::Sliced : Type::Simple;
     if (auto it = s.find("preserveAspect"); it != s.end()) preserveAspect_ = it->get<bool>();
+    if (auto it = s.find("pictureOnly"); it != s.end()) pictureOnly_ = it->get<bool>();
     if (auto it = s.find("nativeSize"); it != s.end() && it->get<bool>()) SetNativeSize();
 }
 
@@ -58,6 +59,7 @@ void Image::Emit(Renderer& renderer, const DrawEntry& entry) {
     if (c.a <= 0) return;
     Rect rect = node()->LocalRect();
     if (!sprite_ || !sprite_->texture) {
+        if (pictureOnly_) return;
         // No sprite: a plain coloured rectangle.
         EmitRect(renderer, nullptr, entry.world, rect, {}, c, true);
         return;
@@ -108,6 +110,7 @@ Rect Image::SimpleQuad() const {
 bool Image::CoversOpaque(const DrawEntry& entry, const Rect& area) const {
     if (color_.a * entry.alpha < 1.f) return false;
     const bool plain = !sprite_ || !sprite_->texture;
+    if (plain && pictureOnly_) return false;
     if (!plain && (!sprite_->opaque || (type_ == Type::Sliced && sprite_->HasBorder()))) return false;
     // Turned or sheared, its outline is not a rectangle of the screen.
     const Affine& m = entry.world;

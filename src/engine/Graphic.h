@@ -62,6 +62,10 @@ public:
     void SetPreserveAspect(bool v) { SceneChanges::Assign(preserveAspect_, v); }
     // Sizes the node to the sprite's full authored size (trimmed borders included).
     void SetNativeSize();
+    // Without a sprite an image draws its rectangle in its colour (backdrops, dimmers), unless it
+    // only ever shows pictures: then it draws nothing until it has one (template "pictureOnly").
+    bool pictureOnly() const { return pictureOnly_; }
+    void SetPictureOnly(bool v) { SceneChanges::Assign(pictureOnly_, v); }
 
     void Emit(Renderer& renderer, const DrawEntry& entry) override;
     bool CoversOpaque(const DrawEntry& entry, const Rect& area) const override;
@@ -73,6 +77,7 @@ private:
     std::shared_ptr<Sprite> sprite_;
     Type type_ = Type::Simple;
     bool preserveAspect_ = false;
+    bool pictureOnly_ = false;
 };
 
 }  // namespace engine

@@ -67,7 +67,8 @@ bool Climbs(std::string_view path) {
 }  // namespace
 
 SDL_RWops* FileSource::Open(const std::string& fullPath) const {
-    return SDL_RWFromFile(fullPath.c_str(), "rb");
+    // "e": close-on-exec, so that a program the game starts (the share handler) gets none of it.
+    return SDL_RWFromFile(fullPath.c_str(), "rbe");
 }
 
 void MemorySource::Add(std::string fullPath, std::string bytes) {

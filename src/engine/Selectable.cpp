@@ -131,13 +131,6 @@ size_t CodePoints(const std::string& s) {
 }  // namespace
 
 void InputField::SetText(std::string t) {
-    if (characterLimit > 0)
-        while (CodePoints(t) > static_cast<size_t>(characterLimit)) {
-            // Drop whole code points from the end.
-            size_t i = t.size();
-            do { --i; } while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80);
-            t.resize(i);
-        }
     if (t == text_) return;
     text_ = std::move(t);
     Refresh();
@@ -203,7 +196,21 @@ void InputField::OnTextInput(const std::string& utf8) {
     const bool hadComposition = !composition_.empty();
     composition_.clear();
     const std::string before = text_;
-    SetText(text_ + utf8);
+    // The limit is on typing: what is typed past it is dropped (whole code points), and a text
+    // set longer than the limit keeps its length but grows no further.
+    std::string typed = utf8;
+    if (characterLimit > 0) {
+        const size_t have = CodePoints(text_);
+        const size_t room = have >= static_cast<size_t>(characterLimit) ? 0 : characterLimit - have;
+        while (CodePoints(typed) > room) {
+            size_t i = typed.size();
+            do {
+                --i;
+            } while (i > 0 && (static_cast<unsigned char>(typed[i]) & 0xC0) == 0x80);
+            typed.resize(i);
+        }
+    }
+    SetText(text_ + typed);
     if (hadComposition && text_ == before) Refresh();
 }
 

@@ -74,7 +74,9 @@ public:
     const std::string& text() const { return text_; }
     // Sets the text; onValueChanged runs when it differs.
     void SetText(std::string t);
-    int characterLimit = 0;  // 0: no limit (counted in code points)
+    // Most code points typing may bring the text to (0: no limit). SetText is not limited: a
+    // text set from a save keeps its length.
+    int characterLimit = 0;
     Signal<const std::string&> onValueChanged;
     Signal<const std::string&> onEndEdit;
 

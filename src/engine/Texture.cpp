@@ -111,7 +111,7 @@ bool ImageRGBA::SavePng(const std::string& path) const {
         Log::Error("Cannot write " + path + ": the image cannot be encoded");
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wb");
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wbe");  // close-on-exec
     if (!rw) {
         Log::Error("Cannot write " + path + ": " + SDL_GetError());
         return false;
@@ -139,7 +139,7 @@ std::vector<uint8_t> ImageRGBA::EncodePng() const {
 }
 
 ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rbe");
     if (!rw) return {};
     std::vector<uint8_t> bytes;
     const Sint64 size = SDL_RWsize(rw);

@@ -120,4 +120,14 @@ void SetPersistentDataPath(const std::string& path) {
 
 const std::string& DataFolderProblem() { return StoredProblem(); }
 
+bool DataFolderIsReadOnly() {
+#if defined(_WIN32)
+    return false;
+#else
+    const std::string& path = PersistentDataPath();
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec) && ::access(path.c_str(), W_OK) != 0;
+#endif
+}
+
 }  // namespace platform

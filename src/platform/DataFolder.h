@@ -13,6 +13,9 @@ void SetPersistentDataPath(const std::string& path);
 // Why the data folder is not a lasting per-user folder, for the player to be told; empty when
 // it is one.
 const std::string& DataFolderProblem();
+// True when the data folder is there but may not be written (a read-only folder or file
+// system): saves and settings can be read, and nothing the player changes is kept.
+bool DataFolderIsReadOnly();
 
 // The per-user data folder by the XDG rules, with a trailing '/': $XDG_DATA_HOME, else
 // $HOME/.local/share, else the account's home from the user database + /.local/share. Unset,

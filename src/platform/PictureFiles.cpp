@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/FileText.h"
 #include "platform/SafeWrite.h"
 
 #if !defined(_WIN32)
@@ -49,10 +48,7 @@ std::string ReadUserDirs(const std::string& home) {
     else if (!home.empty())
         file = Slashed(home) + ".config/user-dirs.dirs";
     if (file.empty()) return {};
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadWholeFile(file).value_or(std::string());
 }
 #endif
 
@@ -163,9 +159,10 @@ PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem,
     for (int n = 1; n <= kMaxSameSecond; ++n) {
         const std::string name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
         // The staging file is hidden, so a picture viewer watching the folder never lists it.
-        WriteResult r = WriteNewFileAtomically(dir + name, bytes, dir + "." + name + ".part");
+        WriteResult r = WriteNewFileAtomically(dir + name, bytes, dir + "." + name + StagingSuffix());
         if (r) {
             out.ok = true;
+            out.warning = r.warning;
             out.path = dir + name;
             return out;
         }
@@ -177,6 +174,30 @@ PictureWrite WriteNewPicture(const std::string& folder, const std::string& stem,
     out.error = "cannot save " + dir + stem + extension + ": " + std::to_string(kMaxSameSecond) +
                 " pictures of that second exist";
     return out;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int RemoveStalePictureStaging(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Ours: hidden, named after a picture, ".part" at the end, its writer gone.
+        if (name.size() < 2 || name.front() != '.' || !IsStaleStagingName(name)) continue;
+        std::string stem = name.substr(0, name.size() - 5);
+        if (const size_t dot = stem.find_last_of('.');
+            dot != std::string::npos && stem.find_first_not_of("0123456789", dot + 1) == std::string::npos &&
+            dot + 1 < stem.size())
+            stem.resize(dot);
+        if (!stem.ends_with(".png") && !stem.ends_with(".jpg")) continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        if (std::filesystem::remove(it->path(), fileEc)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

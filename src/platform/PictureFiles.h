@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -40,10 +41,18 @@ void SetPicturesFolder(const std::string& path);
 [[nodiscard]] std::tm LocalTimeNow();
 
 struct PictureWrite {
+    PictureWrite(bool ok_ = false, std::string path_ = {}, std::string error_ = {})
+        : ok(ok_), path(std::move(path_)), error(std::move(error_)) {}
     bool ok = false;
     std::string path;   // the file written
     std::string error;  // what went wrong, naming the file or folder
+    std::string warning;  // the picture is written, but its folder could not be synced
 };
+
+// Removes the hidden staging files ('.' + picture name + [".<pid>"] + ".part") that writes of
+// runs that have ended left in `folder`; returns how many. Pictures of a game still running (on
+// another data folder) are not touched.
+int RemoveStalePictureStaging(const std::string& folder);
 
 // Writes `bytes` to `folder` + `stem` + `extension` with the crash-safe write, creating the folder
 // (and its parents) when missing. A name already taken gets "_2", "_3" … before the extension;

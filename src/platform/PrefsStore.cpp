@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -272,10 +276,50 @@ void PrefsStore::Finalize() {
     db_ = nullptr;
 }
 
+bool PrefsStore::OpenReadOnlyCopy(const std::string& why) {
+    std::vector<PrefsEntry> entries;
+    try {
+        entries = Inspect(filePath_);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Preference store: ") + e.what() +
+                           "; keeping preferences in memory for this run");
+        return false;
+    }
+    if (!OpenMemory()) return false;
+    for (const PrefsEntry& entry : entries) {
+        switch (entry.kind) {
+            case PrefsKind::Int:
+                Write(entry.key, entry.kind, &entry.intValue);
+                break;
+            case PrefsKind::Float:
+                Write(entry.key, entry.kind, &entry.floatValue);
+                break;
+            case PrefsKind::Text: {
+                const std::string_view text = entry.textValue;
+                Write(entry.key, entry.kind, &text);
+                break;
+            }
+        }
+    }
+    readOnly_ = true;
+    engine::Log::Warning("Preference store " + filePath_ + " is read-only (" + why + "): its " +
+                         std::to_string(entries.size()) + " values are read, but changes will not be kept");
+    return true;
+}
+
 void PrefsStore::OpenOrRecover() {
     std::error_code ec;
     const fs::path folder = fs::path(filePath_).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
+    // A folder (or file) the game may not write: the store is read as it is, never set up, moved
+    // or changed; what the player changes lasts for this run only.
+    if (fs::is_regular_file(filePath_, ec)) {
+        const std::string dir = folder.empty() ? std::string(".") : folder.string();
+        if (::access(dir.c_str(), W_OK) != 0 || ::access(filePath_.c_str(), W_OK) != 0) {
+            const std::string why = std::strerror(errno);
+            if (OpenReadOnlyCopy(why)) return;
+        }
+    }
 
     std::string problem;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -324,6 +368,8 @@ void PrefsStore::OpenOrRecover() {
         }
         break;
     }
+    // The file may still be read where it cannot be written (a read-only file system).
+    if (fs::is_regular_file(filePath_, ec) && OpenReadOnlyCopy(problem)) return;
     engine::Log::Error("Preference store " + filePath_ + " cannot be used (" + problem +
                        "); keeping preferences in memory for this run");
     OpenMemory();

@@ -75,6 +75,9 @@ public:
     const std::string& FilePath() const { return filePath_; }
     // False when the store fell back to memory because no database file could be used.
     bool IsPersistent() const { return persistent_; }
+    // True when the file could be read but not written (a read-only data folder): its values
+    // were read into memory, and changes last for this run only.
+    bool IsReadOnly() const { return readOnly_; }
 
 private:
     struct Row;
@@ -86,12 +89,15 @@ private:
     bool RecoverFrom(int rc, const std::string& what);
     bool Write(std::string_view key, PrefsKind kind, const void* value);
     void OpenOrRecover();
+    // Reads the file without changing it into a store in memory; false when it cannot be read.
+    bool OpenReadOnlyCopy(const std::string& why);
     bool OpenMemory();
     int PrepareStatements();
     void Finalize();
 
     std::string filePath_;
     bool persistent_ = false;
+    bool readOnly_ = false;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +15,8 @@
 
 namespace platform {
 namespace {
+
+std::atomic<int> injectedSyncError{0};
 
 WriteResult Failed(const std::string& path, const std::string& step, int err) {
     return {false, "cannot save " + path + ": " + step + ": " + std::strerror(err)};
@@ -74,7 +80,47 @@ int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
+// The new file is in place: a folder that cannot be synced leaves it there all the same, so the
+// write is reported done, with a warning for the log.
+static WriteResult Landed(const std::string& path) {
+    WriteResult done;
+    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
+        done.warning = "saved " + path + ", but " + synced.error;
+    return done;
+}
+
+const std::string& StagingSuffix() {
+    // Worked out again after a fork: a child that writes gets its own id.
+    static thread_local std::string suffix;
+    static thread_local pid_t forPid = 0;
+    if (const pid_t pid = ::getpid(); pid != forPid) {
+        forPid = pid;
+        suffix = "." + std::to_string(pid) + ".part";
+    }
+    return suffix;
+}
+
+bool IsStaleStagingName(const std::string& name) {
+    constexpr std::string_view part = ".part";
+    if (name.size() <= part.size() || !name.ends_with(part)) return false;
+    const std::string_view stem(name.data(), name.size() - part.size());
+    const size_t dot = stem.find_last_of('.');
+    if (dot == std::string_view::npos) return true;
+    const std::string_view digits = stem.substr(dot + 1);
+    long pid = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    // No process id: an earlier build's staging name, left by a run that has ended.
+    if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) return true;
+    if (pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void FailFolderSyncsForTests(int err) {
+    injectedSyncError = err;
+}
+
 WriteResult SyncFolder(const std::string& folder) {
+    if (const int err = injectedSyncError.load(); err != 0) return Failed(folder, "syncing the folder", err);
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Failed(folder, "opening the folder to sync it", errno);
     const int rc = ::fsync(fd);
@@ -86,7 +132,7 @@ WriteResult SyncFolder(const std::string& folder) {
 
 WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const std::string& stagingPath) {
-    const std::string temp = stagingPath.empty() ? path + ".part" : stagingPath;
+    const std::string temp = stagingPath.empty() ? path + StagingSuffix() : stagingPath;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Failed(path, "creating " + temp, errno);
     std::string step;
@@ -99,16 +145,14 @@ WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t
         ::unlink(temp.c_str());
         return Failed(path, "renaming " + temp + " over it", err);
     }
-    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
-        return {false, "saved " + path + ", but " + synced.error};
     DurableWriteDone();
-    return {};
+    return Landed(path);
 }
 
 WriteResult WriteNewFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                    const std::string& stagingPath) {
     if (::access(path.c_str(), F_OK) == 0) return {false, "cannot save " + path + ": it exists", true};
-    const std::string temp = stagingPath.empty() ? path + ".part" : stagingPath;
+    const std::string temp = stagingPath.empty() ? path + StagingSuffix() : stagingPath;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Failed(path, "creating " + temp, errno);
     std::string step;
@@ -122,9 +166,7 @@ WriteResult WriteNewFileAtomically(const std::string& path, std::span<const uint
         failed.exists = err == EEXIST;
         return failed;
     }
-    if (WriteResult synced = SyncFolder(FolderOf(path)); !synced)
-        return {false, "saved " + path + ", but " + synced.error};
-    return {};
+    return Landed(path);
 }
 
 }  // namespace platform

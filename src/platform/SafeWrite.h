@@ -6,20 +6,38 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace platform {
 
 struct WriteResult {
+    WriteResult(bool ok_ = true, std::string error_ = {}, bool exists_ = false)
+        : ok(ok_), error(std::move(error_)), exists(exists_) {}
     bool ok = true;
     // What went wrong, naming the file being replaced and the step that failed.
     std::string error;
     // The write refused to replace a file that is already there (WriteNewFileAtomically).
     bool exists = false;
+    // Set when the new file is in place but the folder could not be synced afterwards: the save
+    // has happened (the next read finds it), it may only not survive a power loss. `ok` is true.
+    std::string warning;
     explicit operator bool() const { return ok; }
 };
 
-// Replaces `path` with `bytes`. The staging file is `stagingPath`, or `path` + ".part" beside it
-// when empty; it must be on the same file system as `path`, and is removed on failure. A stale
+// The suffix of this process's staging files: ".<pid>.part". Two games (or the game and the
+// developer tool) never share a staging file, and one left by a process that died can be told
+// from one still being written.
+const std::string& StagingSuffix();
+// True when `name` is a staging file of ours (ends in ".part", with or without a process id
+// before it) whose writer is no longer running: nothing will ever finish it.
+bool IsStaleStagingName(const std::string& name);
+
+// Test hooks: make every folder sync fail with `err` (0 switches it off), as a file system that
+// cannot sync would after the rename.
+void FailFolderSyncsForTests(int err);
+
+// Replaces `path` with `bytes`. The staging file is `stagingPath`, or `path` + StagingSuffix()
+// beside it when empty; it must be on the same file system as `path`, and is removed on failure. A stale
 // staging file from an interrupted write is overwritten.
 WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const std::string& stagingPath = {});

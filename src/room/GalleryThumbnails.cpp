@@ -92,7 +92,7 @@ GalleryThumbnails::Result GalleryThumbnails::Run(const Request& request) {
     out.key = request.key;
     out.path = request.path;
     try {
-        SDL_RWops* rw = SDL_RWFromFile(request.path.c_str(), "rb");
+        SDL_RWops* rw = SDL_RWFromFile(request.path.c_str(), "rbe");  // close-on-exec
         if (!rw) {
             out.error = "cannot open " + request.path + ": " + SDL_GetError();
             return out;

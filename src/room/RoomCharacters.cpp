@@ -1,8 +1,8 @@
 #include "room/RoomCharacters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,14 +35,15 @@ std::string BodyFile(int number) {
 }
 
 bool ParseNumber(const std::string& name, int& out) {
-    static const std::string prefix = std::string(ConstClass::BodySave).substr(1), suffix = ".data";
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    const char* b = name.data() + prefix.size();
-    const char* e = name.data() + name.size() - suffix.size();
-    auto [ptr, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && ptr == e;
+    const auto number = LocalDataManager::CharacterNumberOf(name);
+    if (number) out = *number;
+    return number.has_value();
+}
+
+// Each stranger in the folder is named once a run, not at every opening of the room.
+bool FirstMention(const std::string& name) {
+    static std::set<std::string> told;
+    return told.insert(name).second;
 }
 }  // namespace
 
@@ -173,6 +174,8 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     engine::Node* obj = panel->PlaceCharacter(localRoleData);
     if (!obj) return nullptr;
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
+    // As for any new object: the handles of the one chosen before must not lie over it.
+    panel->Select(nullptr);
     return obj;
 }
 
@@ -202,7 +205,9 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         SavedCharacterFile f;
         f.name = it->path().filename().string();
         if (!ParseNumber(f.name, f.number)) {
-            engine::Log::Warning("BodyDir holds \"" + f.name + "\", which is not a character file; it is left alone");
+            if (FirstMention(f.name))
+                engine::Log::Warning("BodyDir holds \"" + f.name +
+                                     "\", which is not a character file; it is left alone");
             continue;
         }
         files.push_back(std::move(f));

@@ -28,7 +28,3 @@ void RoomData::RoomTableData(std::map<int, RoomJsonObject> value) {
     tableOrder.clear();
     for (const auto& [id, row] : roomTableData) tableOrder.push_back(id);
 }
-
-bool RoomData::IsLocked(const RoomJsonObject& row, const std::vector<int>& unlocked) {
-    return row.isUnlock && std::find(unlocked.begin(), unlocked.end(), row.ID) == unlocked.end();
-}

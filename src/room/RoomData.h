@@ -37,9 +37,6 @@ public:
     // Row ids in the order of the table file.
     const std::vector<int>& TableOrder() const { return tableOrder; }
 
-    // A row is locked while it is marked for an advert and the player has not watched one for it.
-    static bool IsLocked(const RoomJsonObject& row, const std::vector<int>& unlocked);
-
     static constexpr const char* kRoomTable = "Table/deploy_room";
 
 private:

@@ -205,6 +205,8 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     if (!content) return nullptr;
     engine::Node* obj = CreateObject(*content, path, r.categoryId, r.ID);
     obj->GetComponent<RoomMoveItem>()->SetOffset();
+    // The handles of the object chosen before would lie over the new one and take its first touch.
+    panel->Select(nullptr);
     return obj;
 }
 

@@ -33,7 +33,67 @@ std::string RoomMoveItem::Drawable(const std::string& utf8) {
     return engine::FontSystem::EncodeUtf8(out);
 }
 
+void RoomMoveItem::TakeBaseScale() {
+    if (baseTaken_) return;
+    baseTaken_ = true;
+    const engine::Vec2 s = node()->localScale();
+    baseScale_ = {std::abs(s.x), std::abs(s.y)};
+}
+
+float RoomMoveItem::SnapRotation(float degrees) {
+    const float quarter = std::round(degrees / 90.0f) * 90.0f;
+    return RoomLooksFile::NormalRotation(std::abs(degrees - quarter) <= 4.0f ? quarter : degrees);
+}
+
+void RoomMoveItem::SetLook(float scale, float rotation, bool flipped) {
+    TakeBaseScale();
+    lookScale = RoomLooksFile::ClampScale(scale);
+    lookRotation = RoomLooksFile::NormalRotation(rotation);
+    lookFlipped = flipped;
+    node()->SetLocalScale({baseScale_.x * lookScale * (flipped ? -1.0f : 1.0f), baseScale_.y * lookScale});
+    node()->SetLocalRotation(lookRotation);
+    // The bubble's art mirrors, its words read as written.
+    if (engine::Node* label = node()->Find("Text")) {
+        const engine::Vec2 ls = label->localScale();
+        label->SetLocalScale({std::abs(ls.x) * (flipped ? -1.0f : 1.0f), ls.y});
+    }
+}
+
+RoomObjectLook RoomMoveItem::Look() const {
+    RoomObjectLook look;
+    look.type = moveType;
+    look.key = SaveDataID;
+    look.scale = lookScale;
+    look.rotation = lookRotation;
+    look.flipped = lookFlipped;
+    return look;
+}
+
+void RoomMoveItem::OnTwoPointerBegin(engine::TwoPointerEventData& e) {
+    pinching_ = pinchedThisPress_ = true;
+    const engine::Vec2 d = e.second - e.first;
+    pinchDistance_ = std::max(d.Length(), 1.0f);
+    pinchAngle_ = std::atan2(d.y, d.x);
+    pinchScale_ = lookScale;
+    pinchRotation_ = lookRotation;
+    pinchOffset_ = node()->Position() - (e.first + e.second) * 0.5f;
+}
+
+void RoomMoveItem::OnTwoPointerMove(engine::TwoPointerEventData& e) {
+    if (!pinching_) return;
+    const engine::Vec2 d = e.second - e.first;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y)) return;
+    const float turned = (std::atan2(d.y, d.x) - pinchAngle_) * 180.0f / 3.14159265f;
+    SetLook(pinchScale_ * d.Length() / pinchDistance_, SnapRotation(pinchRotation_ + turned), lookFlipped);
+    node()->SetPosition((e.first + e.second) * 0.5f + pinchOffset_);
+}
+
+void RoomMoveItem::OnTwoPointerEnd(engine::TwoPointerEventData&) {
+    pinching_ = false;
+}
+
 void RoomMoveItem::Awake() {
+    TakeBaseScale();
     m_Rect = node();
     image = node()->GetComponent<engine::Image>();
     if (engine::InputField* field = Text()) {
@@ -75,6 +135,7 @@ void RoomMoveItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
 }
 
 void RoomMoveItem::SetText(const std::string& value) {
+    storedText_.reset();
     if (engine::InputField* field = Text()) {
         field->characterLimit = kChatCharacterLimit;
         field->SetText(Drawable(value));
@@ -82,9 +143,20 @@ void RoomMoveItem::SetText(const std::string& value) {
     }
 }
 
+void RoomMoveItem::LoadText(const std::string& stored) {
+    SetText(stored);
+    if (engine::InputField* field = Text()) {
+        storedText_ = stored;
+        shownText_ = field->text();
+    }
+}
+
 std::string RoomMoveItem::ChatText() {
     engine::InputField* field = Text();
-    return field ? field->text() : std::string();
+    if (!field) return storedText_.value_or(std::string());
+    // Untouched since it was read: the file's own text, not the part of it this build shows.
+    if (storedText_ && field->text() == shownText_) return *storedText_;
+    return field->text();
 }
 
 void RoomMoveItem::ShowChat(const std::string& shown) {
@@ -109,16 +181,21 @@ void RoomMoveItem::SetOffset() {
     game.SetRoomPos(p + 10);
 }
 
-void RoomMoveItem::OnPointerDown(engine::PointerEventData&) { node()->SetAsLastSibling(); }
+void RoomMoveItem::OnPointerDown(engine::PointerEventData&) {
+    node()->SetAsLastSibling();
+    pinchedThisPress_ = false;
+    if (RoomPanel* panel = RoomPanel::_instance) panel->Select(this);
+}
 
 void RoomMoveItem::OnBeginDrag(engine::PointerEventData& e) {
     isDrag = true;
     if (RoomPanel* panel = RoomPanel::_instance) panel->SetDeleteIcon(true);
     Lift(true);
     // Screen-space UI: the pointer's world point lies on the object's plane already. The grab
-    // point is where the finger went down, not where the drag threshold was crossed, so the object
-    // catches up with the finger and then stays under it exactly.
-    m_offset = m_isPrecision ? node()->Position() - e.pressPosition : engine::Vec2{};
+    // point is where the drag began (the threshold crossed), so the object does not jump by the
+    // threshold and then follows the finger's moves exactly; after a pinch, the finger that stayed
+    // down holds the object where it is now.
+    m_offset = m_isPrecision ? node()->Position() - e.position : engine::Vec2{};
     OnDrag(e);
 }
 

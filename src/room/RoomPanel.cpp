@@ -17,11 +17,14 @@
 #include "room/RoomAssets.h"
 #include "room/RoomCharacters.h"
 #include "room/RoomData.h"
+#include "room/RoomHandles.h"
 #include "room/RoomItems.h"
 #include "room/RoomMoveItem.h"
+#include "room/RoomPicker.h"
 #include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
+#include "shell/ToastTip.h"
 
 namespace {
 constexpr engine::Vec2 kFlexShown{88.8f, 738.4f}, kFlexFolded{88.8f, 88.8f};
@@ -45,10 +48,33 @@ bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
                              "; the room stays open");
         return false;
     }
+    // Saved before it closes: a room that cannot be saved stays open with its changes, and the
+    // player is told; asked again, the room goes (the player knows it is not kept).
+    if (RoomPanel* room = _instance;
+        room && !room->toldSaveFailed_ && room->SaveRoom() == SaveOutcome::Failed)
+        return false;
     PanelController::Instance().Close(Name());
     CommonData::Instance().currentSaveID = saveId;
     openDressScreen(type, saveId);
     return true;
+}
+
+std::string RoomPanel::RoomFile(int room) {
+    return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".data";
+}
+std::string RoomPanel::UnreadableCopy(int room) {
+    return "/" + std::string(ConstClass::RoomSave) + std::to_string(room) + ".unreadable";
+}
+
+std::string RoomPanel::RoomTitle(int room) {
+    std::string name = CommonData::Instance().GameData().RoomName(room);
+    if (!name.empty()) return name;
+    auto& texts = CommonData::Instance().LanguageData;
+    const auto it = texts.find(10291);
+    std::string pattern = it != texts.end() ? it->second.text : std::string("Room {0}");
+    if (const auto at = pattern.find("{0}"); at != std::string::npos)
+        pattern.replace(at, 3, std::to_string(room + 1));
+    return pattern;
 }
 
 void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }
@@ -127,6 +153,17 @@ void RoomPanel::Inited() {
             if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), false);
         });
     Wire("UI/Music", safe(&RoomPanel::SetBGSwitch));
+    // A tap on the room where no object is lets go of the selected one, at once (a button's
+    // press animation would let it go after the next object was picked).
+    if (auto* touch = root.Get("RoomTouch").GetComponent<engine::Button>())
+        touch->onClick.AddListener(this, [self] {
+            if (RoomPanel* p = self.Get()) p->Select(nullptr);
+        });
+    picker_ = std::make_shared<RoomPicker>(*this, root.Get("RoomPicker"));
+    Wire("UI/Rooms", [self] {
+        if (RoomPanel* p = self.Get()) p->picker_->Open();
+    });
+    handles_ = std::make_shared<RoomHandles>(*this, root.Get("RoomHandles"));
     MusicDis->SetActive(!CommonData::Instance().GameData().MusicSwitch());
 
     RoomData& data = RoomData::Instance();
@@ -158,6 +195,7 @@ void RoomPanel::Inited() {
         tab->second->SetActive(true);
 
     if (engine::Node* list = CreateBodyGridTransform.Get()) bodyItems = BuildCharacterList(*list);
+    currentRoom_ = common.GameData().CurrentRoom();
     LoadRoom();
     for (int id : common.GameData().GetRoomItem())
         if (auto cell = data.RoomAllGridLockItem.find(id); cell != data.RoomAllGridLockItem.end() && cell->second)
@@ -167,24 +205,85 @@ void RoomPanel::Inited() {
 }
 
 void RoomPanel::LoadRoom() {
-    const std::string path = LocalDataManager::DataPath(kRoomFile);
+    const std::string file = RoomFile(currentRoom_);
+    const std::string path = LocalDataManager::DataPath(file);
+    unreadableRoom_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         // No room yet: the default background, and nothing to keep.
-        BGID(bGID);
+        BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
         lastSaved_ = BuildRoomRecord();
+        lastLooks_ = BuildRoomLooks();
+        loaded_ = true;
         return;
     }
-    auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(kRoomFile);
+    auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(file);
     if (!room) {
-        engine::Log::Warning("the room file could not be read; the room starts empty and the file is kept until the room changes");
+        engine::Log::Warning("the room file could not be read (room " + std::to_string(currentRoom_) +
+                             "); the room starts empty and the file is kept until the room changes");
         unreadableRoom_ = true;
-        BGID(bGID);
+        BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
         lastSaved_ = BuildRoomRecord();
+        lastLooks_ = BuildRoomLooks();
+        loaded_ = true;
         return;
     }
-    CreateRoom(*room);
+    // The looks beside it are outside bytes like any other: a damaged file is left out (the
+    // objects stand as placed) and kept until the room is saved again.
+    std::optional<RoomLooks> looks;
+    const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
+    if (auto bytes = LocalDataManager::ReadSideFile(
+            looksFile, RoomLooksFile::kMaxBytes)) {
+        std::string why;
+        looks = RoomLooksFile::Decode(*bytes, &why);
+        if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
+    }
+    CreateRoom(*room, looks ? &*looks : nullptr);
     lastSaved_ = *room;
+    lastLooks_ = BuildRoomLooks();
+    loaded_ = true;
+}
+
+void RoomPanel::ClearContent() {
+    Select(nullptr);
+    if (engine::Node* content = Content.Get())
+        for (size_t i = 0; i < content->ChildCount(); ++i) engine::Node::Destroy(content->GetChild(i));
+}
+
+void RoomPanel::OpenRoom(int room) {
+    if (room < 0 || room >= ConstClass::RoomCount || room == currentRoom_) return;
+    Save();
+    ClearContent();
+    currentRoom_ = room;
+    CommonData::Instance().GameData().SetCurrentRoom(room);
+    LoadRoom();
+}
+
+void RoomPanel::ClearRoom(int room) {
+    if (room < 0 || room >= ConstClass::RoomCount) return;
+    const int defaultBg = CommonData::Instance().GetGlobalInt("DefaultBGID");
+    if (room == currentRoom_) {
+        ClearContent();
+        BGID(defaultBg);
+        Save();
+        return;
+    }
+    // A room never opened is empty already.
+    std::error_code ec;
+    if (!std::filesystem::exists(LocalDataManager::DataPath(RoomFile(room)), ec)) return;
+    LocalRoomData empty;
+    empty.SaveNameID = room;
+    empty.BGID = defaultBg;
+    if (LocalDataManager::Instance().SaveData(empty, ConstClass::RoomSave))
+        LocalDataManager::RemoveSideFile(RoomLooksFile::FileName(room));
+}
+
+void RoomPanel::Select(RoomMoveItem* item) {
+    if (handles_) handles_->SetTarget(item);
+}
+
+RoomMoveItem* RoomPanel::Selected() const {
+    return handles_ ? handles_->Target() : nullptr;
 }
 
 engine::Image* RoomPanel::BgImage() {
@@ -207,6 +306,7 @@ void RoomPanel::BGID(int value) {
 
 void RoomPanel::Update() {
     if (engine::Image* img = BgImage()) Helper::Envelope(img->node(), kBgSize);
+    if (handles_) handles_->Follow(!flexState && !screenMode_ && !(picker_ && picker_->IsOpen()));
 }
 
 void RoomPanel::SetDeleteIcon(bool state) {
@@ -215,13 +315,21 @@ void RoomPanel::SetDeleteIcon(bool state) {
 
 LocalRoomData RoomPanel::BuildRoomRecord() const {
     LocalRoomData record;
-    record.SaveNameID = 0;
+    record.SaveNameID = currentRoom_;
     record.BGID = bGID;
     auto& items = *record.localRoomDataItems;
     engine::Node* content = Content.Get();
     if (!content) return record;
     std::vector<RoomMoveItem*> objects;
     content->GetComponentsInChildren<RoomMoveItem>(objects, true);
+    // The objects that are kept but not drawn go back to their places in the list.
+    auto unshown = unshown_.begin();
+    auto putUnshown = [&] {
+        while (unshown != unshown_.end() && unshown->first <= static_cast<size_t>(items.Count())) {
+            items.Add(unshown->second);
+            ++unshown;
+        }
+    };
     for (RoomMoveItem* obj : objects) {
         // Objects on their way out (dropped on the delete zone, delete-all) are gone already.
         if (obj->Doomed()) continue;
@@ -238,39 +346,107 @@ LocalRoomData RoomPanel::BuildRoomRecord() const {
                 break;
             default: item.ID = obj->SaveDataID; break;
         }
+        putUnshown();
         items.Add(std::move(item));
     }
+    putUnshown();
+    for (; unshown != unshown_.end(); ++unshown) items.Add(unshown->second);
     return record;
 }
 
-bool RoomPanel::Save() {
+RoomLooks RoomPanel::BuildRoomLooks() const {
+    RoomLooks looks;
+    engine::Node* content = Content.Get();
+    if (!content) return looks;
+    std::vector<RoomMoveItem*> objects;
+    content->GetComponentsInChildren<RoomMoveItem>(objects, true);
+    for (RoomMoveItem* obj : objects)
+        if (!obj->Doomed()) looks.items.push_back(obj->Look());
+    return looks;
+}
+
+RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
+    if (!loaded_) return SaveOutcome::Unchanged;
     LocalRoomData record = BuildRoomRecord();
-    if (lastSaved_ && SameRoom(*lastSaved_, record)) return false;
+    RoomLooks looks = BuildRoomLooks();
+    const bool sameRecord = lastSaved_ && SameRoom(*lastSaved_, record);
+    // Only what is sized or turned matters: a room of objects as placed has no looks file.
+    const bool sameLooks =
+        lastLooks_ && (lastLooks_->AnyChanged() || looks.AnyChanged() ? *lastLooks_ == looks : true);
+    if (sameRecord && sameLooks) return SaveOutcome::Unchanged;
+    const std::string kRoomFile = RoomFile(currentRoom_);
+    const std::string kUnreadableCopy = UnreadableCopy(currentRoom_);
+    auto failed = [this] {
+        toldSaveFailed_ = true;
+        PanelController::Instance().Open<ToastTip>({ToastType::LangID, kSaveFailedTextId});
+        return SaveOutcome::Failed;
+    };
     if (unreadableRoom_) {
         // The first save over a file we could not read: keep the player's old file aside first,
-        // next to any copy kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …).
+        // next to any kept on an earlier day ("RoomSave_0.unreadable", then ".2", ".3" …). A
+        // rename needs no room on the disk and keeps the very bytes.
         std::error_code ec;
         std::string aside = kUnreadableCopy;
         for (int n = 2; std::filesystem::exists(LocalDataManager::DataPath(aside), ec) && n < 1000; ++n)
-            aside = std::string(kUnreadableCopy) + "." + std::to_string(n);
-        std::filesystem::copy_file(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside),
-                                   std::filesystem::copy_options::none, ec);
-        if (ec) {
-            engine::Log::Error("the unreadable room file could not be kept aside (" + ec.message() + "); it is not overwritten");
-            return false;
+            aside = kUnreadableCopy + "." + std::to_string(n);
+        std::filesystem::rename(LocalDataManager::DataPath(kRoomFile), LocalDataManager::DataPath(aside), ec);
+        if (ec && std::filesystem::exists(LocalDataManager::DataPath(kRoomFile))) {
+            engine::Log::Error("Write: the unreadable room file could not be kept aside (" + ec.message() +
+                               "); it is not overwritten");
+            return failed();
         }
-        engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
+        if (!ec) engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
-    if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return false;
-    lastSaved_ = std::move(record);
-    return true;
+    if (!sameRecord) {
+        if (!LocalDataManager::Instance().SaveData(record, ConstClass::RoomSave)) return failed();
+        lastSaved_ = std::move(record);
+    }
+    // After the record: a crash in between leaves the old looks, which apply only to objects of
+    // the same kind and id.
+    const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
+    const bool looksWritten = looks.AnyChanged()
+                                  ? LocalDataManager::SaveSideFile(looksFile, RoomLooksFile::Encode(looks))
+                                  : LocalDataManager::RemoveSideFile(looksFile);
+    if (!looksWritten) return failed();
+    lastLooks_ = std::move(looks);
+    toldSaveFailed_ = false;
+    return SaveOutcome::Saved;
 }
 
-void RoomPanel::CreateRoom(const LocalRoomData& data) {
+void RoomPanel::CreateRoom(const LocalRoomData& data, const RoomLooks* looks) {
     BGID(data.BGID);
+    // A background this build's table lacks is not drawn, but stays the room's.
+    bGID = data.BGID;
+    unshown_.clear();
     if (!data.localRoomDataItems) return;
-    for (const LocalRoomDataItem& item : *data.localRoomDataItems) CreateRoomItem(item);
+    size_t index = 0;  // place in the record, where an object kept but not drawn goes back
+    size_t drawn = 0;
+    for (const LocalRoomDataItem& item : *data.localRoomDataItems) {
+        const bool known = item.type == RoomMoveType::Body ||
+                           ((item.type == RoomMoveType::Decorate || item.type == RoomMoveType::Word ||
+                             item.type == RoomMoveType::Chat) &&
+                            RoomData::Instance().RoomTableData().count(item.ID));
+        if (!known) {
+            // Kept in the file, only not drawn: a table that lacks the row (or a newer game's kind
+            // of object) must not cost the player what they placed.
+            engine::Log::Warning("the room holds object " + std::to_string(item.ID) + " of kind " +
+                                 std::to_string(static_cast<int>(item.type)) +
+                                 ", which this game cannot show; it is kept in the room file");
+            unshown_.emplace_back(index++, item);
+            continue;
+        }
+        engine::Node* obj = CreateRoomItem(item);
+        if (!obj) continue;
+        ++index;
+        // The looks file counts the objects drawn, as BuildRoomLooks lists them.
+        const size_t i = drawn++;
+        if (!looks || i >= looks->items.size()) continue;
+        const RoomObjectLook& look = looks->items[i];
+        const int key = item.type == RoomMoveType::Body ? item.SaveNameID : item.ID;
+        if (look.type != item.type || look.key != key) continue;  // the record was rewritten without it
+        if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetLook(look);
+    }
 }
 
 std::optional<LocalRoleData> RoomPanel::CreateRoleByData(int id) {
@@ -317,7 +493,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
             const bool chat = item.type == RoomMoveType::Chat;
             obj = RoomItemMgr::CreateObject(*content, chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate,
                                             item.type, item.ID);
-            if (chat) obj->GetComponent<RoomMoveItem>()->SetText(item.Text.value_or(std::string()));
+            if (chat) obj->GetComponent<RoomMoveItem>()->LoadText(item.Text.value_or(std::string()));
             break;
         }
         default: return nullptr;
@@ -327,8 +503,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
 }
 
 void RoomPanel::DeleteAll() {
-    if (engine::Node* content = Content.Get())
-        for (size_t i = 0; i < content->ChildCount(); ++i) engine::Node::Destroy(content->GetChild(i));
+    ClearContent();
     CommonData::Instance().GameData().SetRoomPos(0);
 }
 
@@ -362,18 +537,29 @@ void RoomPanel::InitText() {
     put("UI/DeleteTip/bg/Text", 10015);
     put("UI/DeleteTip/bg/No/Text", 10019);
     put("UI/DeleteTip/bg/Yes/Text", 10018);
+    if (picker_) picker_->InitText();
 }
 
 void RoomPanel::OnApplicationFocus(bool hasFocus) {
-    if (!hasFocus && panelTransform) Save();
+    if (!hasFocus && panelTransform) SaveRoom();
 }
 
 void RoomPanel::Destroy(PanelBase* panel, const std::string& name) {
-    Save();
+    SaveRoom();
+    SetUpFailed();
+    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::SetUpFailed() {
     bodyItems.clear();
+    handles_.reset();
+    picker_.reset();
     RoomData::ResetInstance();
     if (_instance == this) _instance = nullptr;
-    PanelBase::Destroy(panel, name);
+}
+
+void RoomPanel::OnShowed() {
+    PanelController::Instance().Close("DressPanel");
 }
 
 void RoomPanel::OnDestroy() {

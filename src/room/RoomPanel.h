@@ -1,8 +1,11 @@
 #pragma once
 // The room decorating screen: the room (background and the layer of placed objects) under the
 // editing bar with the category tabs and pages, the delete zone, delete-all, music, the book and
-// the fold button. It keeps exactly one room, "RoomSave_0.data": loaded when the screen is set up,
-// saved when it is destroyed and whenever the game loses focus.
+// the fold button. It keeps several rooms ("RoomSave_<n>.data", each with how its objects are sized
+// and turned beside it in "RoomSave_<n>.looks"), one open at a time: the one the player was last
+// in is loaded when the screen is set up, saved when it is destroyed, when the player goes to
+// another room and whenever the game loses focus. The picker lists the rooms; a selected object
+// shows handles to size, turn and mirror it.
 #include <any>
 #include <ctime>
 #include <functional>
@@ -15,6 +18,7 @@
 #include "data/GameEnums.h"
 #include "data/LocalRoleData.h"
 #include "data/LocalRoomData.h"
+#include "data/RoomLooks.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
@@ -26,6 +30,9 @@ class Image;
 class Node;
 }  // namespace engine
 class RoomGridBodyItem;
+class RoomHandles;
+class RoomMoveItem;
+class RoomPicker;
 
 class RoomPanel : public PanelBase {
 public:
@@ -77,9 +84,10 @@ public:
     engine::Vec2 contentRest{};
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
-    static constexpr const char* kRoomFile = "/RoomSave_0.data";
-    // Where an unreadable room file is kept before the first save over it.
-    static constexpr const char* kUnreadableCopy = "/RoomSave_0.unreadable";
+    // The file of room `room` ("/RoomSave_3.data"), and where an unreadable one is moved before
+    // the first save over it ("/RoomSave_3.unreadable").
+    static std::string RoomFile(int room);
+    static std::string UnreadableCopy(int room);
     static constexpr engine::Vec2 kBgSize{1080, 1920};
 
     int BGID() const { return bGID; }
@@ -87,16 +95,41 @@ public:
     engine::Image* BgImage();
 
     void SetDeleteIcon(bool state);
-    // Writes the room file; false when it was not written (nothing changed, or the write failed).
-    bool Save();
-    // The record Save writes: the objects of the room layer in drawing order.
+    enum class SaveOutcome { Unchanged, Saved, Failed };
+    // Writes the room file (and the file beside it) when the room changed. A failed write tells the
+    // player (a toast) and keeps everything on screen as it is, so the next save tries again.
+    SaveOutcome SaveRoom();
+    // SaveRoom, true when a file was written.
+    bool Save() { return SaveRoom() == SaveOutcome::Saved; }
+    // The toast for a room that could not be saved.
+    static constexpr int kSaveFailedTextId = 10060;
+    // The record Save writes: the objects of the room layer in drawing order; and how each of
+    // them, in the same order, is sized and turned (the file beside the record).
     LocalRoomData BuildRoomRecord() const;
-    void CreateRoom(const LocalRoomData& localRoomData);
+    RoomLooks BuildRoomLooks() const;
+    // Rebuilds a saved room; each object whose entry in `looks` names the same kind and id is
+    // sized and turned as saved.
+    void CreateRoom(const LocalRoomData& localRoomData, const RoomLooks* looks = nullptr);
     engine::Node* CreateRoomItem(const LocalRoomDataItem& localRoomDataItem);
     std::optional<LocalRoleData> CreateRoleByData(int id);
     // A saved character as a room object (not yet placed: callers set its position).
     engine::Node* PlaceCharacter(const LocalRoleData& record);
     void DeleteAll();
+
+    // The room that is open, and going to another: this one is saved first, the other loaded (a
+    // room never opened starts empty on the default background). The choice is remembered.
+    int CurrentRoom() const { return currentRoom_; }
+    void OpenRoom(int room);
+    // Empties a room and gives it back the default background (the open one in place).
+    void ClearRoom(int room);
+    // The name a room shows: the player's, or "Room 2" and the like.
+    static std::string RoomTitle(int room);
+    RoomPicker* Picker() { return picker_.get(); }
+
+    // The object whose handles show (the last one pressed), or none.
+    void Select(RoomMoveItem* item);
+    RoomMoveItem* Selected() const;
+
     void Flex();
     void ScreenInit();
     void OpenScreen();
@@ -120,17 +153,35 @@ public:
     void Update() override;
     void OnApplicationFocus(bool hasFocus) override;
     void Destroy(PanelBase* panel, const std::string& name) override;
+    void SetUpFailed() override;
+    // Up and working: the screen the player came from (the dress screen) closes only now, so a
+    // room that cannot open leaves the player where they were.
+    void OnShowed() override;
     void OnDestroy() override;
 
 private:
     void Wire(const char* path, std::function<void()> call);
     void LoadRoom();
+    void ClearContent();
     int bGID = 0;
+    int currentRoom_ = 0;
+    std::shared_ptr<RoomPicker> picker_;
+    std::shared_ptr<RoomHandles> handles_;
+    // Looks as last read or written (an absent file: every object as placed).
+    std::optional<RoomLooks> lastLooks_;
     engine::Weak<engine::Image> bgImage;
     // The room as last read or written: a save that would write the same bytes is skipped.
     std::optional<LocalRoomData> lastSaved_;
     // The room file could not be read: it stays as it is until the player changes the room.
     bool unreadableRoom_ = false;
+    // The room has been set up from its file (or found to have none): only then may it be saved,
+    // or a screen that failed half-way would write an empty room over the player's.
+    bool loaded_ = false;
+    // Saved objects that are not drawn (their table row or kind is unknown to this build), with
+    // their place in the saved list: they go back into the file where they were.
+    std::vector<std::pair<size_t, LocalRoomDataItem>> unshown_;
+    // The last save failed and the player was told; leaving for the dress screen then goes.
+    bool toldSaveFailed_ = false;
     bool saved_ = false;
     bool screenMode_ = false;
     bool capturing_ = false;

@@ -81,10 +81,13 @@ engine::Routine RoomPanel::ScreenClick() {
     // The screen as it is now: a window resized since the screen was set up is captured whole.
     engine::Engine* eng = engine::Engine::Current();
     if (eng) rect = {0, 0, static_cast<float>(eng->ScreenWidth()), static_cast<float>(eng->ScreenHeight())};
+    // The room alone: a toast still up from the last picture, or any window over the room, is not
+    // part of the picture.
+    engine::Node* room = panelTransform.Get();
     engine::ImageRGBA picture =
-        eng ? eng->RenderToImage(static_cast<int>(rect.width), static_cast<int>(rect.height),
-                                 engine::Color{0, 0, 0, 1})
-            : engine::ImageRGBA{};
+        eng && room ? eng->RenderToImage(static_cast<int>(rect.width), static_cast<int>(rect.height),
+                                         engine::Color{0, 0, 0, 1}, *room)
+                    : engine::ImageRGBA{};
     auto written = std::make_shared<platform::PictureWrite>();
     if (picture.Empty()) {
         written->error = "the room could not be drawn off screen";

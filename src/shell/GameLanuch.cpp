@@ -9,6 +9,7 @@
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LanguageManager.h"
+#include "data/TableManager.h"
 #include "engine/Audio.h"
 #include "engine/Canvas.h"
 #include "engine/Device.h"
@@ -78,6 +79,10 @@ engine::Routine GameLanuch::LaunchRoutine() {
     };
     if (!step("tables", [] {
             CommonData::Instance().InitCommonTable();
+            // The room screen reads its table each time it opens; one that cannot be read whole
+            // stops the launch here with the rest, before a room is ever built on part of it.
+            std::vector<RoomJsonObject> roomRows;
+            TableManager::Instance().LoadTable("Table/deploy_room", roomRows);
             LoaderManager::Instance().Init(std::make_unique<AtlasLoader>());
             if (afterTables) afterTables();
             LanguageManager::Instance().Init();

@@ -39,6 +39,10 @@ public:
     virtual void OnClosing() {}
     virtual void OnClosed() {}
     virtual void Destroy(PanelBase* panel, const std::string& name);
+    // Set-up (OnInit, Init or Inited) threw part-way: the panel releases what it took, as its
+    // Destroy would, but keeps nothing of the half-built screen (it saves nothing). The panel
+    // controller then removes it, so the next opening starts afresh.
+    virtual void SetUpFailed() {}
     // Adds a click handler to `button` that plays the press tween and then calls `tweenCallback`.
     virtual void OnClickEventForButton(engine::Button* button, std::function<void()> tweenCallback = {});
 

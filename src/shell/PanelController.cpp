@@ -42,7 +42,9 @@ PanelBase* PanelController::Create(const std::string& name, PanelBase* (*make)(e
     try {
         panel->OnInit();
     } catch (...) {
-        // A panel whose set-up failed is not left on the root, where every later try would add one.
+        // A panel whose set-up failed is not left on the root, where every later try would add one,
+        // nor is what it took on the way.
+        panel->SetUpFailed();
         engine::Node::Destroy(panel);
         throw;
     }
@@ -57,6 +59,7 @@ void PanelController::Attach(PanelBase* panel, const std::string& name, const st
         panel->Inited();
     } catch (...) {
         // A panel that could not be built leaves nothing behind, so opening it again starts afresh.
+        panel->SetUpFailed();
         if (engine::Node* t = panel->panelTransform.Get()) engine::Node::Destroy(t);
         engine::Node::Destroy(panel);
         throw;

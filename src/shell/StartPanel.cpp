@@ -92,6 +92,9 @@ void StartPanel::OnShowed() {
         told = true;
         PanelController::Instance().Open<ToastTip>(
             {ToastType::Text, std::string("No home folder: saves last only until the game closes.")});
+    } else if (!told && platform::DataFolderIsReadOnly()) {
+        told = true;
+        PanelController::Instance().Open<ToastTip>({ToastType::LangID, kReadOnlyTextId});
     }
 }
 

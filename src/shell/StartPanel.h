@@ -14,6 +14,8 @@ class Tween;
 
 class StartPanel : public PanelBase {
 public:
+    // Told once a run when the data folder may not be written: nothing the player does is kept.
+    static constexpr int kReadOnlyTextId = 10061;
     static const char* Name() { return "StartPanel"; }
 
     // What the start button does once its press tween has played. The dress screen installs

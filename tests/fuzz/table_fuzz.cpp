@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t covered = pieces.empty() ? 0 : pieces.size() - 1;
     for (std::string_view piece : pieces) covered += piece.size();
     if (covered != size) std::abort();
+    // The last piece is either fine or refused with a table error; nothing else.
+    try {
+        table_detail::CheckLastPiece("Table/fuzz", pieces);
+    } catch (const TableError&) {
+    }
     for (size_t i = 1; i + 1 < pieces.size(); ++i) {
         nlohmann::json object;
         try {

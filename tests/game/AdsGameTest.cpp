@@ -1,12 +1,17 @@
 // The game with the desktop demo advert network: a rewarded video watched to the end, one closed
-// before its reward, no fill, and a desktop without Java.
+// before its reward, no fill, a desktop without Java, and a Java side that fails once started.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "GameTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* kRewardId = "5d0f3b6c1a9e4f7280b2c4d6e8f01a3c";  // the shipped settings table's
 
@@ -103,6 +108,71 @@ TEST(AdsGame, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
     EXPECT_NE(run.output.find("tovik ad TovikSDK version: 1.6.3"), std::string::npos);
     EXPECT_EQ(run.output.find("tovik ad TovikSDKAndroid"), std::string::npos);
     EXPECT_NE(run.output.find("script: ads-reward found no video ready"), std::string::npos);
+}
+
+// A Java machine that starts but cannot take the game's classes (a jar that is not one, a jar
+// with a class missing): the game runs on without adverts, the analytics records made while it
+// was starting reach the analytics file all the same, and the machine it leaves behind is no
+// leak of ours (the run is leak-checked in the sanitizer build, as other runs without Java are).
+TEST(AdsGame, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
+    const auto dir = TempDir("ads-badjar");
+    const fs::path classes = dir / "classes";
+    fs::create_directories(classes);
+    const GameRun unpacked = RunCommand("cd " + classes.string() + " && " + JAVA_JAR_BIN + " xf " +
+                                        WARDROBE_BUILT_RES + "/java/wardrobe-ads.jar");
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+    ASSERT_TRUE(fs::remove(classes / "studio/wardrobe/bridge/NativeRunnable.class"));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& jar)> make;
+        const char* missing;
+    } cases[] = {
+        {"garbage", [](const fs::path& jar) { std::ofstream(jar) << "this is not a jar"; },
+         "studio/wardrobe/bridge/TovikSDKListenerProxy"},
+        {"class-missing",
+         [&](const fs::path& jar) {
+             const GameRun packed = RunCommand(std::string(JAVA_JAR_BIN) + " cf " + jar.string() + " -C " +
+                                               classes.string() + " .");
+             ASSERT_EQ(packed.exitCode, 0) << packed.output;
+         },
+         "studio/wardrobe/bridge/NativeRunnable"},
+    };
+    for (const auto& c : cases) {
+        const fs::path run = dir / c.name;
+        const fs::path res = LinkedResources(run, {"java"});
+        fs::create_directories(res / "java");
+        c.make(res / "java" / "wardrobe-ads.jar");
+        fs::create_directories(run / "data");
+        std::ofstream(run / "script.txt") << "wait-frames 5\nads-wait-java 60\nwait-frames 5\nquit\n";
+        const GameRun game = RunCommand(
+            std::string(
+                "env ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1 LSAN_OPTIONS=suppressions=") +
+            WARDROBE_SOURCE_DIR + "/tests/lsan.supp:print_suppressions=0 " + WARDROBE_BIN +
+            " --headless --script " + (run / "script.txt").string() + " --data-dir " +
+            (run / "data").string() + " --res " + res.string());
+        ASSERT_EQ(game.exitCode, 0) << c.name << "\n" << game.output;
+        EXPECT_EQ(Count(game.output, std::string("the game's Java classes are missing or do not match (") +
+                                         c.missing + ")"),
+                  1)
+            << c.name << "\n"
+            << game.output;
+        // The advert calls made meanwhile cannot be kept: the log says how many were lost.
+        EXPECT_EQ(Count(game.output,
+                        "calls made while the machine was starting cannot run (the machine is not there)"),
+                  1)
+            << c.name << "\n"
+            << game.output;
+        std::set<std::string> recorded;
+        std::ifstream lines(run / "data" / "analytics.jsonl");
+        for (std::string line; std::getline(lines, line);) {
+            const auto record = nlohmann::json::parse(line);
+            recorded.insert(record["service"].get<std::string>() + " " + record["event"].get<std::string>());
+        }
+        for (const char* expected : {"attribution dev_key_set", "attribution identifier_requested",
+                                     "attribution start", "analytics config", "analytics user_set_once"})
+            EXPECT_EQ(recorded.count(expected), 1u) << c.name << ": " << expected << "\n" << game.output;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

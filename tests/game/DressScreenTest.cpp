@@ -79,6 +79,9 @@ std::set<int> SuitItems(int id) {
     return {};
 }
 
+// Saves the character and goes to the room, then ends the run.
+const std::string kSaveAndQuit = "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\nquit\n";
+
 // Start, then the unlock window of the locked front hair 2009 (third row of its page): the page is
 // pulled up by 400 px and held still before the release, so it does not fling on past that row.
 const char* kToLockedHair = R"(wait-frames 10
@@ -420,7 +423,9 @@ quit
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ((*toast)["text"], "The character could not be saved. Please try again!");
     const auto sum = Pref(dir / "data", "BodySaveSum");
-    EXPECT_TRUE(sum.is_null() || sum == 0) << "the number goes back: no file carries it, " << sum;
+    // The number stays taken: a failed save may still have left a file, and a skipped number is
+    // harmless where a reused one would write over a character.
+    EXPECT_EQ(sum, 1) << sum;
 }
 
 TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheChanges) {
@@ -661,5 +666,147 @@ quit
         EXPECT_TRUE(inside(box(unlock, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg"), s)) << size;
         EXPECT_TRUE(apart(box(unlock, window + "Text"), box(unlock, window + "grid"))) << size;
         EXPECT_TRUE(apart(box(unlock, window + "grid"), box(unlock, window + "Yes"))) << size;
+    }
+}
+
+// "No body" is a body the player may pick: the character shows its stand-in, never a blank box,
+// and the record keeps it. An item and its take-off cell tapped within one frame leave the
+// category empty: the take-off row never goes on the character nor into the file.
+TEST(DressScreenTest, NoBodyAndAnItemTappedWithItsTakeOffSaveWhatTheScreenShows) {
+    const auto dir = TempDir("dress-nobody");
+    DemoNetwork(dir, "");
+    const GameRun run = RunGame(dir, In(dir, R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap Cell1000
+wait-frames 10
+screenshot @/nobody.png
+dump-tree @/nobody.json
+tap Tab4
+wait-frames 3
+tap Cell4002
+wait-frames 5
+tap-together Cell4003 Cell4000
+wait-frames 10
+dump-tree @/together.json
+)") + kSaveAndQuit,
+                                "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "nobody.json");
+    EXPECT_EQ(Selected(tree, 1), std::set<int>{1000});
+    const auto area = Node(tree, kPanel + "Player")["screenRect"].get<std::array<float, 4>>();
+    Png shot(dir / "nobody.png");
+    ASSERT_TRUE(shot.ok());
+    int white = 0, all = 0;
+    for (int y = static_cast<int>(area[1]); y < static_cast<int>(area[3]); y += 4)
+        for (int x = static_cast<int>(area[0]); x < static_cast<int>(area[2]); x += 4, ++all) {
+            const uint8_t* p = shot.at(x, y);
+            if (p[0] > 250 && p[1] > 250 && p[2] > 250) ++white;
+        }
+    ASSERT_GT(all, 0);
+    EXPECT_LT(white, all / 20) << white << " of " << all << " points white where the character stands";
+
+    const auto together = ReadJson(dir / "together.json");
+    EXPECT_EQ(Selected(together, 4), std::set<int>{4000}) << "only the take-off cell is lit";
+    const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+    EXPECT_EQ(saved["roleData"], nlohmann::json::array({1000}));
+}
+
+// Cells and hair swatches come in the order of their tables' files, whatever their ids.
+TEST(DressScreenTest, CellsAndSwatchesFollowTheTablesOrder) {
+    const auto res = CopyOfResources("dress-order-res");
+    // Swaps the whole lines of two rows.
+    auto swapRows = [](const std::filesystem::path& file, const std::string& a, const std::string& b) {
+        std::string text = ReadAll(file);
+        auto line = [&](const std::string& start) {
+            const size_t at = text.find("\n" + start) + 1;
+            return std::make_pair(at, text.find('\n', at) - at);
+        };
+        const auto [pa, na] = line(a);
+        const auto [pb, nb] = line(b);
+        ASSERT_LT(pa, pb);
+        const std::string la = text.substr(pa, na), lb = text.substr(pb, nb);
+        text.replace(pb, nb, la);
+        text.replace(pa, na, lb);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    swapRows(res / "Table/deploy_dressup.json", "{\"ID\":4002,", "{\"ID\":4005,");
+    swapRows(res / "Table/total_color.json", "{\"ID\":101,", "{\"ID\":103,");
+    const auto dir = TempDir("dress-order");
+    DemoNetwork(dir, "");
+    const GameRun run = RunGame(dir,
+                                In(dir,
+                                   "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\n"
+                                   "dump-tree @/tree.json\nquit\n"),
+                                "--res " + res.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto tree = ReadJson(dir / "tree.json");
+    std::vector<std::string> cells;
+    for (const auto& cell : Node(tree, kPages + "Page4/Viewport/Content")["children"])
+        cells.push_back(cell["name"]);
+    ASSERT_GE(cells.size(), 6u);
+    EXPECT_EQ(
+        std::vector<std::string>(cells.begin(), cells.begin() + 6),
+        (std::vector<std::string>{"Cell4000", "Cell4001", "Cell4005", "Cell4003", "Cell4004", "Cell4002"}));
+    std::vector<std::string> swatches;
+    for (const auto& s : Node(tree, kPanel + "UI/ColorPanel/Grid")["children"]) swatches.push_back(s["name"]);
+    ASSERT_GE(swatches.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(swatches.begin(), swatches.begin() + 3),
+              (std::vector<std::string>{"ColorItem103", "ColorItem102", "ColorItem101"}));
+}
+
+// A suit put on, or "Yes" on the delete-all prompt, while randomize still plays its clicks: the
+// result is the suit or an empty outfit, never a mix, and the file saved is what shows.
+TEST(DressScreenTest, ASuitOrDeleteAllWhileRandomizePlaysGivesTheSuitOrNothing) {
+    const std::set<int> suit = SuitItems(1);
+    ASSERT_FALSE(suit.empty());
+    struct Case {
+        const char* name;
+        const char* steps;  // from the randomize on, up to the last tap
+        const char* tap;
+        bool suitOn;
+    };
+    const Case cases[] = {
+        {"suit", "tap UI/BookButton\nwait-panel BookPanel\nwait-frames 5\n", "BookItem1/OneDress", true},
+        {"delete-all", "tap UI/Delete\nwait-frames 15\n", "UI/DeleteTip/bg/Yes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = TempDir(std::string("dress-busy-") + c.name);
+        DemoNetwork(dir, "");
+        const GameRun run = RunGame(dir,
+                                    In(dir, std::string(R"(wait-frames 10
+tap BG/Start
+wait-frames 30
+tap UI/Extras/Random
+wait-frames 14
+)") + c.steps + "dump-tree @/playing.json\ntap " +
+                                                c.tap + R"(
+wait-frames 240
+dump-tree @/after.json
+)" + kSaveAndQuit),
+                                    "--seed 3");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // Randomize was still playing (its button dimmed) when the suit or the "Yes" was tapped.
+        EXPECT_LT(Node(ReadJson(dir / "playing.json"), kPanel + "UI/Extras/Random")["color"][3].get<float>(),
+                  0.5f);
+        const auto after = ReadJson(dir / "after.json");
+        std::set<int> worn;
+        for (int category = 2; category <= 18; ++category) {
+            // The items lit on the page (a take-off cell may be lit or not: delete-all keeps its look).
+            std::set<int> shown, want;
+            for (int id : Selected(after, category))
+                if (id % 1000 != 0) shown.insert(id);
+            for (int id : suit)
+                if (c.suitOn && id / 1000 == category) want.insert(id);
+            EXPECT_EQ(shown, want) << "category " << category;
+            worn.insert(shown.begin(), shown.end());
+        }
+        EXPECT_EQ(Node(after, kPanel + "UI/DeleteTip")["groupAlpha"], 0.0);
+        const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
+        std::set<int> inFile;
+        for (int id : saved["roleData"]) inFile.insert(id / 1000 == 1 ? 0 : id);
+        inFile.erase(0);
+        EXPECT_EQ(inFile, worn);
     }
 }

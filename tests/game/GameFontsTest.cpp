@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A resources folder made of links to the built one, leaving out `skip` (paths relative to it).
-fs::path LinkedResources(const fs::path& dir, const std::set<std::string>& skip) {
-    const fs::path built = WARDROBE_BUILT_RES, out = dir / "res";
-    for (const auto& entry : fs::recursive_directory_iterator(built)) {
-        const fs::path relative = fs::relative(entry.path(), built);
-        if (skip.count(relative.string()) || skip.count(relative.begin()->string())) continue;
-        if (entry.is_directory())
-            fs::create_directories(out / relative);
-        else
-            fs::create_symlink(entry.path(), out / relative);
-    }
-    return out;
-}
-
 // Bright pixels of the launch error box (white text on a dark plum panel, 900 x 300 around
 // (540, 1440) on a 1080 x 1920 screen).
 int TextPixels(const Png& shot) {

@@ -104,6 +104,22 @@ struct Png {
     }
 };
 
+// A resources folder made of links to the built one, leaving out `skip` (paths relative to it).
+inline std::filesystem::path LinkedResources(const std::filesystem::path& dir,
+                                             const std::set<std::string>& skip) {
+    namespace fs = std::filesystem;
+    const fs::path built = WARDROBE_BUILT_RES, out = dir / "res";
+    for (const auto& entry : fs::recursive_directory_iterator(built)) {
+        const fs::path relative = fs::relative(entry.path(), built);
+        if (skip.count(relative.string()) || skip.count(relative.begin()->string())) continue;
+        if (entry.is_directory())
+            fs::create_directories(out / relative);
+        else
+            fs::create_symlink(entry.path(), out / relative);
+    }
+    return out;
+}
+
 // The Java machine inside a sanitized game needs its own SIGSEGV handling (ignored elsewhere).
 inline const char* kJavaSanitizerEnv = "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0 ";
 
@@ -136,4 +152,44 @@ inline const nlohmann::json* FindNamed(const nlohmann::json& nodes, const std::s
             if (const auto* found = FindNamed(n["children"], name)) return found;
     }
     return nullptr;
+}
+
+// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
+inline std::filesystem::path CopyOfResources(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempDir(name);
+    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
+        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
+    return dir;
+}
+
+// Replaces the first `from` in a text file with `to`; false when `from` is not there.
+inline bool ReplaceInFile(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadAll(file);
+    const auto pos = text.find(from);
+    if (pos == std::string::npos) return false;
+    text.replace(pos, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// Makes `sub` (a folder under a copy's linked art) a folder of its own holding links to what it
+// held, so one file in it can be replaced without touching the built resources.
+inline void OwnFolder(const std::filesystem::path& res, const std::filesystem::path& sub) {
+    namespace fs = std::filesystem;
+    fs::path at = res;
+    for (const auto& part : sub) {
+        at /= part;
+        if (!fs::is_symlink(at)) continue;
+        const fs::path target = fs::read_symlink(at);
+        fs::remove(at);
+        fs::create_directory(at);
+        for (const auto& e : fs::directory_iterator(target)) {
+            if (e.is_directory())
+                fs::create_directory_symlink(e.path(), at / e.path().filename());
+            else
+                fs::create_symlink(e.path(), at / e.path().filename());
+        }
+    }
 }

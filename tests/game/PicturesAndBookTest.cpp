@@ -149,6 +149,38 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
     EXPECT_LT(FindInTree(closed, "CanvasRoot/Canvas/RoomPanel/ScreenPanel")->value("groupAlpha", 1.0), 0.01);
 }
 
+// The "Picture saved!" toast of one capture is still up when the player takes the next within a
+// second, and Share takes one more: every picture is the room alone, so all three are the same.
+TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
+    const auto dir = TempDir("screenshot-twice");
+    const fs::path pictures = dir / "pictures";
+    const fs::path stub = StubHandler(dir, dir / "handler.txt");
+    const std::string script = kToDressScreen + kSaveToRoom +
+                               "tap UI/Screen\nwait-seconds 2\n"
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
+                               "dump-tree " +
+                               (dir / "between.json").string() +
+                               "\n"
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
+                               "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
+    const GameRun run = RunGame(dir, script,
+                                "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
+                                    "' --open-with '" + stub.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Text(ReadJson(dir / "between.json"), "Toast", "Text"), "Picture saved!")
+        << "the toast is up when the second picture is taken";
+    const auto files = Pictures(pictures);
+    ASSERT_EQ(files.size(), 3u) << run.output;
+    Png first(files[0]);
+    ASSERT_TRUE(first.ok());
+    for (size_t i = 1; i < files.size(); ++i) {
+        Png other(files[i]);
+        ASSERT_TRUE(other.ok()) << files[i];
+        EXPECT_LE(first.MaxDiff(other, 0, 0, 1080, 1920), 1) << files[i];
+    }
+    EXPECT_EQ(Lines(dir / "handler.txt").size(), 1u) << "the third went to the handler";
+}
+
 TEST(PicturesGame, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePanelUsable) {
     const auto dir = TempDir("screenshot-fails");
     std::ofstream(dir / "not-a-folder") << "x";
@@ -238,6 +270,25 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     const auto dressed = ReadJson(dir / "dressed.json");
     const auto* book = FindNamed(dressed, "BookPanel");
     EXPECT_TRUE(!book || book->value("groupAlpha", 1.0) < 0.01) << "putting a suit on closes the book";
+    // From the room, the suit opens the dress screen in place of the room, wearing the suit.
+    const auto fromRoom = ReadJson(dir / "from-room.json");
+    EXPECT_EQ(FindNamed(fromRoom, "RoomPanel"), nullptr);
+    ASSERT_NE(FindNamed(fromRoom, "DressPanel"), nullptr);
+    const auto table =
+        nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json"));
+    auto suit = [&](int id) {
+        for (const auto& row : table)
+            if (row["ID"] == id) return row["group"]["suitId"].get<std::vector<int>>();
+        return std::vector<int>{};
+    };
+    ASSERT_FALSE(suit(1).empty());
+    for (int item : suit(1)) {
+        const auto* cell = FindInTree(fromRoom, "CanvasRoot/Canvas/DressPanel/UI/Scroll/Vertical/Page" +
+                                                    std::to_string(item / 1000) + "/Viewport/Content/Cell" +
+                                                    std::to_string(item));
+        ASSERT_NE(cell, nullptr) << item;
+        EXPECT_EQ(cell->value("sprite", ""), "dressItemSelect") << "the cell of " << item << " shows it worn";
+    }
 
     // The saved characters wear the suits (the book table's ids), on their bodies.
     const auto worn = [&](int n) {
@@ -249,13 +300,6 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
         std::vector<int> ids = j.is_discarded() ? std::vector<int>{} : j["roleData"].get<std::vector<int>>();
         std::sort(ids.begin(), ids.end());
         return ids;
-    };
-    const auto table =
-        nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json"));
-    auto suit = [&](int id) {
-        for (const auto& row : table)
-            if (row["ID"] == id) return row["group"]["suitId"].get<std::vector<int>>();
-        return std::vector<int>{};
     };
     for (auto [save, book] : {std::pair{1, 4}, std::pair{2, 1}}) {
         const auto ids = worn(save);

@@ -4,6 +4,8 @@
 // character cells' rename, delete and edit (back on the dress screen and back again).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <array>
 #include <fstream>
 #include <set>
@@ -25,8 +27,16 @@ struct Item {
     int type, id;
     float x, y;
     std::string text;
-    bool operator==(const Item&) const = default;
+    bool operator==(const Item& o) const {
+        return type == o.type && id == o.id && std::abs(x - o.x) < 0.01f && std::abs(y - o.y) < 0.01f &&
+               text == o.text;
+    }
 };
+// Where the script's `drag` leaves an object that stood at `from`: the drag begins at the first of
+// its twelve steps, and the object moves by the finger's way from there.
+float Dragged(float from, float to) {
+    return to - (to - from) / 12;
+}
 std::vector<Item> Items(const nlohmann::json& room) {
     std::vector<Item> items;
     for (const auto& i : room["localRoomDataItems"])
@@ -153,10 +163,11 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 
     // Saved on the loss of focus: back to front, the sticker gone, the first character in front,
     // the text as typed less the emoji the fonts cannot draw.
-    const std::vector<Item> expected = {{1, 2, 240, -270, "<null>"},
-                                        {3, 30004, 0, 210, "<null>"},
-                                        {4, 40004, 220, 330, "Hello 你好 Привет日本"},
-                                        {1, 1, -240, -270, "<null>"}};
+    const std::vector<Item> expected = {
+        {1, 2, Dragged(10, 240), Dragged(10, -270), "<null>"},
+        {3, 30004, Dragged(20, 0), Dragged(20, 210), "<null>"},
+        {4, 40004, Dragged(40, 220), Dragged(40, 330), "Hello 你好 Привет日本"},
+        {1, 1, Dragged(0, -240), Dragged(0, -270), "<null>"}};
     nlohmann::json room = Dump(data / "RoomSave_0.data");
     ASSERT_FALSE(room.is_discarded());
     EXPECT_EQ(room["BGID"], 20003);
@@ -191,8 +202,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ((*shown)["text"], "Hello 你好 Привет日本");
     const auto* first1 = FindInTree(reopened, kRoom + "Content/RoomRole_1");
     ASSERT_TRUE(first1);
-    EXPECT_EQ((*first1)["position"][0].get<float>(), -240);
-    EXPECT_EQ((*first1)["position"][1].get<float>(), -270);
+    EXPECT_FLOAT_EQ((*first1)["position"][0].get<float>(), Dragged(0, -240));
+    EXPECT_FLOAT_EQ((*first1)["position"][1].get<float>(), Dragged(0, -270));
     EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
 
     const auto edited = ReadJson(dir / "edited.json");
@@ -359,7 +370,8 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         // The buttons and the bar on screen, none over another; the room layer above the bar; the
         // background covering the screen.
         const auto tree = ReadJson(dir / "room.json");
-        const std::vector<std::string> controls = {"UI/BookButton", "UI/DeleteAll", "UI/Music", "Flex", "UI/Scroll"};
+        const std::vector<std::string> controls = {"UI/BookButton", "UI/Rooms", "UI/DeleteAll",
+                                                   "UI/Music",      "Flex",     "UI/Scroll"};
         for (size_t i = 0; i < controls.size(); ++i) {
             const Box a = box(tree, kRoom + controls[i]);
             // The bar's panel runs past the screen's sides and bottom, so its round corners do not show.
@@ -396,4 +408,58 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         EXPECT_EQ((*FindInTree(folded, kRoom + "UI"))["groupAlpha"], 0.0) << size;
         EXPECT_TRUE(inside(box(folded, kRoom + "Flex"), s)) << size;
     }
+}
+
+// The room's template cannot be read the first time the player saves: the dress screen stays
+// with the character (already saved), and once the template is there again the next "Yes" opens
+// the room, which lists the character saved once under its one number.
+TEST(RoomGameTest, ARoomTemplateThatFailsOnceKeepsTheDressScreenAndThenOpens) {
+    namespace fs = std::filesystem;
+    const fs::path res = CopyOfResources("room-fails-once-res");
+    OwnFolder(res, "Panel");
+    const fs::path broken = res / "Panel" / "RoomPanel.json";
+    fs::remove(broken);  // a link into the build: replaced by a file of our own, never written through
+    std::ofstream(broken) << "{\"name\": \"RoomPanel\", ";
+    const auto dir = TempDir("room-fails-once");
+    const fs::path stay = dir / "stay.json", fixed = dir / "fixed";
+    const std::string script = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                               Wear(4, 4003) +
+                               "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-frames 30\n"
+                               "dump-tree " +
+                               stay.string() +
+                               "\n"
+                               "wait-file " +
+                               fixed.string() +
+                               " 30\n"
+                               "tap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n"
+                               "dump-tree " +
+                               (dir / "room.json").string() + "\nquit\n";
+    std::ofstream(dir / "script.txt") << script;
+    // Puts the template back once the game has shown where the failure left the player.
+    const std::string mend = "( i=0; while [ ! -e '" + stay.string() +
+                             "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                             "cp '" +
+                             (fs::path(WARDROBE_BUILT_RES) / "Panel" / "RoomPanel.json").string() + "' '" +
+                             broken.string() + ".new' && mv '" + broken.string() + ".new' '" +
+                             broken.string() + "' && touch '" + fixed.string() + "' ) >/dev/null 2>&1 & ";
+    const GameRun run = RunCommand(mend + WARDROBE_BIN + " --headless --script " +
+                                   (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() +
+                                   " --res " + res.string() + " --screen 1080x1920 --no-java");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto first = ReadJson(stay);
+    EXPECT_EQ(FindInTree(first, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_NE(FindInTree(first, "CanvasRoot/Canvas/DressPanel"), nullptr)
+        << "the player stays on the dress screen";
+    const auto* loading = FindNamed(first, "LoadingPanel");
+    EXPECT_TRUE(!loading || loading->value("groupAlpha", 1.0) < 0.01) << "no loading screen left over it";
+    const auto room = ReadJson(dir / "room.json");
+    EXPECT_NE(FindInTree(room, "CanvasRoot/Canvas/RoomPanel"), nullptr);
+    EXPECT_EQ(FindInTree(room, "CanvasRoot/Canvas/DressPanel"), nullptr)
+        << "the dress screen closes once the room is up";
+    EXPECT_NE(FindNamed(room, "RoomGridBodyItem_1"), nullptr);
+    EXPECT_EQ(FindNamed(room, "RoomGridBodyItem_2"), nullptr);
+    EXPECT_TRUE(fs::exists(dir / "data" / "BodyDir" / "BodySave_1.data"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
+    EXPECT_EQ(Worn(Dump(dir / "data" / "BodyDir" / "BodySave_1.data")).count(4003), 1u);
 }

@@ -10,15 +10,6 @@ namespace {
 
 GameRun RunTool(const std::string& args) { return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args); }
 
-// A copy of the built resources whose tables can be changed: the art is linked, the tables copied.
-fs::path CopyOfResources(const std::string& name) {
-    const fs::path dir = TempDir(name);
-    for (const auto& e : fs::directory_iterator(WARDROBE_BUILT_RES))
-        if (e.path().filename() != "Table") fs::create_directory_symlink(e.path(), dir / e.path().filename());
-    fs::copy(fs::path(WARDROBE_BUILT_RES) / "Table", dir / "Table");
-    return dir;
-}
-
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -56,6 +47,27 @@ TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
                               "Atlas/Sources/Dress/thumb/eye"),
               std::string::npos)
         << run.output;
+}
+
+TEST(TablesCheckTest, AWearableRowWithoutAWornPictureIsReportedWithItsRow) {
+    // The body's take-off row is a body the player wears ("no body"), so it needs a picture too.
+    for (const char* id : {"1000", "2001", "9003"}) {
+        SCOPED_TRACE(id);
+        const fs::path res = CopyOfResources(std::string("check-worn-") + id);
+        const fs::path dir = "Atlas/Sources/Dress/img";
+        OwnFolder(res, dir);
+        const fs::path index = res / dir / "DressImg.atlas.json";
+        nlohmann::json atlas = ReadJson(index);
+        ASSERT_EQ(atlas["sprites"].erase(id), 1u);
+        fs::remove(index);
+        std::ofstream(index) << atlas.dump();
+        const GameRun run = RunTool("tables check " + res.string());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Table/deploy_dressup\t") + id + "\tworn image \"" + id +
+                                  "\" missing"),
+                  std::string::npos)
+            << run.output;
+    }
 }
 
 TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {

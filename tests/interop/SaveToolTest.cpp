@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/LocalDataManager.h"
+#include "data/RoomLooks.h"
 #include "platform/PrefsStore.h"
 
 namespace fs = std::filesystem;
@@ -235,4 +236,25 @@ TEST_F(SaveTool, PrefsDumpReadsAStoreTheGameHoldsOpenAndChangesNothing) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data)) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+TEST_F(SaveTool, DumpShowsARoomsLooksFileAndNamesWhatIsWrongWithABrokenOne) {
+    RoomLooks looks;
+    looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true},
+                   {RoomMoveType::Body, 7, 1.0f, 0.0f, false}};
+    auto bytes = RoomLooksFile::Encode(looks);
+    WriteBytes(work / "RoomSave_2.looks", bytes);
+    const ToolRun dump = Tool("save dump " + Quote(work / "RoomSave_2.looks"), work);
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(json::parse(dump.out), json::parse(R"({"class": "RoomLooks", "version": 1, "items": [
+        {"type": 3, "key": 30004, "scale": 1.75, "rotation": -30.5, "flipped": true},
+        {"type": 1, "key": 7, "scale": 1.0, "rotation": 0.0, "flipped": false}]})"));
+
+    bytes.resize(bytes.size() - 3);
+    WriteBytes(work / "RoomSave_2.looks", bytes);
+    const ToolRun broken = Tool("save dump " + Quote(work / "RoomSave_2.looks"), work);
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("RoomSave_2.looks"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("2 entries take 52"), std::string::npos) << broken.err;
+    EXPECT_EQ(ReadBytes(work / "RoomSave_2.looks").size(), bytes.size()) << "the file is left as it was";
 }

@@ -185,29 +185,51 @@ void JavaRuntime::BecameReadyOnMain() {
         if (readyOnMain_) return;
         readyOnMain_ = true;
         JNIEnv* env = Env();
-        if (!env) engine::Log::Error("Java: the main thread cannot use the Java machine; " + std::to_string(pending_.size()) + " calls dropped");
+        if (!env) {
+            engine::Log::Error("Java: the main thread cannot use the Java machine");
+            DropPending("the main thread cannot use the machine");
+            return;
+        }
         while (!pending_.empty()) {
-            auto call = std::move(pending_.front());
+            auto call = std::move(pending_.front().call);
             pending_.pop_front();
-            if (env) call(env);
+            call(env);
         }
         return;
     }
     if (unavailableSeen_) return;
     unavailableSeen_ = true;
-    pending_.clear();
     if (onUnavailable_) onUnavailable_(UnavailableReason());
+    DropPending("the machine is not there");
 }
 
-void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call) {
+void JavaRuntime::DropPending(const std::string& why) {
+    std::deque<Pending> pending;
+    pending.swap(pending_);
+    if (pending.empty()) return;
+    size_t handled = 0;
+    for (auto& p : pending)
+        if (p.otherwise) {
+            p.otherwise();
+            ++handled;
+        }
+    engine::Log::Warning("Java: " + std::to_string(pending.size()) +
+                         " calls made while the machine was starting cannot run (" + why +
+                         "): " + std::to_string(handled) + " were handled without it, " +
+                         std::to_string(pending.size() - handled) + " dropped");
+}
+
+void JavaRuntime::WhenReady(std::function<void(JNIEnv*)> call, std::function<void()> otherwise) {
     if (readyOnMain_) {
         if (JNIEnv* env = Env()) call(env);
         return;
     }
     const RuntimeState s = State();
-    if (s == RuntimeState::Unavailable && unavailableSeen_) return;
-    if (s == RuntimeState::NotStarted) return;
-    pending_.push_back(std::move(call));
+    if (s == RuntimeState::NotStarted || s == RuntimeState::Unavailable) {
+        if (otherwise) otherwise();
+        return;
+    }
+    pending_.push_back({std::move(call), std::move(otherwise)});
 }
 
 JNIEnv* JavaRuntime::Env() {
@@ -263,7 +285,9 @@ bool JavaRuntime::CheckException(JNIEnv* env, const std::string& during) {
 // faults reading the machine's threads (their thread-local storage), and the machine's own native
 // heap, held from the Java heap it cannot scan, would read as leaks anyway. So the check is off in
 // exactly the runs that started one; every run without Java (the unit tests, --no-java) is still
-// checked. The sanitizer runtime asks for this hook by name; other builds never call it.
+// checked, and so is a run whose machine started but could not take the game's classes (what
+// that idle machine holds is suppressed entry by entry in tests/lsan.supp). The sanitizer
+// runtime asks for this hook by name; other builds never call it.
 extern "C" int __lsan_is_turned_off();
 extern "C" int __lsan_is_turned_off() {
     const auto s = platform::java::JavaRuntime::Instance().State();

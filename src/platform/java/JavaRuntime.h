@@ -48,10 +48,14 @@ public:
     bool WaitStarted(double timeoutSeconds = 30);
 
     // Main thread: runs `call` now when the machine is up and the main thread has taken note of
-    // it, queues it when it is still starting, and drops it when there is none.
-    void WhenReady(std::function<void(JNIEnv*)> call);
+    // it, queues it when it is still starting, and drops it when there is none. A call that can
+    // never run runs `otherwise` instead, when it has one; of the calls queued while the machine
+    // was starting and then failed, the log counts those dropped.
+    void WhenReady(std::function<void(JNIEnv*)> call, std::function<void()> otherwise = {});
     // Main thread: the machine is up and usable from the main thread.
     bool ReadyOnMain() const { return readyOnMain_; }
+    // Main thread: the machine turned out to be missing, and the main thread has taken note of it.
+    bool UnavailableOnMain() const { return unavailableSeen_; }
     // What to do once, on the main thread, when the machine turns out to be missing.
     void OnUnavailable(std::function<void(const std::string& reason)> handler) { onUnavailable_ = std::move(handler); }
 
@@ -83,7 +87,13 @@ private:
     // Main thread only.
     bool readyOnMain_ = false;
     bool unavailableSeen_ = false;
-    std::deque<std::function<void(JNIEnv*)>> pending_;
+    struct Pending {
+        std::function<void(JNIEnv*)> call;
+        std::function<void()> otherwise;
+    };
+    std::deque<Pending> pending_;
+    // Runs the fallbacks of the queued calls and says how many calls will not run.
+    void DropPending(const std::string& why);
     std::function<void(const std::string&)> onUnavailable_;
 };
 

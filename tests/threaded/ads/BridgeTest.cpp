@@ -102,6 +102,43 @@ TEST(JavaBridge, TheInitSlotIsSharedAndAFailureLosesItsCode) {
     DemoSettings("");
 }
 
+// demo_ads.properties is read key by key: a line Java's properties reader cannot take (a broken
+// \u escape) falls back to its default alone, as any other bad value does, and every other key
+// still holds.
+TEST(JavaBridge, OneMalformedEscapeInTheDemoSettingsFallsBackAlone) {
+    ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
+    JavaClass probe("com/tovik/ads/api/DemoSettingsProbe");
+    const std::string defaults =
+        "loadDelayMs=800 advertSeconds=5 noFill=false failOnShow=false closeBeforeReward=false "
+        "initFails=false";
+    const struct {
+        const char* properties;
+        std::string read;
+    } cases[] = {
+        {"loadDelayMs=40\nadvertSeconds=\\u00zz\nnoFill=true\n",
+         "loadDelayMs=40 advertSeconds=5 noFill=true failOnShow=false closeBeforeReward=false "
+         "initFails=false"},
+        {"noFill=\\u12\nloadDelayMs=40\nfailOnShow=true\n",
+         "loadDelayMs=40 advertSeconds=5 noFill=false failOnShow=true closeBeforeReward=false "
+         "initFails=false"},
+        // A broken key, and a broken value carried over a continued line, take only their own key.
+        {"\\uXYZWcolour=red\nadvertSeconds=\\\n    1\\u0\ninitFails=true\nloadDelayMs = 7\n",
+         "loadDelayMs=7 advertSeconds=5 noFill=false failOnShow=false closeBeforeReward=false "
+         "initFails=true"},
+        // Well-formed escapes and continuations read as before.
+        {"advertSeconds=\\u0031\\u0032\nloadDelayMs=1\\\n  5\n# advertSeconds=\\uzz in a "
+         "comment\ncloseBeforeReward:true\n",
+         "loadDelayMs=15 advertSeconds=12 noFill=false failOnShow=false closeBeforeReward=true "
+         "initFails=false"},
+        {"advertSeconds=\\u", defaults},
+    };
+    for (const auto& c : cases) {
+        DemoSettings(c.properties);
+        EXPECT_EQ(probe.CallStatic<std::string>("describe", "()Ljava/lang/String;"), c.read) << c.properties;
+    }
+    DemoSettings("loadDelayMs=0\n");
+}
+
 TEST(JavaBridge, UiThreadOperationsRunOnTheActivitysThread) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     std::string uiThread;

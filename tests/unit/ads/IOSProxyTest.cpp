@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ads/TovikSDKBase.h"
 #include "ads/TovikSDKIOSProxy.h"
 #include "unit/ads/LogCapture.h"
@@ -19,6 +21,15 @@ TEST(TovikSDKIOSProxy, DecodesValuesToTextAndPadsShortMessages) {
         {R"(["a","b","c","d"])", 2, {"a", "b", "c", "d"}, true},
         {R"([7, -3, 2.5])", 3, {"7", "-3", "2.5"}, true},
         {R"([true, false])", 2, {"True", "False"}, true},
+        // Numbers in plain decimal, never negative for large unsigned ones, never in exponent form.
+        {R"([18446744073709551615, 9223372036854775808, 9223372036854775807, -9223372036854775808])",
+         4,
+         {"18446744073709551615", "9223372036854775808", "9223372036854775807", "-9223372036854775808"},
+         true},
+        {R"([1e20, 1.5e-7, -2.5E+3, 100.0, 0.0, 1e300])",
+         6,
+         {"100000000000000000000", "0.00000015", "-2500", "100", "0", "1" + std::string(300, '0')},
+         true},
         {R"(["only"])", 3, {"only", "", ""}, false},
         {"[]", 2, {"", ""}, false},
         {"not json", 2, {"", ""}, false},
@@ -97,9 +108,69 @@ TEST_F(IOSMessages, MalformedMessagesAreLoggedAndCallNothing) {
     EXPECT_TRUE(log.Has(R"(Missing one or more values: ["true"] (expected 2))"));
 }
 
+// A reward pays out: only a message whose placement id is a non-empty string reaches the slot.
+TEST_F(IOSMessages, ARewardWithoutAPlacementIdReachesNoSlot) {
+    int rewards = 0;
+    TovikSDKBase::onReward = [&](const std::string&, const std::string&) { ++rewards; };
+    for (const char* json :
+         {R"([""])", "[null]", "[0]", "[true]", R"([["p"]])", R"([{"id":"p"}])", R"([null,"p"])"}) {
+        LogCapture log;
+        proxy.EmitVideoRewardEvent(json);
+        EXPECT_EQ(rewards, 0) << json;
+        EXPECT_TRUE(log.Has(std::string("Invalid reward message: ") + json +
+                            " (the placement id is not a non-empty string)"))
+            << json;
+    }
+    proxy.EmitVideoRewardEvent(R"(["p2",null])");
+    EXPECT_EQ(rewards, 1) << "values after the id do not matter";
+}
+
+// Each message whose slot is empty is dropped: no other slot hears it, nothing throws, and it is
+// not kept for a handler installed later.
 TEST_F(IOSMessages, EmptySlotsDropMessages) {
-    proxy.EmitAdClosedEvent(R"(["p","rewardVideo"])");  // nothing to call: no crash, nothing else
-    SUCCEED();
+    using Emit = void (TovikSDKIOSProxy::*)(const std::string&);
+    const struct {
+        Emit emit;
+        const char* json;
+        std::function<void()> empty;  // clears the slot this message is meant for
+    } cases[] = {
+        {&TovikSDKIOSProxy::EmitAdLoadedEvent, R"(["p","banner"])", [] { TovikSDKBase::onAdload = nullptr; }},
+        {&TovikSDKIOSProxy::EmitVideoRewardEvent, R"(["p"])", [] { TovikSDKBase::onReward = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdErrorEvent, R"(["p","splash","no fill"])",
+         [] { TovikSDKBase::onError = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdClosedEvent, R"(["p","rewardVideo"])",
+         [] { TovikSDKBase::onClosed = nullptr; }},
+        {&TovikSDKIOSProxy::EmitAdClickedEvent, R"(["p","banner"])",
+         [] { TovikSDKBase::onClicked = nullptr; }},
+        {&TovikSDKIOSProxy::EmitSdkInitEvent, R"(["true","ready"])",
+         [] { TovikSDKBase::TovikInitListener = nullptr; }},
+        {&TovikSDKIOSProxy::EmitSendFeedbackEvent, R"(["true","sent"])",
+         [] { TovikSDKBase::onFeedback = nullptr; }},
+    };
+    int heard = 0;
+    auto fillEverySlot = [&] {
+        auto two = [&](const std::string&, const std::string&) { ++heard; };
+        auto flag = [&](bool, const std::string&) { ++heard; };
+        TovikSDKBase::onAdload = two;
+        TovikSDKBase::onReward = two;
+        TovikSDKBase::onError = two;
+        TovikSDKBase::onClosed = [&](const std::string&, const std::string&, const std::string&) { ++heard; };
+        TovikSDKBase::onClicked = two;
+        TovikSDKBase::TovikInitListener = flag;
+        TovikSDKBase::onFeedback = flag;
+    };
+    for (const auto& c : cases) {
+        heard = 0;
+        fillEverySlot();
+        c.empty();
+        LogCapture log;
+        EXPECT_NO_THROW((proxy.*c.emit)(c.json)) << c.json;
+        EXPECT_EQ(heard, 0) << c.json << " reached another slot";
+        EXPECT_EQ(log.lines.size(), 1u) << c.json << ": only its trace line";
+        // A handler installed afterwards does not hear the dropped message.
+        fillEverySlot();
+        EXPECT_EQ(heard, 0) << c.json;
+    }
 }
 
 }  // namespace

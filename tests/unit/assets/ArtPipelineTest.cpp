@@ -389,6 +389,22 @@ TEST(AtlasIndex, WritesWhatItReads) {
         << "border is written only when there is one";
 }
 
+// Whatever pivot the reader takes in, the writer keeps: the art pipeline writes an index the game
+// reads back, and a pivot that moved on the way would shift every sprite drawn with it.
+TEST(AtlasIndex, PivotsComeBackExactlyAsTheyWereRead) {
+    const char* const pivots[] = {"0.888888", "0.3",      "0.33333334", "0.123456789",  "0.99995",
+                                  "1e-45",    "-0.00001", "16777217",   "3.4028234e38", "0.1000000015"};
+    for (const char* px : pivots) {
+        const std::string text =
+            std::string(R"({"pages":["p.png"],"sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"px":)") + px +
+            R"(,"py":)" + px + "}}}";
+        const auto read = AtlasIndex::Parse(text).sprites.at("a");
+        const auto again = AtlasIndex::Parse(AtlasIndex{{"p.png"}, {{"a", read}}}.ToJson()).sprites.at("a");
+        EXPECT_EQ(again.px, read.px) << px;
+        EXPECT_EQ(again.py, read.py) << px;
+    }
+}
+
 TEST(AtlasIndex, RejectsMalformedIndexNamingTheProblem) {
     const std::string okPages = R"("pages":["p.png"],)";
     const struct {
@@ -405,6 +421,7 @@ TEST(AtlasIndex, RejectsMalformedIndexNamingTheProblem) {
         {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":8,"h":4,"ow":8,"oh":4,"ox":1}}})",
          "fit"},
         {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"border":[1,2]}}})", "border"},
+        {"{" + okPages + R"("sprites":{"a":{"page":0,"x":0,"y":0,"w":4,"h":4,"px":1e39}}})", "\"px\""},
     };
     for (const auto& c : cases) {
         try {

@@ -168,7 +168,7 @@ TEST_F(LoaderTest, AMissingAtlasIsCachedAsMissingAndEveryRequestRaises) {
     EXPECT_THROW(loader.LoadBookSprite(1), std::runtime_error) << "cached as missing";
 }
 
-TEST_F(LoaderTest, TemplatesLoadOnceAndMissesAreCached) {
+TEST_F(LoaderTest, TemplatesLoadOnceAndAMissIsTriedAgain) {
     fs::create_directories(root / "Panel");
     std::ofstream(root / "Panel/A.json") << R"({"name":"A"})";
     AtlasLoader loader;
@@ -178,7 +178,10 @@ TEST_F(LoaderTest, TemplatesLoadOnceAndMissesAreCached) {
     EXPECT_EQ(loader.LoadTemplate("Panel/A"), first) << "the second call loads nothing";
     EXPECT_EQ(loader.LoadTemplate("Panel/Missing"), nullptr);
     std::ofstream(root / "Panel/Missing.json") << R"({"name":"Late"})";
-    EXPECT_EQ(loader.LoadTemplate("Panel/Missing"), nullptr) << "a miss is cached";
+    // A template that could not be read once (a screen that failed to open) may be read later.
+    TemplatePtr late = loader.LoadTemplate("Panel/Missing");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(loader.LoadTemplate("Panel/Missing"), late) << "and once read, it is kept";
 }
 
 TEST_F(LoaderTest, ResourcesLoaderReadsOneImagePerSprite) {

@@ -10,9 +10,14 @@
 #include "book/ItemAdsWindows.h"
 #include "book/RateAwardPanel.h"
 #include "book/Tools.h"
+#include "data/CommonData.h"
+#include "data/GameData.h"
+#include "dress/DressData.h"
+#include "dress/DressItem.h"
 #include "engine/Graphic.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
+#include "engine/Tween.h"
 #include "shell/GameLanuch.h"
 #include "shell/ToastTip.h"
 
@@ -129,9 +134,54 @@ TEST_F(RewardWindows, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsSta
     EXPECT_EQ(SpriteOf(c, "BG/item"), "20003");
     Advance(1.0);
     const int twinkling = c->twinkling();
+    const size_t fades = eng->Tweens().ActiveCount();
+    const int routines = eng->Routines().RunningCount(c);
+    // No stars: the routine ends at once. A star gone before its turn: skipped, nothing fades.
     (void)c->StartRoutine(c->Flash({}), "NoStars");
+    eng->RunFrame();
+    EXPECT_EQ(eng->Routines().RunningCount(c), routines) << "a flash without stars keeps nothing running";
+    engine::Node* gone = c->panelTransform->Get("BG").CreateChild("GoneStar");
+    engine::Image* star = gone->AddComponent<engine::Image>();
+    (void)c->StartRoutine(c->Flash({engine::Weak<engine::Image>(star)}), "GoneStar");
+    engine::Node::Destroy(gone);
     Advance(0.5);
     EXPECT_EQ(c->twinkling(), twinkling);
+    EXPECT_EQ(eng->Tweens().ActiveCount(), fades);
+    EXPECT_EQ(eng->Routines().RunningCount(c), routines);
+}
+
+// The player may leave the dress screen and open it again while the video plays: the reward then
+// unlocks the cell of the screen open now, and a second reward for the item stores nothing more.
+TEST_F(RewardWindows, ALateRewardUnlocksTheCellOfTheDressScreenOpenNowAndStoresTheItemOnce) {
+    ads->ready = true;
+    DressJsonObject row;
+    row.ID = 2009;
+    row.BigEquipTypeID = BigEquipType::FrontHair;
+    row.isUnlock = true;
+    auto lockedCell = [&row] {
+        auto cell = std::make_shared<DressItem>(row);
+        DressData::Instance().DressAllLockItem[row.ID] = cell;
+        cell->SetAdsItem(true);
+        return cell;
+    };
+    auto first = lockedCell();
+    first->OnClickItem();
+    auto* w = Panels().Get<ItemAdsWindows>();
+    ASSERT_TRUE(w);
+    w->PlayAds();
+    ASSERT_TRUE(ads->last);
+    auto reward = ads->last;
+    // Left and opened again: a new registry and a new cell for the same item.
+    first.reset();
+    DressData::ResetInstance();
+    auto now = lockedCell();
+    reward();
+    EXPECT_FALSE(now->isAdsItem) << "the open screen's cell is unlocked";
+    EXPECT_TRUE(Panels().Get<AdsCongratulaPanel>()) << "and the player is congratulated there";
+    reward();
+    EXPECT_EQ(CommonData::Instance().GameData().GetDressItem(), std::vector<int>{2009});
+    now.reset();
+    DressData::ResetInstance();
 }
 
 TEST_F(RewardWindows, TheRateAwardOpensFromTheLaunchHookAndItsButtonClosesIt) {

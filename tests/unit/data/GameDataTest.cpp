@@ -55,8 +55,12 @@ TEST_F(GameDataTest, ProgressSurvivesARestart) {
         data.SetBodySaveSum(data.BodySaveSum() + 1);
         data.SetBodySaveSum(data.BodySaveSum() + 1);
         data.SetRoomPos(120);
+        // A second reward for an unlocked item (another video, a late one) stores nothing more.
         data.SetDressItem(12);
         data.SetDressItem(12);
+        data.SetDressItem(7);
+        data.SetDressItem(12);
+        data.SetRoomItem(3001);
         data.SetRoomItem(3001);
         for (int i = 0; i < 3; ++i) data.SetBookSuit(3);
         data.SetMusicSwitch(false);
@@ -65,8 +69,8 @@ TEST_F(GameDataTest, ProgressSurvivesARestart) {
     GameData data;
     EXPECT_EQ(data.BodySaveSum(), 2);
     EXPECT_EQ(data.RoomPos(), 120);
-    EXPECT_EQ(prefs.GetString("DressItem", ""), "12,12");
-    EXPECT_EQ(data.GetDressItem(), (std::vector<int>{12, 12}));
+    EXPECT_EQ(prefs.GetString("DressItem", ""), "12,7");
+    EXPECT_EQ(data.GetDressItem(), (std::vector<int>{12, 7}));
     EXPECT_EQ(data.GetRoomItem(), (std::vector<int>{3001}));
     EXPECT_EQ(prefs.GetInt("BookAdsID3", 0), 3);
     EXPECT_EQ(data.GetBookSuit(3), 3);

@@ -33,7 +33,6 @@ TEST_F(TableManagerTest, ReadsEveryPieceBetweenTheFirstAndTheLast) {
     const FormatCase cases[] = {
         {"array, no final line feed", "[\n{\"ID\":1},\n{\"ID\":2}\n]", {1, 2}},
         {"header line and final line feed", "header\n{\"ID\":1}\n{\"ID\":2}\n", {1, 2}},
-        {"last record without line feed is dropped", "header\n{\"ID\":1}\n{\"ID\":2}", {1}},
         {"three lines give one record", "[\n{\"ID\":5}\n]", {5}},
         {"array comma and carriage return after the object", "[\r\n{\"ID\":3},\r\n{\"ID\":4}\r\n]", {3, 4}},
         {"empty table", "[\n]", {}},
@@ -45,6 +44,44 @@ TEST_F(TableManagerTest, ReadsEveryPieceBetweenTheFirstAndTheLast) {
         std::vector<int> ids;
         for (auto& [k, v] : table) ids.push_back(k);
         EXPECT_EQ(ids, c.ids) << c.what;
+    }
+}
+
+// Cells and swatches follow the file, not the ids; a table that fails adds nothing to the order.
+TEST_F(TableManagerTest, TheFileOrderIsKeptBesideTheRows) {
+    Write("t", "[\n{\"ID\":30},\n{\"ID\":4},\n{\"ID\":12}\n]");
+    std::map<int, JsonBase> table;
+    std::vector<int> order;
+    TableManager::Instance().LoadTable("Table/t", table, order);
+    EXPECT_EQ(order, (std::vector<int>{30, 4, 12}));
+    EXPECT_EQ(InTableOrder(table, order), (std::vector<int>{30, 4, 12}));
+    table[7] = JsonBase{};  // a row added by code goes after the file's rows
+    EXPECT_EQ(InTableOrder(table, order), (std::vector<int>{30, 4, 12, 7}));
+    Write("t", "[\n{\"ID\":5},\n{\"ID\":4}\n]");
+    EXPECT_THROW(TableManager::Instance().LoadTable("Table/t", table, order), TableError);
+    EXPECT_EQ(order, (std::vector<int>{30, 4, 12}));
+}
+
+TEST_F(TableManagerTest, ATableCutShortOrWhoseLastRecordWouldBeSkippedIsRefusedWhole) {
+    struct Cut {
+        const char* what;
+        const char* text;
+        int line;
+    };
+    for (const Cut& c :
+         {Cut{"last record without line feed", "header\n{\"ID\":1}\n{\"ID\":2}", 3},
+          Cut{"cut in the middle of a record", "[\n{\"ID\":1},\n{\"ID\":2},\n{\"ID\":3,\"cat", 4},
+          Cut{"cut after a record's comma", "[\n{\"ID\":1},\n{\"ID\":2},", 3},
+          Cut{"a whole table on one line", "[{\"ID\":1}]", 1}}) {
+        Write("t", c.text);
+        std::map<int, JsonBase> table{{9, JsonBase{}}};
+        try {
+            TableManager::Instance().LoadTable("Table/t", table);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.line, c.line) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(table.size(), 1u) << c.what << ": nothing of it was added";
     }
 }
 

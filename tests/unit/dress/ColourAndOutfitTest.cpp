@@ -40,14 +40,17 @@ protected:
         common.GlobalTable["frontHairSmall"].param1 = "2";
         common.GlobalTable["backHairSmall"].param1 = "3";
         common.BodyColor.clear();
-        // Ten rows, six of them hair swatches, mixed in with body colours.
-        int id = 1;
-        for (const char* label : {"FFEBE1", "111111", "222222", "FCD5BD", "333333", "444444", "E8B48E", "555555",
-                                  "C68A60", "666666"}) {
+        // Ten rows, six of them hair swatches, mixed in with body colours, and listed out of id
+        // order as a table file may list them.
+        const std::pair<int, const char*> rows[] = {
+            {1, "FFEBE1"}, {30, "111111"}, {3, "222222"},  {4, "FCD5BD"}, {20, "333333"},
+            {6, "444444"}, {7, "E8B48E"},  {10, "555555"}, {9, "C68A60"}, {8, "666666"}};
+        for (const auto& [id, label] : rows) {
             ColoObject& row = common.BodyColor[id];
-            row.ID = id++;
+            row.ID = id;
             row.colorLabel = label;
             row.type = label[0] == label[1] && label[1] == label[2] ? 0 : 1;
+            common.BodyColorOrder.push_back(id);
         }
         auto tpl = engine::Template::Get("Panel/DressPanel");
         ASSERT_TRUE(tpl);
@@ -70,7 +73,9 @@ TEST_F(ColourControls, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHai
     engine::Node& grid = panel->Get("UI/ColorPanel/Grid");
     ASSERT_EQ(grid.ChildCount(), 6u);
     EXPECT_EQ(grid.GetChild(0)->Get("color").GetComponent<engine::Image>()->color(), engine::Color(17 / 255.f, 17 / 255.f, 17 / 255.f, 1));
-    EXPECT_EQ(grid.GetChild(5)->Name(), "ColorItem10");
+    const char* inFileOrder[] = {"ColorItem30", "ColorItem3",  "ColorItem20",
+                                 "ColorItem6",  "ColorItem10", "ColorItem8"};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(grid.GetChild(i)->Name(), inFileOrder[i]) << i;
     grid.GetChild(2)->GetComponent<engine::Button>()->onClick.Invoke();
     EXPECT_EQ(composer->HairColorID(), "333333");
 
@@ -111,6 +116,24 @@ TEST_F(ColourControls, TheEditorStartsFromTheHairAndOnlyYesChangesIt) {
     EXPECT_EQ(composer->HairColorID(), "4C8000");
     editor->Open();
     EXPECT_EQ(ValueText("ColorR"), "76") << "reopened from the saved colour";
+}
+
+// The sliders start at black: hair of that very colour must still tint the preview on opening.
+TEST_F(ColourControls, ThePreviewShowsTheHairColourTheMomentTheEditorOpens) {
+    ClickFrame({2001, 3001});
+    Frames(2);
+    for (const char* hair : {"000000", "4D8000", "000000"}) {
+        SCOPED_TRACE(hair);
+        composer->HairColorID(hair);
+        editor->Open();
+        const engine::Color want = DressRole::ParseHairColor(hair);
+        EXPECT_EQ(panel->Get("UI/CustomColor/BG/Hair/fronthair").GetComponent<engine::Image>()->color(),
+                  want);
+        EXPECT_EQ(panel->Get("UI/CustomColor/BG/Hair/backhair").GetComponent<engine::Image>()->color(), want);
+        EXPECT_EQ(ValueText("ColorG"), std::to_string(CustomColor::ShownValue(want.g)));
+        editor->Save();
+        EXPECT_EQ(composer->HairColorID(), hair) << "yes without a change keeps the colour";
+    }
 }
 
 TEST_F(ColourControls, APreviewWithoutALightShowsTheHairAloneAndTheNextHairGetsItsLightBack) {

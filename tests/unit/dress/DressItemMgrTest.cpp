@@ -57,6 +57,12 @@ TEST_F(ClickRules, SequencesOfClicks) {
             {{15000}, {1001}, {1001}, kAllTakeOffs, std::vector<int>{1001}}}},
         {"delete-all keeps the body and every take-off cell's look", {9001, 15001, 2001}, {
             {{0}, {1001}, {1001}, AllBut({2000, 9000, 15000}), std::vector<int>{1001}}}},
+        {"an item and its take-off cell in one frame: the take-off row never goes on", {15001}, {
+            {{9001, 9000}, {1001, 15001}, {1001, 15001}, AllBut({15000})},
+            {{}, {1001, 15001}, {1001, 15001}, AllBut({15000})}}},
+        {"a worn item and its take-off cell in one frame: the category ends empty", {9001}, {
+            {{9001, 9000}, {1001}, {1001}, kAllTakeOffs},
+            {{}, {1001}, {1001}, kAllTakeOffs}}},
         {"two clicks in one frame: both deferred steps act on the second cell", {10001}, {
             {{9001, 15001}, {1001}, {1001, 15001}, AllBut({10000, 15000}), std::vector<int>{1001}},
             {{}, {1001}, {1001}, AllBut({10000})}}},

@@ -134,17 +134,39 @@ TEST_F(Composer, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {
     RoleItem* restar = Layer(15002);
     Frames(1);  // the objects start
     loader->frameRequests.clear();
+    // Both play side by side over the same frames.
+    std::vector<std::pair<double, std::string>> yoyoShown, restarShown;
+    const double start = eng->Clock().time();
+    auto note = [](std::vector<std::pair<double, std::string>>& changes, RoleItem* item, double t) {
+        const auto* image = item->image.Get();
+        const std::string name = image && image->sprite() ? image->sprite()->name : "<none>";
+        if (changes.empty() || changes.back().second != name) changes.emplace_back(t, name);
+    };
+    while (eng->Clock().time() - start < 1.35) {
+        eng->RunFrame();
+        note(yoyoShown, yoyo, eng->Clock().time() - start);
+        note(restarShown, restar, eng->Clock().time() - start);
+    }
+    auto names = [](const std::vector<std::pair<double, std::string>>& shown) {
+        std::vector<std::string> out;
+        for (auto& [t, n] : shown) out.push_back(n);
+        return out;
+    };
     // Yoyo: the seven names 0.1 s apart; the plain picture stays through its own 0.1 s and the
     // 0.5 s rest, and the next cycle shows it again for 0.1 s before moving on.
-    auto shown = Watch(*eng, yoyo, 1.35);
-    std::vector<std::string> names;
-    for (auto& [t, n] : shown) names.push_back(n);
-    EXPECT_EQ(names, (std::vector<std::string>{"17001", "17001_1", "17001_2", "17001_3", "17001_2", "17001_1",
-                                               "17001", "17001_1"}));
-    ASSERT_EQ(shown.size(), 8u);
-    EXPECT_NEAR(shown[1].first - shown[0].first, 0.1, 0.02);
-    EXPECT_NEAR(shown[7].first - shown[6].first, 0.1 + 0.5 + 0.1, 0.02);
-    (void)restar;
+    EXPECT_EQ(names(yoyoShown), (std::vector<std::string>{"17001", "17001_1", "17001_2", "17001_3", "17001_2",
+                                                          "17001_1", "17001", "17001_1"}));
+    ASSERT_EQ(yoyoShown.size(), 8u);
+    EXPECT_NEAR(yoyoShown[1].first - yoyoShown[0].first, 0.1, 0.02);
+    EXPECT_NEAR(yoyoShown[7].first - yoyoShown[6].first, 0.1 + 0.5 + 0.1, 0.02);
+    // Restar: its four names 0.1 s apart, the last held through its 0.1 s and the 0.5 s rest, then
+    // from the first again.
+    EXPECT_EQ(names(restarShown), (std::vector<std::string>{"15002", "15002_1", "15002_2", "15002_3", "15002",
+                                                            "15002_1", "15002_2", "15002_3"}));
+    ASSERT_EQ(restarShown.size(), 8u);
+    EXPECT_NEAR(restarShown[3].first - restarShown[2].first, 0.1, 0.02);
+    EXPECT_NEAR(restarShown[4].first - restarShown[3].first, 0.1 + 0.5, 0.02);
+    EXPECT_NEAR(restarShown[5].first - restarShown[4].first, 0.1, 0.02);
 }
 
 TEST_F(Composer, RestarRowRestsOnItsLastFrame) {

@@ -21,6 +21,7 @@
 #include "dress/DressData.h"
 #include "dress/DressItem.h"
 #include "dress/DressItemMgr.h"
+#include "dress/DressPanel.h"
 #include "dress/DressRole.h"
 #include "dress/RoleItem.h"
 #include "engine/Canvas.h"
@@ -197,13 +198,9 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) eng->RunFrame();
     }
-    // What a freshly opened screen does: every take-off cell but the body's, then the default body.
+    // What a freshly opened screen does, run as the screen runs it.
     void OpenLikeTheScreen() {
-        clicker->queued.push_back([this] {
-            for (const auto& [category, path] : CommonData::Instance().DressPath)
-                if (category != static_cast<int>(BigEquipType::Body)) Click(path.DeleteID);
-            Click(CommonData::Instance().GetGlobalInt("DefaultBodyID"));
-        });
+        clicker->queued.push_back([] { DressPanel::ClickOpeningCells(DressOpenType::Create); });
         eng->RunFrame();
     }
 

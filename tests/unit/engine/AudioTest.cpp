@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/Audio.h"
+#include "support/OpenFiles.h"
 
 namespace {
 
@@ -101,6 +102,16 @@ TEST_F(AudioTest, StoppedBeforeTheDeviceOpensStaysSilentAndClosingWhileLoadingIs
     EXPECT_TRUE(off.MusicPlaying());
     EXPECT_FALSE(off.Available());
     EXPECT_FALSE(off.Audible());
+}
+
+// Music streams from its file while it plays; a program the game starts must not inherit it.
+TEST_F(AudioTest, PlayingMusicIsClosedInProgramsTheGameStarts) {
+    engine::Audio audio(true);
+    ASSERT_TRUE(WaitForDevice(audio));
+    audio.PlayMusic(wav_.string(), true, 0.5f);
+    ASSERT_TRUE(audio.Audible());
+    EXPECT_EQ(CloseOnExec(wav_), 1);
+    audio.StopMusic();
 }
 
 }  // namespace

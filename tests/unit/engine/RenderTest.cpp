@@ -71,6 +71,21 @@ TEST_F(RenderTest, ImageCoversItsRectangleInScreenPixels) {
     EXPECT_PIXELS(shot, cases);
 }
 
+// A sprite-less image is a plain rectangle, unless it only ever shows pictures (a character's
+// layer whose item has no picture): that one draws nothing until it gets a sprite.
+TEST_F(RenderTest, APictureOnlyImageWithoutASpriteDrawsNothing) {
+    Panel(canvas_, "Plain", 0, 0, 50, 50);
+    engine::Image* layer = Panel(canvas_, "Layer", 100, 0, 50, 50);
+    layer->SetPictureOnly(true);
+    ImageRGBA shot = engine_->Capture();
+    const PixelCase empty[] = {{10, 10, {255, 255, 255}}, {110, 10, kBlack}, {149, 49, kBlack}};
+    EXPECT_PIXELS(shot, empty);
+    layer->SetSprite(Solid(kGreen));
+    shot = engine_->Capture();
+    const PixelCase shown[] = {{110, 10, {0, 255, 0}}, {149, 49, {0, 255, 0}}};
+    EXPECT_PIXELS(shot, shown);
+}
+
 TEST_F(RenderTest, TrimmedSpriteKeepsItsPlaceInTheAuthoredCanvas) {
     // A 2 × 2 region cut from the top right of a 4 × 4 picture.
     auto sprite = Solid(kGreen);
@@ -218,6 +233,25 @@ TEST_F(RenderTest, CanvasesDrawBySortOrder) {
     EXPECT_EQ(At(engine_->Capture(), 100, 100), (Rgb{255, 0, 0}));
     otherCanvas->SetSortingOrder(1);
     EXPECT_EQ(At(engine_->Capture(), 100, 100), (Rgb{0, 255, 0}));
+}
+
+// A picture of one part of the scene (the room) leaves out what is drawn over it elsewhere (a
+// toast on a later canvas, a window): those pixels show the part itself.
+TEST_F(RenderTest, RenderToImageOfOneSubtreeLeavesOutWhatIsOverIt) {
+    Node* room = Stretched("Room");
+    Panel(room, "Floor", 0, 0, 100, 100, kRed);
+    Node* tips = engine_->SceneRoot().CreateChild("Tips");
+    auto* canvas = tips->AddComponent<engine::Canvas>();
+    canvas->SetSortingOrder(10);
+    Panel(tips, "Toast", 10, 10, 30, 30, kBlue);
+    Panel(canvas_, "Window", 50, 50, 30, 30, kGreen);
+    const ImageRGBA whole = engine_->RenderToImage(kWidth, kHeight, {0, 0, 0, 1});
+    const PixelCase withAll[] = {{20, 20, {0, 0, 255}}, {60, 60, {0, 255, 0}}, {90, 5, {255, 0, 0}}};
+    EXPECT_PIXELS(whole, withAll);
+    const ImageRGBA alone = engine_->RenderToImage(kWidth, kHeight, {0, 0, 0, 1}, *room);
+    const PixelCase roomOnly[] = {
+        {20, 20, {255, 0, 0}}, {60, 60, {255, 0, 0}}, {90, 5, {255, 0, 0}}, {150, 50, kBlack}};
+    EXPECT_PIXELS(alone, roomOnly);
 }
 
 TEST_F(RenderTest, RenderToImageAtAnotherSize) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/OpenFiles.h"
+
 namespace {
 
 // Files on disk, read through SDL_RWFromFile.
@@ -130,6 +132,16 @@ TEST_F(ResourcesTest, StreamsWithoutASizeReadWholeAndOnesCutShortReadAsNothing) 
     odd->failAfter = 6500;
     EXPECT_FALSE(engine::Resources::ReadFile(Full("odd.json"))) << "a failed read is not a shorter file";
     engine::Resources::SetSource(nullptr);
+}
+
+// A program the game starts (the share handler) must not inherit the game's files.
+TEST_F(ResourcesTest, StreamsAreClosedInProgramsTheGameStarts) {
+    engine::Resources::FileSource files;
+    SDL_RWops* rw = files.Open(Full("Table/global.json"));
+    ASSERT_NE(rw, nullptr);
+    EXPECT_EQ(CloseOnExec(root_ / "Table" / "global.json"), 1);
+    SDL_RWclose(rw);
+    EXPECT_EQ(CloseOnExec(root_ / "Table" / "global.json"), -1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // desktop handler is started without a shell.
 #include "platform/PictureFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/PictureWriter.h"
 #include "platform/SafeWrite.h"
+#include "support/OpenFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -154,6 +156,32 @@ TEST_F(PictureWriteTest, TheDesktopHandlerGetsThePathAsOneArgumentWithoutAShell)
     EXPECT_NE(error.find("no-such-handler"), std::string::npos) << error;
     platform::SetOpenCommand("");
     EXPECT_EQ(platform::OpenCommand(), "xdg-open");
+}
+
+// The handler is a program of its own: it gets none of the game's open files (a library may have
+// opened one without close-on-exec), and its input is not the game's.
+TEST_F(PictureWriteTest, TheDesktopHandlerGetsNoneOfTheGamesOpenFiles) {
+    fs::create_directories(dir);
+    const fs::path ours = dir / "opened-by-the-game.txt";
+    std::ofstream(ours) << "game data";
+    const int plain = ::open(ours.c_str(), O_RDONLY);  // no close-on-exec, as a library might open it
+    ASSERT_GE(plain, 0);
+    const fs::path record = dir / "fds.txt";
+    const fs::path stub = dir / "fd-stub.sh";
+    WriteOpenFilesHandler(stub, record);
+    platform::SetOpenCommand(stub.string());
+    std::string error;
+    ASSERT_TRUE(platform::OpenWithDefaultHandler((dir / "picture.png").string(), error)) << error;
+    const auto open = HandlerOpenFiles(record);
+    platform::SetOpenCommand("");
+    ::close(plain);
+    ASSERT_FALSE(open.empty()) << "the handler did not run";
+    EXPECT_EQ(open.at(0), "/dev/null");
+    for (const auto& [n, target] : open) {
+        if (n <= 2) continue;
+        // Only what the shell opened itself: its script.
+        EXPECT_EQ(target, stub.string()) << "fd " << n;
+    }
 }
 
 }  // namespace

@@ -394,3 +394,47 @@ TEST_F(PrefsStoreTest, DefaultStoreFollowsTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store in a folder the game may not write: its values are read, sets last for the run, and
+// the file is left exactly as it was. Checked in a child process that cannot write the folder
+// (run as root, the child gives up its rights; the folder is made read-only either way).
+TEST_F(PrefsStoreTest, AReadOnlyFolderStillReadsTheStoreAndKeepsItAsItIs) {
+    {
+        PrefsStore store(file);
+        ASSERT_TRUE(store.SetInt("MusicSwitch", 1));
+        ASSERT_TRUE(store.SetString("DressItem", "12,7"));
+    }
+    const std::string before = ReadBytes(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::Log::SetSink({});
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        PrefsStore store(file);
+        if (!store.IsPersistent() && !store.IsReadOnly()) _exit(11);
+        if (!store.IsReadOnly()) _exit(12);
+        if (store.GetInt("MusicSwitch", 0) != 1 || store.GetString("DressItem", "") != "12,7") _exit(13);
+        if (!store.SetInt("MusicSwitch", 0) || store.GetInt("MusicSwitch", 1) != 0)
+            _exit(14);  // for this run
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no rights to give up, 11 nothing read, 12 not read-only, 13 values "
+           "missing, 14 a set did not last for the run";
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(MovedAside().empty());
+    PrefsStore again(file);
+    EXPECT_EQ(again.GetInt("MusicSwitch", 0), 1) << "the change was not kept";
+}
+
+}  // namespace

@@ -41,8 +41,8 @@ TEST_F(SafeWriteTest, CreatesAndReplacesLeavingNoStagingFileBehind) {
     const std::string target = (dir / "room.data").string();
     ASSERT_TRUE(platform::WriteFileAtomically(target, Bytes("first")));
     EXPECT_EQ(Read(target), "first");
-    // A stale staging file of an interrupted write is simply overwritten.
-    std::ofstream(target + ".part") << "torn leftovers that are longer than the new file";
+    // A stale staging file of an interrupted write of this process is simply overwritten.
+    std::ofstream(target + platform::StagingSuffix()) << "torn leftovers that are longer than the new file";
     ASSERT_TRUE(platform::WriteFileAtomically(target, Bytes("second")));
     EXPECT_EQ(Read(target), "second");
     ASSERT_TRUE(platform::WriteFileAtomically(target, {}));
@@ -54,6 +54,30 @@ TEST_F(SafeWriteTest, CreatesAndReplacesLeavingNoStagingFileBehind) {
     ASSERT_TRUE(platform::WriteFileAtomically(target, Bytes("third"), (dir / "stage" / "r.part").string()));
     EXPECT_EQ(Read(target), "third");
     EXPECT_TRUE(fs::is_empty(dir / "stage"));
+}
+
+TEST(StagingNames, CarryTheProcessAndAreStaleOnlyWhenTheirWriterIsGone) {
+    EXPECT_EQ(platform::StagingSuffix(), "." + std::to_string(::getpid()) + ".part");
+    struct Case {
+        std::string name;
+        bool stale;
+    };
+    for (const Case& c : {Case{".pic.png.part", true}, Case{"#RoomSave_0.data.99999999.part", true},
+                          Case{"x" + platform::StagingSuffix(), false}, Case{".pic.png.1.part", false},
+                          Case{"RoomSave_0.data", false}, Case{".part", false}})
+        EXPECT_EQ(platform::IsStaleStagingName(c.name), c.stale) << c.name;
+}
+
+TEST_F(SafeWriteTest, AFolderThatCannotBeSyncedAfterTheRenameStillCountsAsWritten) {
+    const std::string target = (dir / "BodySave_4.data").string();
+    platform::FailFolderSyncsForTests(EIO);
+    const platform::WriteResult r = platform::WriteFileAtomically(target, Bytes("landed"));
+    const platform::WriteResult n = platform::WriteNewFileAtomically((dir / "new.png").string(), Bytes("p"));
+    platform::FailFolderSyncsForTests(0);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.warning.find("syncing the folder"), std::string::npos) << r.warning;
+    EXPECT_TRUE(n.ok) << n.error;
+    EXPECT_EQ(Read(target), "landed");
 }
 
 TEST_F(SafeWriteTest, AWriteThatFailsHalfWayLeavesTheOldFileWholeAndNamesIt) {

@@ -139,7 +139,13 @@ TEST_F(Characters, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheR
     EXPECT_EQ(bag.GetComponent<engine::Image>()->color(), engine::Color::White());
     engine::Node& front = *role.GetChild(0);
     EXPECT_EQ(front.GetComponent<engine::Image>()->color(), hair) << "hair is tinted";
-    if (auto* light = overlay(front); light && light->node()->ActiveSelf()) {
+    // Both hairs have a light in the shipped art: it shows over the hair, untinted.
+    for (engine::Node* hairLayer : {&front, role.GetChild(4)}) {
+        engine::Image* light = overlay(*hairLayer);
+        ASSERT_TRUE(light) << hairLayer->Name();
+        EXPECT_TRUE(light->node()->ActiveSelf());
+        ASSERT_TRUE(light->sprite());
+        EXPECT_EQ(light->sprite()->name, hairLayer->GetComponent<engine::Image>()->sprite()->name + "light");
         EXPECT_EQ(light->color(), engine::Color::White()) << "the hair light is not tinted";
     }
     EXPECT_EQ(role.GetChild(1)->ChildCount(), 0u) << "the body has no overlay";
@@ -189,8 +195,9 @@ TEST_F(Characters, ACellTappedThriceGivesThreeCopiesThatMoveAndGoLikeAnyObject) 
     EXPECT_TRUE(dressOpenings.empty());
     EXPECT_EQ(eng->Events().selected.Get(), nullptr);
     // Dragged elsewhere it stays; dropped on the delete zone it goes.
+    // The drag begins at the first of its four steps; the copy follows the finger from there.
     Drag(first.x, first.y, first.x + 100, first.y - 50);
-    EXPECT_EQ(copies[0]->anchoredPosition(), (engine::Vec2{100, 50}));
+    EXPECT_EQ(copies[0]->anchoredPosition(), (engine::Vec2{75, 37.5f}));
     const engine::Vec2 moved = ScreenOf(*copies[0]);
     Drag(moved.x, moved.y, 540, 1600);
     Frames(1);

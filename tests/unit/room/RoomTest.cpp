@@ -43,21 +43,6 @@ TEST(RoomTable, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
 }
 
-TEST(RoomTable, ARowIsLockedOnlyWhileMarkedAndNotUnlocked) {
-    struct Case {
-        bool marked;
-        std::vector<int> unlocked;
-        bool locked;
-    };
-    for (const Case& c : {Case{false, {}, false}, Case{true, {}, true}, Case{true, {7, 30002}, false},
-                          Case{true, {7, 30003}, true}, Case{false, {30002}, false}}) {
-        RoomJsonObject row;
-        row.ID = 30002;
-        row.isUnlock = c.marked;
-        EXPECT_EQ(RoomData::IsLocked(row, c.unlocked), c.locked) << c.marked << " " << c.unlocked.size();
-    }
-}
-
 TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
     struct Case {
@@ -151,16 +136,25 @@ TEST_F(Room, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) {
     EXPECT_EQ(ContentNames(), (std::vector<std::string>{"RoomItem_30008", "RoomItem_30004"}));
     EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{0, 0})) << "pressing does not move it";
 
-    // Grabbed off-centre: the same point of the object ends under the release point.
-    Drag(corner.x, corner.y, corner.x - 200, corner.y - 300);
-    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{-200, 300}));
+    // Grabbed off-centre: the object does not jump when the drag begins (the first move, past
+    // the threshold) and then moves with the finger, so it ends moved by the finger's way from there.
+    Press(corner.x, corner.y);
+    Move(corner.x - 50, corner.y - 75);
+    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{0, 0})) << "no jump by the drag threshold";
+    Move(corner.x - 125, corner.y - 150);
+    Move(corner.x - 200, corner.y - 300);
+    Release(corner.x - 200, corner.y - 300);
+    EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{-150, 225}));
     EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf()) << "the delete zone shows only while dragging";
-    // Dragged out of view is allowed; it stays where it was released.
+    // Dragged out of view is allowed; it stays where it was released (moved by the finger's way
+    // from the drag's first step, the first quarter of it).
     const engine::Vec2 now = ScreenOf(*under);
     Drag(now.x, now.y, 1070, 10);
     Frames(1);
     ASSERT_TRUE(engine::Weak<engine::Node>(under));
-    EXPECT_EQ(ScreenOf(*under), (engine::Vec2{1070, 10}));
+    const engine::Vec2 end = ScreenOf(*under);
+    EXPECT_NEAR(end.x, now.x + (1070 - now.x) * 0.75f, 0.01f);
+    EXPECT_NEAR(end.y, now.y + (10 - now.y) * 0.75f, 0.01f);
 }
 
 TEST_F(Room, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {

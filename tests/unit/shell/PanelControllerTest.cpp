@@ -36,14 +36,29 @@ public:
     }
 };
 
-// A heavy screen whose template is missing.
+// A heavy screen whose template is missing; it counts what it took and gave back.
 class BrokenScreen : public PanelBase {
 public:
     static const char* Name() { return "BrokenScreen"; }
+    static inline int held = 0;
     void OnInit() override {
         PanelPath = "Panel/NoSuchPanel";
         isLoading = true;
+        ++held;
     }
+    void SetUpFailed() override { --held; }
+};
+
+// A window whose own set-up throws after it took something.
+class ThrowingWindow : public PanelBase {
+public:
+    static const char* Name() { return "ThrowingWindow"; }
+    static inline int held = 0;
+    void OnInit() override {
+        ++held;
+        throw std::runtime_error("no table");
+    }
+    void SetUpFailed() override { --held; }
 };
 
 // A window destroyed as soon as it is closed.
@@ -159,6 +174,10 @@ TEST_F(PanelControllerTest, AScreenThatCannotBeBuiltLeavesNeitherItNorTheLoading
     EXPECT_FALSE(broken) << "the half-made panel is gone";
     EXPECT_EQ(Panels().Get<BrokenScreen>(), nullptr);
     EXPECT_FALSE(Shown(Panels().Get<LoadingPanel>())) << "the loading screen does not stay up";
+    EXPECT_EQ(BrokenScreen::held, 0) << "what its set-up took is given back";
+    EXPECT_THROW(Panels().Open<ThrowingWindow>(), std::runtime_error);
+    EXPECT_EQ(ThrowingWindow::held, 0);
+    EXPECT_EQ(Panels().Get<ThrowingWindow>(), nullptr);
 }
 
 TEST_F(PanelControllerTest, LoadingScreenPicksABackgroundInTheGlobalRangeAndOneDecoration) {

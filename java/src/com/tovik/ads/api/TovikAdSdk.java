@@ -5,9 +5,9 @@ import com.tovik.ads.listener.IAdsListener;
 import com.tovik.ads.listener.IRecordListener;
 import com.tovik.ads.listener.ITovikSDKInitListener;
 import com.tovik.ads.style.NativeExpressStyle;
-import java.io.FileInputStream;
 import java.io.IOException;
-import java.io.InputStream;
+import java.io.StringReader;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Map;
@@ -68,13 +68,15 @@ public final class TovikAdSdk {
         Settings s = new Settings();
         Path file = DemoAnalytics.dataFolder().resolve("demo_ads.properties");
         if (!Files.isRegularFile(file)) return s;
-        Properties p = new Properties();
-        try (InputStream in = new FileInputStream(file.toFile())) {
-            p.load(in);
+        String text;
+        try {
+            // As Properties.load(InputStream) reads it.
+            text = new String(Files.readAllBytes(file), StandardCharsets.ISO_8859_1);
         } catch (IOException e) {
             System.err.println("demo adverts: cannot read " + file + ": " + e.getMessage());
             return s;
         }
+        Properties p = readKeyByKey(text);
         s.loadDelayMs = number(p, "loadDelayMs", s.loadDelayMs, 0, 60000);
         s.advertSeconds = (int) number(p, "advertSeconds", s.advertSeconds, 1, 60);
         s.noFill = flag(p, "noFill");
@@ -82,6 +84,48 @@ public final class TovikAdSdk {
         s.closeBeforeReward = flag(p, "closeBeforeReward");
         s.initFails = flag(p, "initFails");
         return s;
+    }
+
+    /**
+     * The properties one entry at a time, so that an entry Java's reader refuses (a malformed
+     * backslash-u escape) is left out alone and its key keeps its default, as any other bad value does.
+     */
+    static Properties readKeyByKey(String text) {
+        Properties all = new Properties();
+        String[] lines = text.split("\r\n|\r|\n", -1);
+        for (int i = 0; i < lines.length; ++i) {
+            StringBuilder entry = new StringBuilder(lines[i]);
+            String first = lines[i].stripLeading();
+            boolean comment = first.startsWith("#") || first.startsWith("!");
+            // A line ending in an odd number of backslashes goes on on the next one.
+            while (!comment && endsContinued(lines[i]) && i + 1 < lines.length) entry.append('\n').append(lines[++i]);
+            if (comment || first.isEmpty()) continue;
+            Properties one = new Properties();
+            try {
+                one.load(new StringReader(entry.toString()));
+            } catch (IllegalArgumentException | IOException e) {
+                System.err.println("demo adverts: " + keyOf(first) + " cannot be read (" + e.getMessage() + "); using its default");
+                continue;
+            }
+            all.putAll(one);
+        }
+        return all;
+    }
+
+    private static boolean endsContinued(String line) {
+        int slashes = 0;
+        for (int i = line.length() - 1; i >= 0 && line.charAt(i) == '\\'; --i) ++slashes;
+        return slashes % 2 == 1;
+    }
+
+    // The key of an entry as written (escapes left as they are), for a warning.
+    private static String keyOf(String entry) {
+        for (int i = 0; i < entry.length(); ++i) {
+            char c = entry.charAt(i);
+            if (c == '\\') ++i;
+            else if (c == '=' || c == ':' || Character.isWhitespace(c)) return entry.substring(0, i);
+        }
+        return entry;
     }
 
     private static boolean flag(Properties p, String key) {
