@@ -21,7 +21,6 @@ import argparse
 import json
 import os
 import re
-import socket
 import statistics
 import subprocess
 import sys
@@ -30,20 +29,14 @@ import time
 
 here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(here, "tests", "web"))
+import browser_test  # noqa: E402
 import cdp  # noqa: E402
+sys.path.insert(0, os.path.join(here, "bench"))
+from web_start import BARE, free_port  # noqa: E402
 
 WIDTH, HEIGHT = 540, 960
 # 10 Mbit/s down (bytes per second), 40 ms latency.
 NETWORK = {"offline": False, "latency": 40, "downloadThroughput": 10e6 / 8, "uploadThroughput": 5e6 / 8}
-BARE = """<!doctype html><html><body style="margin:0"><canvas id="c" width="540" height="960"></canvas>
-<script>
-requestAnimationFrame(function () {
-  var gl = document.getElementById("c").getContext("webgl");
-  gl.clearColor(1, 0.8, 0.9, 1); gl.clear(gl.COLOR_BUFFER_BIT);
-  window.paintedMs = performance.now();
-});
-</script></body></html>
-"""
 STATE = "(window.Module && Module._wardrobe_screen_state ? JSON.parse(UTF8ToString(Module._wardrobe_screen_state())) : null)"
 
 
@@ -63,28 +56,13 @@ def wire_files(browser, origin):
     return [(sent[r][0].replace(origin + "/", ""), size, (t - t0) * 1000) for r, (size, t) in done.items() if r in sent]
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def centres(desktop):
     """Where Start and the dress screen's second tab are, from the desktop build at this screen size."""
     with tempfile.TemporaryDirectory() as work:
-        script = os.path.join(work, "script.txt")
-        with open(script, "w") as f:
-            f.write("wait-frames 150\nprint-centre Start\ntap Start\nwait-panel DressPanel\nwait-frames 120\n"
-                    "print-centre Tab2\n")
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        out = subprocess.run([os.path.join(desktop, "wardrobe"), "--headless", "--script", script, "--screen",
-                              f"{WIDTH}x{HEIGHT}", "--dpi", "160", "--data-dir", os.path.join(work, "data"),
-                              "--pictures-dir", os.path.join(work, "pictures"), "--no-java", "--log-level", "error"],
-                             env=env, capture_output=True, text=True, timeout=300)
-        if out.returncode != 0:
-            raise RuntimeError(f"the desktop run failed: {out.stderr[-2000:]}")
+        out = browser_test.desktop_run(desktop, ["wait-frames 150", "print-centre Start", "tap Start",
+                                                 "wait-panel DressPanel", "wait-frames 120", "print-centre Tab2"], work)
         found = {m.group(1): (float(m.group(2)), float(m.group(3)))
-                 for m in re.finditer(r"^centre (\S+) ([\d.]+) ([\d.]+)$", out.stdout, re.M)}
+                 for m in re.finditer(r"^centre (\S+) ([\d.]+) ([\d.]+)$", out, re.M)}
         return found["Start"], found["Tab2"]
 
 
