@@ -8,7 +8,9 @@ Every file of the resources folder goes into one package, picked by the first ru
   start       what the start screen needs: tables, templates, the static atlases but those named
               for the dress and room screens (fetched before the game starts; the start screen
               draws no text);
-  font-base   the Latin and Cyrillic fonts and the fonts' list;
+  font-base   the UI font, DejaVu Sans cut to every language's texts (the Latin and Cyrillic the
+              UI font lacks), and the fonts' list; the whole DejaVu Sans (regular) is font-dejavu,
+              fetched when the player first types;
   dress       what the dress screen needs to open and answer its first taps: every cell's
               thumbnail, the dress atlas's index, and the worn pictures of the first tabs'
               categories and of the default look (the global table's Default...ID entries);
@@ -40,12 +42,14 @@ from concurrent.futures import ThreadPoolExecutor
 LEFT_OUT = ["java/*", "Assets/*", "UI/*", "sprites/*", "Fonts/NotoSansCJK*"]
 # Language code of the game's text tables -> the face of the collection that draws it.
 CJK = {"ja": ("ja", 0), "ko": ("ko", 1), "zh_cn": ("zh-cn", 2), "zh_tw": ("zh-tw", 3)}
-ORDER = ["start", "font-base", "dress", "dress-rest", "sound", "room"]
+ORDER = ["start", "font-base", "dress", "dress-rest", "sound", "room", "font-dejavu"]
 
 
 def stage_of(path, first):
     if any(fnmatch.fnmatch(path, p) for p in LEFT_OUT):
         return None
+    if path.startswith("Fonts/DejaVuSans"):
+        return "font-dejavu"
     if path.startswith("Fonts/"):
         return "font-base"
     if path.startswith("Audio/"):
@@ -67,15 +71,15 @@ def stage_of(path, first):
     return "room"
 
 
-def texts(res, language):
-    """Every character of the game's texts in `language` and of the tables and templates that are
-    no language's, with printable ASCII."""
+def texts(res, language=None):
+    """Every character of the game's texts in `language` (every language's when None) and of the
+    tables and templates that are no language's, with printable ASCII."""
     chars = {chr(c) for c in range(0x20, 0x7F)}
     for folder, _, names in os.walk(res):
         for name in names:
             if not name.endswith(".json"):
                 continue
-            if name.startswith("language_") and name != f"language_{language}.json":
+            if language and name.startswith("language_") and name != f"language_{language}.json":
                 continue
             with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
                 chars.update(f.read())
@@ -85,7 +89,8 @@ def texts(res, language):
 def subset(font, index, chars, out):
     with open(out + ".txt", "w", encoding="utf-8") as f:
         f.write(chars)
-    subprocess.run(["/usr/bin/python3", "-m", "fontTools.subset", font, f"--font-number={index}",
+    number = [f"--font-number={index}"] if font.endswith(".ttc") else []
+    subprocess.run(["/usr/bin/python3", "-m", "fontTools.subset", font, *number,
                     f"--text-file={out}.txt", f"--output-file={out}", "--layout-features=*", "--no-hinting",
                     "--desubroutinize"], check=True)
     os.remove(out + ".txt")
@@ -145,11 +150,25 @@ def main():
         chars = texts(res, table)
         for weight, font in collection.items():
             jobs.append((font, index, chars, os.path.join(work, f"NotoSansCJK-{language}-game-{weight}.otf")))
+    # DejaVu Sans (the Latin and Cyrillic the UI font lacks): cut to every language's texts.
+    for weight in ("", "-Bold"):
+        jobs.append((os.path.join(fonts, f"DejaVuSans{weight}.ttf"), 0, texts(res),
+                     os.path.join(work, f"DejaVuSans-game{weight}.ttf")))
     with ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "4"))) as pool:
         list(pool.map(lambda job: subset(*job), jobs))
     with open(os.path.join(fonts, "fonts.json"), encoding="utf-8") as f:
         listed = json.load(f)["faces"]
-    faces = [face for face in listed if not face["file"].startswith("NotoSansCJK")]
+    faces = []
+    for face in listed:
+        if face["file"] == "DejaVuSans.ttf":
+            # The cut-down face first; the whole one (its regular) behind it once typing began.
+            faces.append({"file": "DejaVuSans-game.ttf", "bold": "DejaVuSans-game-Bold.ttf"})
+            faces.append({"file": "DejaVuSans.ttf"})
+            groups["font-base"] += [(f"/res/Fonts/DejaVuSans-game{w}.ttf", os.path.join(work, f"DejaVuSans-game{w}.ttf"))
+                                    for w in ("", "-Bold")]
+        elif not face["file"].startswith("NotoSansCJK"):
+            faces.append(face)
+    groups["font-dejavu"] = [item for item in groups["font-dejavu"] if item[0].endswith("/DejaVuSans.ttf")]
     for language, _ in CJK.values():
         name = f"font-{language}"
         files = [(f"/res/Fonts/NotoSansCJK-{language}-game-{w}.otf", os.path.join(work, f"NotoSansCJK-{language}-game-{w}.otf"))

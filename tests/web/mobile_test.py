@@ -9,7 +9,8 @@ drawn at 540 x 960 and scaled by the page to fit:
    touch drag over the cells scrolls them (the screen moves, nothing is put on, the next tap is
    still answered); Save opens the room (whose art the page may still be fetching); a chat bubble
    is put in the room and dragged by touch, then tapped where it was dropped, which starts typing
-   (the page hears of it); "Привет" is typed and drawn (screenshot mobile-ru-typed.png).
+   (the page hears of it and fetches the whole Latin and Cyrillic face, no CJK one); "Привет" is
+   typed and drawn (screenshot mobile-ru-typed.png).
 2. A reload brings the saved character back.
 3. The second visit with the server gone: the page, the start screen, the dress screen and the
    saved character all come from the service worker's cache.
@@ -215,8 +216,10 @@ def main():
             fonts = [line for line in phone.b.console if "package font-" in line or "fonts for" in line]
             for line in fonts:
                 log("ru page: " + line)
-            check(not any("font-cjk" in line or "font-ja" in line for line in fonts),
-                  "ru: no CJK font was fetched for a Russian player typing Cyrillic")
+            got = [n for line in fonts for n in re.findall(r"package (font-[\w-]+)", line)]
+            check(got == ["font-base", "font-dejavu"],
+                  f"ru: the cut-down fonts before the dress screen, the whole Latin and Cyrillic face once typing "
+                  f"began, no CJK font ({got})")
             phone.until("Module.laterReady && Module.pageKept", "everything kept for offline play", timeout=60)
             kept = bt.saved_characters(phone.b)
             check(kept.get("BodySaveSum") == 1 and len(kept.get("characters", [])) == 1,
@@ -263,9 +266,9 @@ def main():
             for line in fonts:
                 log("ja page: " + line)
             order = [n for line in fonts for n in re.findall(r"package (font-[\w-]+)", line)]
-            check(order[:1] == ["font-ja"] and "font-cjk" in order and not any(
+            check(order[:2] == ["font-ja", "font-base"] and "font-cjk" in order and not any(
                 n in order for n in ("font-ko", "font-zh-cn", "font-zh-tw")),
-                f"ja: the Japanese subset first, the whole face once typing began, no other language's ({order})")
+                f"ja: the Japanese subset first, the whole face in the background after it, no other language's ({order})")
         finally:
             phone.b.close()
     finally:
