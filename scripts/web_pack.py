@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Packs the built resources for the browser page, by when the game needs them.
 
-  web_pack.py --res build/release/res --out build/web [--first-tabs 6]
+  web_pack.py --res build/release/res --out build/web [--first-tabs 2]
 
 Every file of the resources folder goes into one package, picked by the first rule it matches
 (by folder, so art added later lands where its screen's art is):
@@ -115,7 +115,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--res", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--first-tabs", type=int, default=3, help="categories whose worn pictures come first")
+    parser.add_argument("--first-tabs", type=int, default=2, help="categories whose worn pictures come first")
     args = parser.parse_args()
     res = os.path.realpath(args.res)
     fonts = os.path.join(res, "Fonts")
