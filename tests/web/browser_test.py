@@ -219,6 +219,17 @@ def check_saved(check, kept, desktop_role, when):
           f"{when}: it is character 1 named as on the desktop ({chars[0]['NickName']!r})")
 
 
+def finish(failures, work, kept, say):
+    """The exit status of a run of checks; the work folder goes unless the screenshots are kept."""
+    if not kept:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        say(f"{len(failures)} check(s) failed")
+        return 1
+    say("all checks passed")
+    return 0
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -391,13 +402,7 @@ def main():
         if not name.startswith("packages/") or "/start." in name:
             total += packed
     log(f"  before the start screen  {total:>23,} gzipped")
-    if not args.out:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        log(f"{len(failures)} check(s) failed")
-        return 1
-    log("all checks passed")
-    return 0
+    return finish(failures, work, args.out, log)
 
 
 if __name__ == "__main__":

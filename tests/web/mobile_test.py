@@ -275,13 +275,7 @@ def main():
         if server:
             server.terminate()
             server.wait()
-    if not args.out:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        log(f"{len(failures)} check(s) failed")
-        return 1
-    log("all checks passed")
-    return 0
+    return bt.finish(failures, work, args.out, log)
 
 
 if __name__ == "__main__":
