@@ -27,10 +27,12 @@
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
 #include "dress/DressComponents.h"
+#include "dress/DressData.h"
 #include "dress/DressPanel.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
+#include "engine/FontSystem.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -200,6 +202,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
     text = out.dump();
     return text.c_str();
 }
+
+// What is on screen, for the page's measurements and tests: the screens that are up (the
+// loading screen among them while one is built) and the dress screen's open tab, as JSON:
+//   {"panels": ["DressPanel"], "dressTab": 2}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
+    static std::string text;
+    nlohmann::json panels = nlohmann::json::array();
+    for (const auto& [name, weak] : PanelController::Instance().panels)
+        if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
+            panels.push_back(name);
+    text = nlohmann::json{{"panels", panels}, {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}.dump();
+    return text.c_str();
+}
+
+// The page's font hooks: the language whose CJK face the page fetches (empty: none), and the call
+// it makes when a font package has arrived, after which every text finds its faces again.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_font_language() {
+    return engine::FontSystem::Instance().Language().c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() { engine::FontSystem::Instance().Shutdown(); }
 
 // Where the browser build keeps its files: the packaged resources, and the data folder that
 // lives in IndexedDB.

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace engine {
 
@@ -103,6 +104,8 @@ Audio::Audio(bool enabled, bool loadLater) {
 
 void Audio::BeginLoading() {
     if (!mixer_ || loadingBegun_ || awaitingGesture_) return;
+    // In a browser the sounds may still be on their way; the engine asks again next frame.
+    if (Resources::Arriving("Audio")) return;
     loadingBegun_ = true;
     loader_ = SDL_CreateThread(
         [](void* self) {

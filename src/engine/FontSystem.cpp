@@ -305,6 +305,7 @@ void FontSystem::LoadBundled() {
             b.regular = dir + "/" + regular;
             if (!bold.empty()) b.bold = dir + "/" + bold;
             b.index = entry.value("index", 0);
+            b.only = ToLower(entry.value("only", std::string()));
             if (auto it = entry.find("languages"); it != entry.end())
                 for (const auto& [language, index] : it->items()) b.languageIndex[ToLower(language)] = index.get<int>();
             bundled_.push_back(std::move(b));
@@ -505,6 +506,8 @@ int FontSystem::PrimaryFace(bool bold) {
 
 int FontSystem::FindBundledFace(char32_t cp, bool bold, std::string_view language) {
     for (const Bundled& b : bundled_) {
+        // A face cut down to one language's texts keeps that language's glyph forms.
+        if (!b.only.empty() && b.only != language) continue;
         const int index = IndexFor(b.languageIndex, b.index, language);
         int face = !bold || b.bold.empty() ? AddFace(b.regular, index, bold, true) : AddFace(b.bold, index, false, true);
         if (bold && !Font(face, kProbeSize)) face = AddFace(b.regular, index, true, true);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -397,6 +398,41 @@ TEST(FontSystemOwnFolders, NoFontLogsOnceAndRendersBlank) {
 }
 
 // Leaves a picture of the mixed string for a human eye.
+// The browser's font list: a face cut down to one language's texts draws only for that language,
+// and a face listed before its file has arrived is passed over until the fonts are found again.
+TEST(FontSystemOwnFolders, LanguageOnlyFacesAndAFaceThatArrivesLater) {
+    const std::filesystem::path res = std::string(WARDROBE_RES_DIR) + "/Fonts";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fontsystem_arriving";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"Comfortaa-Regular.ttf", "NotoSansCJK-Regular.ttc"})
+        std::filesystem::create_symlink(res / name, dir / name);
+    std::filesystem::create_symlink(res / "NotoSansCJK-Regular.ttc", dir / "KoreanOnly.ttc");
+    {
+        std::ofstream list(dir / "fonts.json");
+        list << R"({"faces": [{"file": "Comfortaa-Regular.ttf"},
+                              {"file": "KoreanOnly.ttc", "index": 1, "only": "ko"},
+                              {"file": "Later.ttc", "index": 0},
+                              {"file": "NotoSansCJK-Regular.ttc", "languages": {"ja": 0, "ko": 1}}]})";
+    }
+    engine::FontSystemOptions options;
+    options.bundledDir = dir.string();
+    options.useSystemFonts = false;
+    FontSystem fonts(options);
+    EXPECT_EQ(fonts.FaceFor(U'안', false, "ko").file, (dir / "KoreanOnly.ttc").string());
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "NotoSansCJK-Regular.ttc").string());
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").index, 0);
+    EXPECT_FALSE(InkOf(fonts.Render("你", Style(), 60, 60)).Empty());
+
+    std::filesystem::create_symlink(res / "NotoSansCJK-Regular.ttc", dir / "Later.ttc");
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "NotoSansCJK-Regular.ttc").string())
+        << "what was found stays found until the fonts are looked for again";
+    fonts.Shutdown();
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "Later.ttc").string());
+    EXPECT_FALSE(InkOf(fonts.Render("你", Style(), 60, 60)).Empty());
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(FontSystemTest, WritesMixedScriptPicture) {
     const int w = 520, h = 200;
     TextStyle style = Style(TextAnchor::MiddleCenter, true);
