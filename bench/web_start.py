@@ -15,6 +15,7 @@ figures are a report: the exit status is non-zero only when a run fails.
 """
 import argparse
 import gzip
+import json
 import os
 import socket
 import statistics
@@ -88,11 +89,12 @@ def main():
     print(f"to the start screen: game {g:.0f} ms, bare page {b:.0f} ms, ratio {g / b:.1f} (goal: game <= 3000 ms)")
     print(f"on the wire before it: {statistics.median(wires) / 1e6:.2f} MB gzipped (goal <= 15 MB)")
     print("files (bytes, gzipped):")
-    for name in ("wardrobe.html", "wardrobe.js", "wardrobe.wasm", "wardrobe.data.js", "wardrobe.data",
-                 "wardrobe-later.data.js", "wardrobe-later.data"):
+    with open(os.path.join(args.web, "packages.json")) as f:
+        packages = [p["file"] for p in json.load(f)["packages"]]
+    for name in ["wardrobe.html", "wardrobe.js", "wardrobe.wasm", "packages.json"] + packages:
         with open(os.path.join(args.web, name), "rb") as f:
             data = f.read()
-        print(f"  {name:24} {len(data):>11,} {len(gzip.compress(data, 6)):>11,}")
+        print(f"  {name:44} {len(data):>11,} {len(gzip.compress(data, 6)):>11,}")
     return 0
 
 

@@ -1,40 +1,24 @@
-# The browser build's page: wardrobe.html + wardrobe.js + wardrobe.wasm, and the resources as two
-# data packages. wardrobe.data holds what the start screen needs and is fetched before the game
-# starts; wardrobe-later.data holds the rest (most of the bytes) and is fetched once the first
-# frame is on screen, so the start screen does not wait for it; the page holds taps back until it
-# has arrived. The start screen draws no text (its title is art in every language), so a page in
-# Chinese, Japanese or Korean starts as early as any other. Left out altogether: the Java advert network (a browser has no Java) and the
-# per-sprite trees only the development loaders read (Assets/, UI/, sprites/).
-set(WEB_PACKAGER /usr/share/emscripten/tools/file_packager)
-# Late: the CJK fonts and the art of the dress, room and book screens (Atlas/Sources). The start screen needs only Atlas/Static and the Latin fonts.
-set(WEB_LATER_PATTERNS "*/Fonts/NotoSansCJK*" "*/Atlas/Sources/*")
+# The browser build's page: wardrobe.html + wardrobe.js + wardrobe.wasm, the resources in packages
+# named by their content (scripts/web_pack.py: start, dress, dress-rest, room, a CJK font subset per
+# language and the whole CJK collection), packages.json listing them, the web app manifest with
+# the game's icon, and the service worker that keeps all of it for offline play (sw.js).
 if(NOT IS_DIRECTORY ${WARDROBE_RES_DIR})
   message(FATAL_ERROR "WARDROBE_WEB_RES (${WARDROBE_RES_DIR}) is not a built resources folder: run scripts/web.sh")
 endif()
-
-set(WEB_LEFT_OUT "*/java/*" "*/Assets/*" "*/UI/*" "*/sprites/*")
 set(WEB_OUT ${CMAKE_BINARY_DIR})
+set(WEB_PAGE ${CMAKE_SOURCE_DIR}/app/wardrobe/web)
+# The icons are icon.svg drawn at 192 and 512 pixels (by Chromium, as the page shows it).
+set(WEB_PAGE_FILES ${WEB_PAGE}/sw.js ${WEB_PAGE}/manifest.webmanifest ${WEB_PAGE}/icon.svg ${WEB_PAGE}/icon-192.png
+    ${WEB_PAGE}/icon-512.png)
 file(GLOB_RECURSE WEB_RES_FILES CONFIGURE_DEPENDS ${WARDROBE_RES_DIR}/*)
 add_custom_command(
-  OUTPUT ${WEB_OUT}/wardrobe.data ${WEB_OUT}/wardrobe.data.js
-  COMMAND ${WEB_PACKAGER} ${WEB_OUT}/wardrobe.data --preload ${WARDROBE_RES_DIR}@/res
-          --exclude ${WEB_LATER_PATTERNS} ${WEB_LEFT_OUT} --js-output=${WEB_OUT}/wardrobe.data.js --no-node
-  DEPENDS ${WEB_RES_FILES}
-  COMMENT "Packaging the resources the start screen needs"
+  OUTPUT ${WEB_OUT}/packages.json
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web_pack.py --res ${WARDROBE_RES_DIR} --out ${WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${WEB_OUT}/
+  DEPENDS ${WEB_RES_FILES} ${CMAKE_SOURCE_DIR}/scripts/web_pack.py ${WEB_PAGE_FILES}
+  COMMENT "Packaging the resources by when the game needs them"
   VERBATIM)
-# file_packager takes folders, not lists: the late files are picked into a folder of their own.
-add_custom_command(
-  OUTPUT ${WEB_OUT}/wardrobe-later.data ${WEB_OUT}/wardrobe-later.data.js
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_OUT}/later
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT}/later/Fonts ${WEB_OUT}/later/Atlas
-  COMMAND sh -c "cp ${WARDROBE_RES_DIR}/Fonts/NotoSansCJK* later/Fonts/ && cp -r ${WARDROBE_RES_DIR}/Atlas/Sources later/Atlas/"
-  COMMAND ${WEB_PACKAGER} ${WEB_OUT}/wardrobe-later.data --preload ${WEB_OUT}/later@/res
-          --js-output=${WEB_OUT}/wardrobe-later.data.js --no-node
-  WORKING_DIRECTORY ${WEB_OUT}
-  DEPENDS ${WEB_RES_FILES}
-  COMMENT "Packaging the resources fetched after the first frame"
-  VERBATIM)
-add_custom_target(wardrobe_web_data DEPENDS ${WEB_OUT}/wardrobe.data ${WEB_OUT}/wardrobe-later.data)
+add_custom_target(wardrobe_web_data DEPENDS ${WEB_OUT}/packages.json)
 add_dependencies(wardrobe wardrobe_web_data)
 
 file(WRITE ${WEB_OUT}/library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
@@ -48,7 +32,7 @@ target_link_options(wardrobe PRIVATE
   -sINITIAL_MEMORY=134217728
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free,_wardrobe_saved_characters"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free,_wardrobe_saved_characters,_wardrobe_screen_state,_wardrobe_font_language,_wardrobe_fonts_arrived"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=FS,UTF8ToString,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency"
   # SDL's audio needs these two, which this emscripten does not pull in by itself. Read from a file:
   # their names start with a dollar sign, which no build tool passes on unharmed.

@@ -32,7 +32,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 install_tools() {
-  local packages=(emscripten node-acorn dpkg-dev tcl python3 gzip chromium)
+  # python3-fonttools cuts the CJK fonts down to what the game's texts use, for the page.
+  local packages=(emscripten node-acorn dpkg-dev tcl python3 python3-fonttools gzip chromium)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

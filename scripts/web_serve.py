@@ -6,7 +6,8 @@
 - .wasm as application/wasm (the browser compiles it while it downloads only with that type);
 - Cross-Origin-Opener-Policy / Cross-Origin-Embedder-Policy, so a build with threads would run too;
 - gzip when the browser accepts it, compressed once per file and kept while the file is unchanged;
-- no caching, so a rebuilt page is always the one served.
+- no caching, so a rebuilt page is always the one served, but for the packages, which are named by
+  their content and kept for a year.
 Only files under the root are served; anything else is a 404.
 """
 import argparse
@@ -23,8 +24,11 @@ TYPES = {
     ".data": "application/octet-stream",
     ".png": "image/png",
     ".json": "application/json",
+    ".pack": "application/octet-stream",
+    ".webmanifest": "application/manifest+json",
+    ".svg": "image/svg+xml",
 }
-COMPRESSIBLE = {".html", ".js", ".wasm", ".data", ".json"}
+COMPRESSIBLE = {".html", ".js", ".wasm", ".data", ".json", ".pack", ".webmanifest", ".svg"}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -76,7 +80,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Encoding", "gzip")
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")
         self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-        self.send_header("Cache-Control", "no-cache")
+        # Packages are named by their content: one never changes. The rest is asked again each time.
+        immutable = "/packages/" in self.path
+        self.send_header("Cache-Control", "public, max-age=31536000, immutable" if immutable else "no-cache")
         self.end_headers()
         if not head_only:
             try:

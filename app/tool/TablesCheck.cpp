@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "assets/AtlasLoader.h"
 #include "data/CommonData.h"
+#include "data/LanguageManager.h"
 #include "data/TableManager.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
@@ -34,6 +36,8 @@ public:
         Load("Table/deploy_book", [&] { tm.LoadTable("Table/deploy_book", data.BookTable); });
         Load("Table/default_language", [&] { tm.LoadTable("Table/default_language", data.LanguageTable); });
         Load("Table/deploy_room", [&] { tm.LoadTable("Table/deploy_room", room_); });
+        Load(CommonData::kStarterLookTable,
+             [&] { tm.LoadTable(CommonData::kStarterLookTable, data.StarterLook); });
 
         Globals(data);
         Categories("Table/filepath", data.DressPath);
@@ -42,6 +46,7 @@ public:
         Colors(data);
         Room(data);
         Book(data);
+        StarterLooks(data);
         Languages(data);
         Templates();
         CommonData::ResetInstance();
@@ -243,6 +248,50 @@ private:
         }
     }
 
+    // Each look dresses a new character with hair and a face the player may wear from the start,
+    // and no piece of it takes another's place.
+    void StarterLooks(CommonData& data) {
+        const std::string T = CommonData::kStarterLookTable;
+        if (data.StarterLook.empty()) Add(T, "-", "no look: new characters would start bald and faceless");
+        std::set<int> takeOff;
+        for (const auto& [cat, path] : data.DressPath) takeOff.insert(path.DeleteID);
+        for (const auto& [id, look] : data.StarterLook) {
+            const std::string row = std::to_string(id);
+            std::set<BigEquipType> worn;
+            std::map<int, int> slots;  // slot -> item
+            for (int item : look.group.suitId) {
+                auto dress = data.DressTableData().find(item);
+                if (dress == data.DressTableData().end()) {
+                    Add(T, row, "item " + std::to_string(item) + " names no row of Table/deploy_dressup");
+                    continue;
+                }
+                const DressJsonObject& r = dress->second;
+                if (takeOff.count(item)) Add(T, row, "item " + std::to_string(item) + " is a take-off row");
+                if (r.isUnlock) Add(T, row, "item " + std::to_string(item) + " is behind an advert");
+                if (r.BigEquipTypeID == BigEquipType::Body)
+                    Add(T, row,
+                        "item " + std::to_string(item) + " is a body: new characters wear DefaultBodyID");
+                if (auto [at, fresh] = slots.emplace(r.SmallEquipType, item); !fresh)
+                    Add(T, row,
+                        "items " + std::to_string(at->second) + " and " + std::to_string(item) +
+                            " share slot " + std::to_string(r.SmallEquipType));
+                worn.insert(r.BigEquipTypeID);
+            }
+            for (auto [category, name] : {std::pair{BigEquipType::FrontHair, "front hair"},
+                                          {BigEquipType::Eye, "eyes"},
+                                          {BigEquipType::Brow, "brows"},
+                                          {BigEquipType::Mouth, "mouth"}})
+                if (!worn.count(category)) Add(T, row, std::string("no ") + name);
+            if (look.colorId != 0) {
+                auto colour = data.BodyColor.find(look.colorId);
+                if (colour == data.BodyColor.end() || colour->second.type != 0)
+                    Add(T, row,
+                        "colorId " + std::to_string(look.colorId) +
+                            " is no hair swatch of Table/total_color");
+            }
+        }
+    }
+
     void Languages(CommonData& data) {
         for (int n = 0; n <= 42; ++n) {
             auto row = data.LanguageTable.find(n + 1);
@@ -252,6 +301,36 @@ private:
             }
             if (!engine::Resources::Find("Table/" + row->second.jsonName))
                 Add("Table/default_language", std::to_string(n + 1), "text table " + row->second.jsonName + " missing");
+        }
+        // Every table holds every text the game shows, with the placeholders the English one has:
+        // a gap would show English in the middle of another language.
+        std::map<int, LanguageJsonObject> english;
+        const std::string englishName = std::string("Table/") + LanguageManager::kEnglishTable;
+        Load(englishName, [&] { TableManager::Instance().LoadTable(englishName, english); });
+        std::set<std::string> names;
+        for (const auto& [key, row] : data.LanguageTable) names.insert(row.jsonName);
+        for (const std::string& name : names) {
+            const std::string path = "Table/" + name;
+            if (!engine::Resources::Find(path)) continue;
+            std::map<int, LanguageJsonObject> texts;
+            Load(path, [&] { TableManager::Instance().LoadTable(path, texts); });
+            std::set<int> ids(LanguageManager::kGameTextIds.begin(), LanguageManager::kGameTextIds.end());
+            for (const auto& [category, path] : data.DressPath)
+                ids.insert(LanguageManager::kCategoryNameBase + category);
+            for (int id : ids) {
+                auto text = texts.find(id);
+                if (text == texts.end() || text->second.text.empty()) {
+                    Add(path, std::to_string(id), "no text");
+                    continue;
+                }
+                auto en = english.find(id);
+                if (en == english.end()) continue;
+                for (const char* slot : {"{0}", "{1}", "{2}"})
+                    if ((en->second.text.find(slot) == std::string::npos) !=
+                        (text->second.text.find(slot) == std::string::npos))
+                        Add(path, std::to_string(id),
+                            std::string("placeholder ") + slot + " differs from English");
+            }
         }
     }
 

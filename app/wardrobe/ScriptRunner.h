@@ -53,6 +53,8 @@ private:
     void Screenshot(const Line& line);
     void ScreenshotWithout(const Line& line);
     void DumpTree(const Line& line);
+    void PrintSounds(const Line& line);
+    void HitAreas(const Line& line);
     void PrintCentre(const Line& line);
     void PrintTime(const Line& line);
     void PrintPresentTime(const Line& line);

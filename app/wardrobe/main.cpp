@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -25,10 +27,12 @@
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
 #include "dress/DressComponents.h"
+#include "dress/DressData.h"
 #include "dress/DressPanel.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
+#include "engine/FontSystem.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -199,6 +203,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
     return text.c_str();
 }
 
+// What is on screen, for the page's measurements and tests: the screens that are up (the
+// loading screen among them while one is built) and the dress screen's open tab, as JSON:
+//   {"panels": ["DressPanel"], "dressTab": 2}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
+    static std::string text;
+    nlohmann::json panels = nlohmann::json::array();
+    for (const auto& [name, weak] : PanelController::Instance().panels)
+        if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
+            panels.push_back(name);
+    text = nlohmann::json{{"panels", panels}, {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}.dump();
+    return text.c_str();
+}
+
+// The page's font hooks: the language whose CJK face the page fetches (empty: none), and the call
+// it makes when a font package has arrived, after which every text finds its faces again.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_font_language() {
+    return engine::FontSystem::Instance().Language().c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() { engine::FontSystem::Instance().Shutdown(); }
+
 // Where the browser build keeps its files: the packaged resources, and the data folder that
 // lives in IndexedDB.
 constexpr const char* kWebResources = "/res";
@@ -292,6 +316,28 @@ int Launch(const Options& options, char** argv) {
             if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
         }
         throw std::runtime_error("no panel " + args[0] + " after 600 frames");
+    });
+    // Runs frames until a node whose path equals PATH or ends with "/PATH" is active, at most S
+    // seconds of real time: for what the game finishes off the main thread (a picture written).
+    ScriptRunner::AddCommand("wait-active", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
+        if (args.size() != 2) throw std::runtime_error("wait-active needs PATH SECONDS");
+        const std::string suffix = "/" + args[0];
+        std::function<bool(const engine::Node&)> active = [&](const engine::Node& n) {
+            if (!n.ActiveInHierarchy() || n.IsDestroying()) return false;
+            const std::string p = n.Path();
+            if (p == args[0] || (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
+                return true;
+            for (const auto& c : n.Children())
+                if (active(*c)) return true;
+            return false;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::stod(args[1]));
+        while (!active(engine::Engine::Current()->SceneRoot())) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("no active node \"" + args[0] + "\" after " + args[1] + " s");
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     });
     // In a browser the engine outlives this call: the page runs its frames after Run returns.
     // Elsewhere it is gone before the call returns, as everything it uses is still there.

@@ -115,6 +115,19 @@ public:
     }
 };
 
+// A look a new character starts in ("Table/starter_look"): the dress items in `group`, put on
+// over the default body, and the hair swatch `colorId` of "Table/total_color" (0: the default hair
+// colour).
+class StarterLookJsonObject : public JsonBase {
+public:
+    GroupItem group;
+    int32_t colorId = 0;
+    static constexpr auto Fields() {
+        using S = StarterLookJsonObject;
+        return std::tuple{Field("group", &S::group), Field("colorId", &S::colorId)};
+    }
+};
+
 class LanguageInfoJsonObject : public JsonBase {
 public:
     std::string jsonName;

@@ -6,6 +6,19 @@
 #include "data/CommonData.h"
 #include "dress/DressRole.h"
 
+bool OutfitRandomizer::AlwaysWorn(BigEquipType category) {
+    switch (category) {
+        case BigEquipType::Body:
+        case BigEquipType::FrontHair:
+        case BigEquipType::Eye:
+        case BigEquipType::Brow:
+        case BigEquipType::Mouth:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType>& locked,
                               const std::function<bool(int)>& wearable, const std::function<int(int)>& roll) {
     auto& common = CommonData::Instance();
@@ -19,7 +32,9 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
     for (const auto& [key, path] : common.DressPath) {
         const auto category = static_cast<BigEquipType>(path.ID);
         auto worn = current.worn.find(category);
-        const bool keep = locked.count(category) || roll(2) == 0;
+        // Hair and a face are never left out, unless the player locked them empty.
+        const bool bare = worn == current.worn.end() || worn->second.empty();
+        const bool keep = locked.count(category) || (roll(2) == 0 && !(bare && AlwaysWorn(category)));
         if (!keep) {
             changing.push_back(category);
             continue;
@@ -41,8 +56,8 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
             if (taken != takenSlots.end() && taken->second != category) continue;
             options.push_back(id);
         }
-        // Nothing on is one more choice, except for the body, which is always worn.
-        const bool mayBeEmpty = category != BigEquipType::Body;
+        // Nothing on is one more choice, except for what is always worn.
+        const bool mayBeEmpty = !AlwaysWorn(category);
         const int choices = static_cast<int>(options.size()) + (mayBeEmpty ? 1 : 0);
         if (choices == 0) {
             if (auto worn = current.worn.find(category); worn != current.worn.end()) next.worn[category] = worn->second;

@@ -167,10 +167,15 @@ void Engine::PostComposition(std::string utf8) {
 }
 void Engine::SetTextInputActive(bool active) {
     if (!sdlVideo_ || config_.headless) return;
-    if (active)
+    if (active) {
+#ifdef __EMSCRIPTEN__
+        // The page fetches the whole faces of the scripts a player may type in, the first time.
+        EM_ASM({ if (Module.onTextInput) Module.onTextInput(); });
+#endif
         SDL_StartTextInput();
-    else
+    } else {
         SDL_StopTextInput();
+    }
 }
 void Engine::SetTextInputRect(float x, float y, float w, float h) {
     if (!sdlVideo_ || config_.headless || !renderer_) return;

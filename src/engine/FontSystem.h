@@ -139,6 +139,7 @@ public:
     // (kana means Japanese, Hangul means Korean): "zh-cn", "zh-tw", "zh-hk", "ja", "ko", or
     // empty for the default (Japanese forms in the game's own fonts).
     void SetLanguage(std::string_view language);
+    const std::string& Language() const { return language_; }
 
     // Which font file and face index draws `codePoint` (empty file when no font has it).
     struct FaceInfo {
@@ -175,6 +176,7 @@ private:
         std::string regular, bold;                   // full paths
         int index = 0;                               // face index when no language is asked for
         std::map<std::string, int> languageIndex;    // face index by language ("ja", "zh-cn", …)
+        std::string only;                            // when set, drawn only for this language
     };
     // A glyph out of shaping: which glyph of which face, for which code point, and where.
     struct ShapedGlyph {
@@ -227,6 +229,8 @@ private:
     void Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor, int boxWidth,
                int boxHeight, TextLayout& out);
     bool Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout, int& size);
+    void Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size);
+    static bool CutsAWord(const Shaped& shaped, const Layout& layout);
 
     FontSystemOptions options_;
     FcConfig* config_ = nullptr;  // a reference we hold

@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace engine::Resources {
 namespace {
@@ -139,6 +144,17 @@ std::optional<std::string> LoadText(std::string_view path) {
     auto full = Find(path);
     if (!full) return std::nullopt;
     return ReadFile(*full);
+}
+
+bool Arriving(std::string_view screen) {
+#ifdef __EMSCRIPTEN__
+    const std::string name(screen);
+    return EM_ASM_INT({ return Module.wardrobeArriving ? (Module.wardrobeArriving(UTF8ToString($0)) ? 1 : 0) : 0; },
+                      name.c_str()) != 0;
+#else
+    (void)screen;
+    return false;
+#endif
 }
 
 }  // namespace engine::Resources

@@ -56,4 +56,8 @@ std::optional<std::string> LoadText(std::string_view path);
 // missing, unreadable or not a plain file.
 std::optional<std::string> ReadFile(const std::string& fullPath);
 
+// Whether the art the screen `screen` (a panel's class name) needs is still on its way: in a
+// browser the page fetches it after the game has started. Always false elsewhere.
+bool Arriving(std::string_view screen);
+
 }  // namespace engine::Resources

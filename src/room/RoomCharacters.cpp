@@ -12,6 +12,7 @@
 #include "data/RoleColors.h"
 #include "dress/DressRole.h"
 #include "dress/RoleItem.h"
+#include "engine/Format.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -20,6 +21,7 @@
 #include "room/RoomAssets.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/PanelController.h"
 
 namespace {
@@ -168,7 +170,7 @@ void RoomGridBodyItem::Wire() {
         button->onClick.AddListener(node, [self] {
             if (auto cell = self.lock()) cell->AddRoomPlayer();
         });
-    bind(node->Find("Delete"), &RoomGridBodyItem::Delete);
+    bind(node->Find("Delete"), &RoomGridBodyItem::AskDelete);
     bind(node->Find("Edit"), &RoomGridBodyItem::Edit);
 }
 
@@ -190,10 +192,32 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
     // As for any new object: the handles of the one chosen before must not lie over it.
     panel->Select(nullptr);
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 
+void RoomGridBodyItem::AskDelete() {
+    if (RoomPanel* panel = RoomPanel::_instance) {
+        panel->AskDeleteCharacter(shared_from_this());
+        return;
+    }
+    // A card is only ever on the room screen; without one there is no one to ask.
+    engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+                         ": no room screen to ask; nothing deleted");
+}
+
+std::string RoomGridBodyItem::ShownName() const {
+    const engine::InputField* field = inputName.Get();
+    std::string name = field ? field->text() : localRoleData.NickName.value_or(std::string());
+    if (!name.empty()) return name;
+    auto& texts = CommonData::Instance().LanguageData;
+    auto pattern = texts.find(DressRole::kNickNameTextId);
+    return pattern == texts.end() ? std::to_string(localRoleData.SaveNameID)
+                                  : engine::FormatPattern(pattern->second.text, localRoleData.SaveNameID);
+}
+
 void RoomGridBodyItem::Delete() {
+    CommonObject::Play(SoundEffect::Delete);
     if (engine::Node* n = transform.Get()) engine::Node::Destroy(n);
     const std::string path = LocalDataManager::DataPath(BodyFile(localRoleData.SaveNameID));
     std::error_code ec;

@@ -11,6 +11,7 @@
 
 #include "engine/Node.h"
 #include "engine/Object.h"
+#include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "shell/GameLanuch.h"
 #include "shell/LoadingPanel.h"
@@ -91,6 +92,8 @@ template <PanelClass T>
 engine::Routine PanelController::OpenLoading(engine::Weak<PanelBase> panel, std::vector<std::any> para) {
     Instance().Open<LoadingPanel>();
     co_await engine::NextFrame();
+    // In a browser the screen's art may still be on its way: the loading screen stays up until it is in.
+    while (engine::Resources::Arriving(T::Name())) co_await engine::NextFrame();
     try {
         if (PanelBase* p = panel.Get()) Instance().Attach(p, T::Name(), para);
     } catch (...) {

@@ -75,13 +75,15 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
         "tap CustomColor/BG/Yes\nwait-frames 10\nscreenshot @/custom.png\ndump-tree @/custom.json\n"
         "tap UI/PictureButton\nwait-frames 40\n" +
         kSaveToRoom + kPlaceAndCapture;
-    const GameRun run = RunGame(dir, In(dir, colour),
-                                "--screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
+    // One seed for both runs: a new character's starter look is picked at random.
+    const GameRun run =
+        RunGame(dir, In(dir, colour),
+                "--seed 1 --screen 1080x1920 --no-java --pictures-dir " + (dir / "pictures").string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The same character in its own colours.
     const GameRun plain =
         RunGame(plainDir, In(plainDir, kToDressScreen + kPutOnVest + kSaveToRoom + kPlaceAndCapture),
-                "--screen 1080x1920 --no-java --pictures-dir " + (plainDir / "pictures").string());
+                "--seed 1 --screen 1080x1920 --no-java --pictures-dir " + (plainDir / "pictures").string());
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
 
     // The record: byte for byte what the game writes for these items without colours.

@@ -219,6 +219,17 @@ def check_saved(check, kept, desktop_role, when):
           f"{when}: it is character 1 named as on the desktop ({chars[0]['NickName']!r})")
 
 
+def finish(failures, work, kept, say):
+    """The exit status of a run of checks; the work folder goes unless the screenshots are kept."""
+    if not kept:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        say(f"{len(failures)} check(s) failed")
+        return 1
+    say("all checks passed")
+    return 0
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -226,9 +237,12 @@ def free_port():
 
 
 def sizes(web):
+    """(file, bytes, gzipped bytes) of the page's files and of every package packages.json lists."""
+    with open(os.path.join(web, "packages.json")) as f:
+        listing = json.load(f)
     rows = []
-    for name in ("wardrobe.html", "wardrobe.js", "wardrobe.wasm", "wardrobe.data.js", "wardrobe.data",
-                 "wardrobe-later.data.js", "wardrobe-later.data"):
+    for name in ["wardrobe.html", "wardrobe.js", "wardrobe.wasm", "packages.json", "sw.js"] + \
+            [p["file"] for p in listing["packages"]]:
         with open(os.path.join(web, name), "rb") as f:
             data = f.read()
         rows.append((name, len(data), len(gzip.compress(data, compresslevel=6))))
@@ -384,17 +398,11 @@ def main():
     total = 0
     log("sizes (bytes, gzipped):")
     for name, raw, packed in sizes(args.web):
-        log(f"  {name:24} {raw:>11,} {packed:>11,}")
-        if "later" not in name:
+        log(f"  {name:44} {raw:>11,} {packed:>11,}")
+        if not name.startswith("packages/") or "/start." in name:
             total += packed
     log(f"  before the start screen  {total:>23,} gzipped")
-    if not args.out:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        log(f"{len(failures)} check(s) failed")
-        return 1
-    log("all checks passed")
-    return 0
+    return finish(failures, work, args.out, log)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -203,6 +204,44 @@ TEST_F(FontSystemTest, WrapsAtTheBoxWidth) {
     EXPECT_NEAR(fonts.Measure("A\nB", spaced, 0).height, oneLine + 2 * pitch, 1);
 }
 
+// Centred text that wraps is set in even lines, so a question never leaves its last word alone;
+// text set from the left still fills each line.
+TEST_F(FontSystemTest, CentredTextWrapsIntoEvenLines) {
+    // The widths of the ink of each line, top to bottom.
+    auto lineWidths = [](const TextImage& image) {
+        std::vector<int> widths;
+        bool inBand = false;
+        for (int y = 0; y < image.height; ++y) {
+            int x0 = image.width, x1 = -1;
+            for (int x = 0; x < image.width; ++x)
+                if (image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + 3])
+                    x0 = std::min(x0, x), x1 = x;
+            if (x1 >= 0 && !inBand) widths.push_back(0);
+            if (x1 >= 0) widths.back() = std::max(widths.back(), x1 - x0 + 1);
+            inBand = x1 >= 0;
+        }
+        return widths;
+    };
+    TextStyle centred = Style(TextAnchor::MiddleCenter, true);
+    centred.fontSize = 40;
+    TextStyle fromLeft = centred;
+    fromLeft.alignment = TextAnchor::MiddleLeft;
+    for (const char* text :
+         {"お部屋をぜんぶ片付けますか？", "Do you really want to clear the whole room now?",
+          "Вы точно хотите убрать всё из комнаты?"}) {
+        // A box just too narrow for the whole text leaves a few characters over.
+        const int whole = fonts.Measure(text, centred, 0).width;
+        const int box = whole * 9 / 10;
+        const auto left = lineWidths(fonts.Render(text, fromLeft, box, 300));
+        const auto even = lineWidths(fonts.Render(text, centred, box, 300));
+        ASSERT_EQ(even.size(), 2u) << text;
+        EXPECT_GT(even[1], even[0] / 2) << text;
+        EXPECT_LT(even[0], box * 3 / 4) << text;
+        ASSERT_EQ(left.size(), 2u) << text;
+        EXPECT_GT(left[0], box * 3 / 4) << text;
+    }
+}
+
 TEST_F(FontSystemTest, AnchorsPlaceTheInk) {
     const int w = 300, h = 200;
     for (int anchor = 0; anchor < 9; ++anchor) {
@@ -359,6 +398,41 @@ TEST(FontSystemOwnFolders, NoFontLogsOnceAndRendersBlank) {
 }
 
 // Leaves a picture of the mixed string for a human eye.
+// The browser's font list: a face cut down to one language's texts draws only for that language,
+// and a face listed before its file has arrived is passed over until the fonts are found again.
+TEST(FontSystemOwnFolders, LanguageOnlyFacesAndAFaceThatArrivesLater) {
+    const std::filesystem::path res = std::string(WARDROBE_RES_DIR) + "/Fonts";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fontsystem_arriving";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"Comfortaa-Regular.ttf", "NotoSansCJK-Regular.ttc"})
+        std::filesystem::create_symlink(res / name, dir / name);
+    std::filesystem::create_symlink(res / "NotoSansCJK-Regular.ttc", dir / "KoreanOnly.ttc");
+    {
+        std::ofstream list(dir / "fonts.json");
+        list << R"({"faces": [{"file": "Comfortaa-Regular.ttf"},
+                              {"file": "KoreanOnly.ttc", "index": 1, "only": "ko"},
+                              {"file": "Later.ttc", "index": 0},
+                              {"file": "NotoSansCJK-Regular.ttc", "languages": {"ja": 0, "ko": 1}}]})";
+    }
+    engine::FontSystemOptions options;
+    options.bundledDir = dir.string();
+    options.useSystemFonts = false;
+    FontSystem fonts(options);
+    EXPECT_EQ(fonts.FaceFor(U'안', false, "ko").file, (dir / "KoreanOnly.ttc").string());
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "NotoSansCJK-Regular.ttc").string());
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").index, 0);
+    EXPECT_FALSE(InkOf(fonts.Render("你", Style(), 60, 60)).Empty());
+
+    std::filesystem::create_symlink(res / "NotoSansCJK-Regular.ttc", dir / "Later.ttc");
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "NotoSansCJK-Regular.ttc").string())
+        << "what was found stays found until the fonts are looked for again";
+    fonts.Shutdown();
+    EXPECT_EQ(fonts.FaceFor(U'你', false, "ja").file, (dir / "Later.ttc").string());
+    EXPECT_FALSE(InkOf(fonts.Render("你", Style(), 60, 60)).Empty());
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(FontSystemTest, WritesMixedScriptPicture) {
     const int w = 520, h = 200;
     TextStyle style = Style(TextAnchor::MiddleCenter, true);
