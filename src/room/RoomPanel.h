@@ -193,7 +193,6 @@ private:
     std::vector<std::pair<size_t, LocalRoomDataItem>> unshown_;
     // The last save failed and the player was told; leaving for the dress screen then goes.
     bool toldSaveFailed_ = false;
-    bool saved_ = false;
     bool screenMode_ = false;
     bool capturing_ = false;
     bool lastCaptureOk_ = false;
