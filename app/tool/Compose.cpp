@@ -274,9 +274,21 @@ engine::ImageRGBA Crop(const engine::ImageRGBA& img, int x0, int y0, int x1, int
 }
 }  // namespace
 
-int LineupCommand(std::vector<std::string> lists, const std::string& out, const std::string& resDir) {
-    // --crop X0,Y0,X1,Y1: that part of the 720 x 1280 canvas at full size, for looking at details.
+namespace {
+using LineupShots = std::vector<std::pair<std::string, engine::ImageRGBA>>;
+
+// How each character is drawn: the whole figure at half size, or a part of the canvas at full size
+// (or larger).
+struct LineupView {
     std::optional<std::array<int, 4>> crop;
+    int zoom = 1;
+    int width = 360, height = 640;
+};
+
+// Takes --crop X0,Y0,X1,Y1 (that part of the 720 x 1280 canvas at full size, for looking at details)
+// and --zoom N (each pixel of the crop drawn N times as large) out of `lists`; false once it has
+// said what is wrong.
+bool ReadLineupView(std::vector<std::string>& lists, LineupView& view) {
     for (size_t i = 0; i + 1 < lists.size(); ++i)
         if (lists[i] == "--crop") {
             std::vector<int> box;
@@ -284,132 +296,53 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
             if (!ParseIdList(lists[i + 1], box, bad) || box.size() != 4 || box[0] < 0 || box[1] < 0 ||
                 box[2] > kCanvasW || box[3] > kCanvasH || box[0] >= box[2] || box[1] >= box[3]) {
                 std::cerr << "wardrobe-tool: lineup: --crop takes X0,Y0,X1,Y1 inside 720 x 1280\n";
-                return 2;
+                return false;
             }
-            crop = std::array<int, 4>{box[0], box[1], box[2], box[3]};
+            view.crop = std::array<int, 4>{box[0], box[1], box[2], box[3]};
             lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
             break;
         }
-    // --zoom N: each pixel of the crop drawn N times as large.
-    int zoom = 1;
     for (size_t i = 0; i + 1 < lists.size(); ++i)
         if (lists[i] == "--zoom") {
-            zoom = std::atoi(lists[i + 1].c_str());
+            view.zoom = std::atoi(lists[i + 1].c_str());
             lists.erase(lists.begin() + static_cast<long>(i), lists.begin() + static_cast<long>(i) + 2);
             break;
         }
-    if (zoom < 1 || zoom > 8 || (zoom > 1 && !crop)) {
+    if (view.zoom < 1 || view.zoom > 8 || (view.zoom > 1 && !view.crop)) {
         std::cerr << "wardrobe-tool: lineup: --zoom takes 1 to 8, with --crop\n";
-        return 2;
+        return false;
     }
-    CharacterComposer composer(resDir);
-    if (!composer.Ok()) {
-        std::cerr << "wardrobe-tool: " << composer.Error() << "\n";
-        return 1;
+    if (view.crop) {
+        view.width = ((*view.crop)[2] - (*view.crop)[0]) * view.zoom;
+        view.height = ((*view.crop)[3] - (*view.crop)[1]) * view.zoom;
     }
-    CommonData& data = CommonData::Instance();
-    const int w = crop ? ((*crop)[2] - (*crop)[0]) * zoom : 360, h = crop ? ((*crop)[3] - (*crop)[1]) * zoom : 640;
-    const int label = 44;
-    auto shoot = [&]() {
-        if (!crop) return composer.Capture(w, h, kPaper);
-        engine::ImageRGBA part =
-            Crop(composer.Capture(kCanvasW, kCanvasH, kPaper), (*crop)[0], (*crop)[1], (*crop)[2], (*crop)[3]);
-        if (zoom == 1) return part;
-        engine::ImageRGBA big{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4))};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                std::copy_n(part.At(x / zoom, y / zoom), 4, &big.rgba[(static_cast<size_t>(y) * w + x) * 4]);
-        return big;
-    };
-    std::vector<std::pair<std::string, engine::ImageRGBA>> shots;
-    std::vector<std::string> problems;
-    std::string hair;
-    // colours=K,L,M: the type: lists that follow draw each recolourable item in the K-th, L-th and
-    // M-th colour of its palette (and leave out the items that take no colour).
-    std::vector<int> paletteIndexes;
-    for (const std::string& arg : lists) {
+    return true;
+}
+
+// The lineup being drawn: each argument adds its characters, or returns an exit code (2 for an
+// argument it cannot read).
+class Lineup {
+public:
+    Lineup(CharacterComposer& composer, const LineupView& view) : composer_(composer), view_(view) {}
+
+    int Add(const std::string& arg) {
         if (arg.rfind("hair=", 0) == 0) {
-            hair = arg.substr(5);
+            hair_ = arg.substr(5);
         } else if (arg.rfind("colours=", 0) == 0) {
+            // colours=K,L,M: the type: lists that follow draw each recolourable item in the K-th,
+            // L-th and M-th colour of its palette (and leave out the items that take no colour).
             std::string bad;
-            paletteIndexes.clear();
-            if (!ParseIdList(arg.substr(8), paletteIndexes, bad)) {
+            paletteIndexes_.clear();
+            if (!ParseIdList(arg.substr(8), paletteIndexes_, bad)) {
                 std::cerr << "wardrobe-tool: lineup: not a palette index: \"" << bad << "\"\n";
                 return 2;
             }
         } else if (arg == "book") {
-            for (const auto& [id, row] : data.BookTable) {
-                if (row.isSuit != SuitType::Suit) continue;
-                composer.NewCharacter();
-                composer.OpenWithDefaultBody();
-                composer.Role().CreateByBook(id);
-                composer.Frames(2);
-                shots.emplace_back("suit " + std::to_string(id), shoot());
-            }
+            AddSuits();
         } else if (arg.rfind("bodies:", 0) == 0) {
-            std::vector<int> outfit;
-            std::string bad;
-            if (!ParseIdList(arg.substr(7), outfit, bad)) {
-                std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
-                return 2;
-            }
-            for (const auto& [id, row] : data.DressTableData()) {
-                if (row.BigEquipTypeID != BigEquipType::Body || id == data.DressPath.at(1).DeleteID) continue;
-                std::vector<int> ids{id};
-                ids.insert(ids.end(), outfit.begin(), outfit.end());
-                composer.Render(ids, hair, w, h, kPaper, problems);
-                shots.emplace_back("body " + std::to_string(id), shoot());
-            }
+            return AddBodies(arg);
         } else if (arg.rfind("type:", 0) == 0) {
-            // type:N@IDS: every item of big type N (but its take-off item) worn over the outfit IDS,
-            // in place of the outfit's own item of that type.
-            const size_t at = arg.find('@');
-            std::vector<int> outfit;
-            std::string bad;
-            int type = 0;
-            try {
-                size_t used = 0;
-                type = std::stoi(arg.substr(5, at == std::string::npos ? std::string::npos : at - 5), &used);
-                if (used != (at == std::string::npos ? arg.size() : at) - 5) throw std::invalid_argument(arg);
-            } catch (const std::exception&) {
-                std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
-                return 2;
-            }
-            if (at == std::string::npos || !ParseIdList(arg.substr(at + 1), outfit, bad)) {
-                std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
-                return 2;
-            }
-            const auto path = data.DressPath.find(type);
-            const int takeOff = path == data.DressPath.end() ? -1 : path->second.DeleteID;
-            const auto& table = data.DressTableData();
-            std::erase_if(outfit, [&](int id) {
-                const auto row = table.find(id);
-                return row != table.end() && static_cast<int>(row->second.BigEquipTypeID) == type;
-            });
-            size_t drawn = 0;
-            for (const auto& [id, row] : table) {
-                if (static_cast<int>(row.BigEquipTypeID) != type || id == takeOff) continue;
-                std::vector<int> ids = outfit;
-                ids.push_back(id);
-                if (!paletteIndexes.empty()) {
-                    const std::vector<std::string> palette = DressRole::Palette(row);
-                    for (int k : paletteIndexes) {
-                        if (palette.empty() || k < 1 || k > static_cast<int>(palette.size())) continue;
-                        const std::string& colour = palette[static_cast<size_t>(k - 1)];
-                        composer.Render(ids, hair, w, h, kPaper, problems, {{id, colour}});
-                        shots.emplace_back(std::to_string(id) + " " + colour, shoot());
-                        ++drawn;
-                    }
-                    continue;
-                }
-                composer.Render(ids, hair, w, h, kPaper, problems);
-                shots.emplace_back(std::to_string(id), shoot());
-                ++drawn;
-            }
-            if (drawn == 0) {
-                std::cerr << "wardrobe-tool: lineup: no items of type " << type << "\n";
-                return 2;
-            }
+            return AddType(arg);
         } else {
             std::vector<int> ids;
             std::string bad;
@@ -417,22 +350,130 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
                 std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
                 return 2;
             }
-            composer.Render(ids, hair, w, h, kPaper, problems);
-            shots.emplace_back(arg, shoot());
+            Draw(arg, ids);
+        }
+        return 0;
+    }
+
+    const LineupShots& Shots() const { return shots_; }
+    const std::vector<std::string>& Problems() const { return problems_; }
+
+private:
+    void Draw(const std::string& name, const std::vector<int>& ids, std::map<int, std::string> colours = {}) {
+        composer_.Render(ids, hair_, view_.width, view_.height, kPaper, problems_, colours);
+        shots_.emplace_back(name, Shoot());
+    }
+
+    engine::ImageRGBA Shoot() {
+        const int w = view_.width, h = view_.height, zoom = view_.zoom;
+        if (!view_.crop) return composer_.Capture(w, h, kPaper);
+        const auto& c = *view_.crop;
+        engine::ImageRGBA part = Crop(composer_.Capture(kCanvasW, kCanvasH, kPaper), c[0], c[1], c[2], c[3]);
+        if (zoom == 1) return part;
+        engine::ImageRGBA big{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4))};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::copy_n(part.At(x / zoom, y / zoom), 4, &big.rgba[(static_cast<size_t>(y) * w + x) * 4]);
+        return big;
+    }
+
+    // book: every suit of the book, put on as the book puts it on.
+    void AddSuits() {
+        for (const auto& [id, row] : CommonData::Instance().BookTable) {
+            if (row.isSuit != SuitType::Suit) continue;
+            composer_.NewCharacter();
+            composer_.OpenWithDefaultBody();
+            composer_.Role().CreateByBook(id);
+            composer_.Frames(2);
+            shots_.emplace_back("suit " + std::to_string(id), Shoot());
         }
     }
-    for (const auto& p : problems) std::cerr << "wardrobe-tool: " << p << "\n";
-    if (shots.empty()) {
-        std::cerr << "wardrobe-tool: lineup: nothing to draw\n";
-        return 2;
+
+    // bodies:IDS: every body (but its take-off item) wearing the outfit IDS.
+    int AddBodies(const std::string& arg) {
+        CommonData& data = CommonData::Instance();
+        std::vector<int> outfit;
+        std::string bad;
+        if (!ParseIdList(arg.substr(7), outfit, bad)) {
+            std::cerr << "wardrobe-tool: lineup: not an item id: \"" << bad << "\"\n";
+            return 2;
+        }
+        for (const auto& [id, row] : data.DressTableData()) {
+            if (row.BigEquipTypeID != BigEquipType::Body || id == data.DressPath.at(1).DeleteID) continue;
+            std::vector<int> ids{id};
+            ids.insert(ids.end(), outfit.begin(), outfit.end());
+            Draw("body " + std::to_string(id), ids);
+        }
+        return 0;
     }
-    // The sheet is laid out in the same engine, with the characters as pictures and their names
-    // underneath.
+
+    // type:N@IDS: every item of big type N (but its take-off item) worn over the outfit IDS, in
+    // place of the outfit's own item of that type.
+    int AddType(const std::string& arg) {
+        CommonData& data = CommonData::Instance();
+        const size_t at = arg.find('@');
+        std::vector<int> outfit;
+        std::string bad;
+        int type = 0;
+        try {
+            size_t used = 0;
+            type = std::stoi(arg.substr(5, at == std::string::npos ? std::string::npos : at - 5), &used);
+            if (used != (at == std::string::npos ? arg.size() : at) - 5) throw std::invalid_argument(arg);
+        } catch (const std::exception&) {
+            std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
+            return 2;
+        }
+        if (at == std::string::npos || !ParseIdList(arg.substr(at + 1), outfit, bad)) {
+            std::cerr << "wardrobe-tool: lineup: \"" << arg << "\" is not type:N@IDS\n";
+            return 2;
+        }
+        const auto path = data.DressPath.find(type);
+        const int takeOff = path == data.DressPath.end() ? -1 : path->second.DeleteID;
+        const auto& table = data.DressTableData();
+        std::erase_if(outfit, [&](int id) {
+            const auto row = table.find(id);
+            return row != table.end() && static_cast<int>(row->second.BigEquipTypeID) == type;
+        });
+        size_t drawn = 0;
+        for (const auto& [id, row] : table) {
+            if (static_cast<int>(row.BigEquipTypeID) != type || id == takeOff) continue;
+            std::vector<int> ids = outfit;
+            ids.push_back(id);
+            if (paletteIndexes_.empty()) {
+                Draw(std::to_string(id), ids);
+                ++drawn;
+                continue;
+            }
+            const std::vector<std::string> palette = DressRole::Palette(row);
+            for (int k : paletteIndexes_) {
+                if (palette.empty() || k < 1 || k > static_cast<int>(palette.size())) continue;
+                const std::string& colour = palette[static_cast<size_t>(k - 1)];
+                Draw(std::to_string(id) + " " + colour, ids, {{id, colour}});
+                ++drawn;
+            }
+        }
+        if (drawn == 0) {
+            std::cerr << "wardrobe-tool: lineup: no items of type " << type << "\n";
+            return 2;
+        }
+        return 0;
+    }
+
+    CharacterComposer& composer_;
+    const LineupView view_;
+    LineupShots shots_;
+    std::vector<std::string> problems_;
+    std::string hair_;
+    std::vector<int> paletteIndexes_;
+};
+
+// The sheet, laid out in the same engine: the characters as pictures, up to six a row, their names
+// underneath.
+engine::ImageRGBA LineupSheet(engine::Engine& eng, const LineupShots& shots, int w, int h) {
+    const int label = 44;
     const int columns = std::min<int>(6, static_cast<int>(shots.size()));
     const int rows = static_cast<int>((shots.size() + columns - 1) / columns);
-    const int sheetW = columns * w, sheetH = rows * (h + label);
-    engine::Engine& eng = composer.Engine();
-    eng.SetScreenSize(sheetW, sheetH);
+    eng.SetScreenSize(columns * w, rows * (h + label));
     engine::Node* sheet = eng.SceneRoot().CreateChild("Lineup");
     sheet->AddComponent<engine::Canvas>()->SetSortingOrder(10);
     sheet->AddComponent<engine::Image>()->SetColor(engine::Color::FromRGBA8(0xFF, 0xF6, 0xEC));
@@ -455,13 +496,33 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
         text->SetFontSize(26);
         text->SetColor(engine::Color::FromRGBA8(0x5A, 0x38, 0x48));
     }
-    engine::ImageRGBA img = eng.Capture();
+    return eng.Capture();
+}
+}  // namespace
+
+int LineupCommand(std::vector<std::string> lists, const std::string& out, const std::string& resDir) {
+    LineupView view;
+    if (!ReadLineupView(lists, view)) return 2;
+    CharacterComposer composer(resDir);
+    if (!composer.Ok()) {
+        std::cerr << "wardrobe-tool: " << composer.Error() << "\n";
+        return 1;
+    }
+    Lineup lineup(composer, view);
+    for (const std::string& arg : lists)
+        if (const int status = lineup.Add(arg)) return status;
+    for (const auto& p : lineup.Problems()) std::cerr << "wardrobe-tool: " << p << "\n";
+    if (lineup.Shots().empty()) {
+        std::cerr << "wardrobe-tool: lineup: nothing to draw\n";
+        return 2;
+    }
+    engine::ImageRGBA img = LineupSheet(composer.Engine(), lineup.Shots(), view.width, view.height);
     if (img.Empty() || !img.SavePng(out)) {
         std::cerr << "wardrobe-tool: cannot write " << out << "\n";
         return 1;
     }
-    std::cout << out << ": " << shots.size() << " characters\n";
-    return problems.empty() ? 0 : 1;
+    std::cout << out << ": " << lineup.Shots().size() << " characters\n";
+    return lineup.Problems().empty() ? 0 : 1;
 }
 
 int BookPicturesCommand(const std::string& resDir) {

@@ -127,226 +127,297 @@ void ScriptRunner::Drag(engine::Node* from, float x, float y) {
     PointerAt(2, x, y);
 }
 
-void ScriptRunner::Execute(const std::string& rawLine) {
-    std::string line = rawLine;
-    if (auto hash = line.find('#'); hash != std::string::npos && line.rfind("type", 0) != 0 && line.rfind("compose", 0) != 0) line.resize(hash);
-    line = Trim(line);
-    if (line.empty()) return;
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    std::vector<std::string> args;
-    for (std::string w; in >> w;) args.push_back(w);
-    auto need = [&](size_t n) {
-        if (args.size() != n)
-            throw std::runtime_error(cmd + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
-    };
-    auto rest = [&] {
-        const auto pos = line.find_first_of(" \t");
-        return pos == std::string::npos ? std::string() : line.substr(line.find_first_not_of(" \t", pos));
-    };
+void ScriptRunner::Line::Need(size_t n) const {
+    if (args.size() != n)
+        throw std::runtime_error(command + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+}
 
-    if (cmd == "wait-frames") {
-        need(1);
-        const float n = Number(args[0], "frames");
-        if (n < 0) throw std::runtime_error("frames must not be negative");
-        Frames(static_cast<int>(n));
-    } else if (cmd == "wait-seconds") {
-        need(1);
-        const float s = Number(args[0], "seconds");
-        if (s < 0) throw std::runtime_error("seconds must not be negative");
-        Frames(static_cast<int>(std::ceil(s * 60.f - 1e-4f)));
-    } else if (cmd == "tap") {
-        if (args.empty()) throw std::runtime_error("tap takes a node path");
-        const std::string path = rest();
-        engine::Node* n = FindNode(path);
-        if (!n) throw std::runtime_error("no active node \"" + path + "\"");
-        const engine::Vec2 c = ScreenCentre(engine_, *n);
-        PointerAt(0, c.x, c.y);
-        PointerAt(2, c.x, c.y);
-    } else if (cmd == "wait-file") {
-        // Something outside the game (a test) says it is done by making a file.
-        need(2);
-        const float limit = Number(args[1], "seconds");
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
-        std::error_code ec;
-        while (!std::filesystem::exists(args[0], ec)) {
-            if (std::chrono::steady_clock::now() > until)
-                throw std::runtime_error("no file " + args[0] + " after " + args[1] + " s");
-            Frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    } else if (cmd == "tap-together") {
-        // Several taps that reach the game in one frame, as quick fingers can.
-        if (args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");
-        std::vector<engine::Vec2> points;
-        for (const std::string& path : args) {
-            engine::Node* n = FindNode(path);
-            if (!n) throw std::runtime_error("no active node \"" + path + "\"");
-            points.push_back(ScreenCentre(engine_, *n));
-        }
-        for (const engine::Vec2& c : points) {
-            engine_.PostPointer(engine::PointerAction::Down, c.x, c.y);
-            engine_.PostPointer(engine::PointerAction::Up, c.x, c.y);
-        }
+engine::Node* ScriptRunner::NeedNode(const std::string& path) const {
+    engine::Node* n = FindNode(path);
+    if (!n) throw std::runtime_error("no active node \"" + path + "\"");
+    return n;
+}
+
+const std::map<std::string, ScriptRunner::Builtin>& ScriptRunner::Builtins() {
+    static const std::map<std::string, Builtin> table = {
+        {"wait-frames", &ScriptRunner::WaitFrames},
+        {"wait-seconds", &ScriptRunner::WaitSeconds},
+        {"wait-file", &ScriptRunner::WaitFile},
+        {"tap", &ScriptRunner::Tap},
+        {"tap-together", &ScriptRunner::TapTogether},
+        {"press", &ScriptRunner::Pointer},
+        {"move", &ScriptRunner::Pointer},
+        {"release", &ScriptRunner::Pointer},
+        {"drag", &ScriptRunner::DragCommand},
+        {"pinch", &ScriptRunner::Pinch},
+        {"type", &ScriptRunner::Type},
+        {"compose", &ScriptRunner::Compose},
+        {"key", &ScriptRunner::Key},
+        {"focus", &ScriptRunner::Focus},
+        {"screenshot", &ScriptRunner::Screenshot},
+        {"screenshot-without", &ScriptRunner::ScreenshotWithout},
+        {"dump-tree", &ScriptRunner::DumpTree},
+        {"print-sounds", &ScriptRunner::PrintSounds},
+        {"hit-areas", &ScriptRunner::HitAreas},
+        {"print-centre", &ScriptRunner::PrintCentre},
+        {"print-time", &ScriptRunner::PrintTime},
+        {"print-present-time", &ScriptRunner::PrintPresentTime},
+        {"quit", &ScriptRunner::Quit},
+    };
+    return table;
+}
+
+void ScriptRunner::Execute(const std::string& rawLine) {
+    std::string text = rawLine;
+    if (auto hash = text.find('#');
+        hash != std::string::npos && text.rfind("type", 0) != 0 && text.rfind("compose", 0) != 0)
+        text.resize(hash);
+    text = Trim(text);
+    if (text.empty()) return;
+    Line line;
+    std::istringstream in(text);
+    in >> line.command;
+    for (std::string w; in >> w;) line.args.push_back(w);
+    if (const auto pos = text.find_first_of(" \t"); pos != std::string::npos)
+        line.rest = text.substr(text.find_first_not_of(" \t", pos));
+
+    if (auto builtin = Builtins().find(line.command); builtin != Builtins().end())
+        (this->*builtin->second)(line);
+    else if (auto extra = extraCommands_.find(line.command); extra != extraCommands_.end())
+        extra->second(line.args, [this] { Frames(1); });
+    else
+        throw std::runtime_error("unknown command \"" + line.command + "\"");
+}
+
+void ScriptRunner::WaitFrames(const Line& line) {
+    line.Need(1);
+    const float n = Number(line.args[0], "frames");
+    if (n < 0) throw std::runtime_error("frames must not be negative");
+    Frames(static_cast<int>(n));
+}
+
+void ScriptRunner::WaitSeconds(const Line& line) {
+    line.Need(1);
+    const float s = Number(line.args[0], "seconds");
+    if (s < 0) throw std::runtime_error("seconds must not be negative");
+    Frames(static_cast<int>(std::ceil(s * 60.f - 1e-4f)));
+}
+
+void ScriptRunner::WaitFile(const Line& line) {
+    // Something outside the game (a test) says it is done by making a file.
+    line.Need(2);
+    const std::string& file = line.args[0];
+    const float limit = Number(line.args[1], "seconds");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
+    std::error_code ec;
+    while (!std::filesystem::exists(file, ec)) {
+        if (std::chrono::steady_clock::now() > until)
+            throw std::runtime_error("no file " + file + " after " + line.args[1] + " s");
         Frames(1);
-    } else if (cmd == "press" || cmd == "move" || cmd == "release") {
-        need(2);
-        PointerAt(cmd == "press" ? 0 : cmd == "move" ? 1 : 2, Number(args[0], "x"), Number(args[1], "y"));
-    } else if (cmd == "drag") {
-        if (args.size() != 2 && args.size() != 3) throw std::runtime_error("drag takes PATH X Y or PATH PATH2");
-        engine::Node* from = FindNode(args[0]);
-        if (!from) throw std::runtime_error("no active node \"" + args[0] + "\"");
-        if (args.size() == 3) {
-            Drag(from, Number(args[1], "x"), Number(args[2], "y"));
-        } else {
-            engine::Node* to = FindNode(args[1]);
-            if (!to) throw std::runtime_error("no active node \"" + args[1] + "\"");
-            const engine::Vec2 c = ScreenCentre(engine_, *to);
-            Drag(from, c.x, c.y);
-        }
-    } else if (cmd == "pinch") {
-        // Two fingers on an object: the first on its middle, the second 120 pixels to its right;
-        // both move in steps about the point between them until they are FACTOR times as far
-        // apart and turned by DEGREES (counter-clockwise as seen), then the second lifts, then the first.
-        need(3);
-        engine::Node* n = FindNode(args[0]);
-        if (!n) throw std::runtime_error("no active node \"" + args[0] + "\"");
-        const float factor = Number(args[1], "factor"), degrees = Number(args[2], "degrees");
-        if (factor <= 0) throw std::runtime_error("the factor must be above 0");
-        const engine::Vec2 a = ScreenCentre(engine_, *n);
-        const engine::Vec2 mid{a.x + 60, a.y};
-        auto finger = [&](float t, float side) {
-            const float angle = -degrees * t * 3.14159265f / 180.0f;  // y grows downwards on screen
-            const float r = 60 * (1 + (factor - 1) * t) * side;
-            return engine::Vec2{mid.x + r * std::cos(angle), mid.y + r * std::sin(angle)};
-        };
-        PointerAt(0, a.x, a.y);
-        engine_.PostSecondPointer(engine::PointerAction::Down, a.x + 120, a.y);
-        Frames(1);
-        const int steps = 12;
-        engine::Vec2 one = a, two{a.x + 120, a.y};
-        for (int i = 1; i <= steps; ++i) {
-            const float t = static_cast<float>(i) / steps;
-            one = finger(t, -1);
-            two = finger(t, 1);
-            engine_.PostPointer(engine::PointerAction::Move, one.x, one.y);
-            engine_.PostSecondPointer(engine::PointerAction::Move, two.x, two.y);
-            Frames(1);
-        }
-        engine_.PostSecondPointer(engine::PointerAction::Up, two.x, two.y);
-        Frames(1);
-        PointerAt(2, one.x, one.y);
-    } else if (cmd == "type") {
-        engine_.PostText(rest());
-        Frames(1);
-    } else if (cmd == "compose") {
-        // What an input method shows while composing; "compose" alone ends the composition.
-        engine_.PostComposition(rest());
-        Frames(1);
-    } else if (cmd == "key") {
-        need(1);
-        if (args[0] == "Return")
-            engine_.PostKey(engine::Key::Return);
-        else if (args[0] == "Backspace")
-            engine_.PostKey(engine::Key::Backspace);
-        else if (args[0] == "Escape")
-            engine_.PostKey(engine::Key::Escape);
-        else
-            throw std::runtime_error("unknown key \"" + args[0] + "\" (Return, Backspace, Escape)");
-        Frames(1);
-    } else if (cmd == "focus") {
-        need(1);
-        if (args[0] != "lost" && args[0] != "gained") throw std::runtime_error("focus takes lost or gained");
-        engine_.PostFocus(args[0] == "gained");
-        Frames(1);
-    } else if (cmd == "screenshot") {
-        need(1);
-        engine::ImageRGBA img = engine_.Capture();
-        if (img.Empty() || !img.SavePng(args[0])) throw std::runtime_error("cannot write screenshot " + args[0]);
-    } else if (cmd == "screenshot-without") {
-        // What the window would show without one node (say, a panel over the scene), drawn now
-        // and the node shown again: no frame passes, so nothing else moves in between.
-        need(2);
-        engine::Node* n = FindNode(args[0]);
-        if (!n) throw std::runtime_error("no active node \"" + args[0] + "\"");
-        n->SetActive(false);
-        engine::ImageRGBA img = engine_.Capture();
-        n->SetActive(true);
-        if (img.Empty() || !img.SavePng(args[1])) throw std::runtime_error("cannot write screenshot " + args[1]);
-    } else if (cmd == "dump-tree") {
-        need(1);
-        engine_.UpdateLayout();
-        nlohmann::json roots = nlohmann::json::array();
-        for (auto& c : engine_.SceneRoot().Children())
-            if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
-        std::string error;
-        if (!platform::WriteWholeFile(args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
-    } else if (cmd == "print-sounds") {
-        // The sound effects played so far, oldest first: "sounds tap puton save".
-        need(0);
-        std::cout << "sounds";
-        for (const std::string& file : engine_.AudioOut().EffectsPlayed()) {
-            std::string name = file.substr(file.find_last_of('/') + 1);
-            if (name.rfind("sfx_", 0) == 0) name = name.substr(4);
-            std::cout << " " << name.substr(0, name.find('.'));
-        }
-        std::cout << std::endl;
-    } else if (cmd == "hit-areas") {
-        // Where taps near every control on screen land, as JSON: a control whose square of UNITS
-        // canvas units (126 by default, 48 dp on a 420 dpi phone) does not all reach it has a
-        // "fault" saying where a tap went instead.
-        if (args.empty() || args.size() > 2) throw std::runtime_error("hit-areas takes FILE [UNITS]");
-        const float units = args.size() == 2 ? Number(args[1], "units") : 126.f;
-        engine_.UpdateLayout();
-        std::vector<engine::DrawEntry> entries;
-        engine::CollectDrawEntries(engine_.SceneRoot(), entries);
-        const auto* canvas = engine_.SceneRoot().GetComponentInChildren<engine::Canvas>();
-        const float needed = units * (canvas ? canvas->scaleFactor() : 1.f);
-        const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()),
-                                  static_cast<float>(engine_.ScreenHeight())};
-        nlohmann::json list = nlohmann::json::array();
-        for (const engine::HitArea& a :
-             engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
-            const float h = screen.height;
-            list.push_back({{"path", a.path},
-                            {"screenRect", {a.drawn.x, h - a.drawn.yMax(), a.drawn.xMax(), h - a.drawn.y}},
-                            {"hitWidth", a.width},
-                            {"hitHeight", a.height},
-                            {"needed", needed},
-                            {"fault", a.fault}});
-        }
-        std::string error;
-        if (!platform::WriteWholeFile(args[0], list.dump(1) + "\n", error)) throw std::runtime_error(error);
-    } else if (cmd == "print-centre") {
-        // Where `tap PATH` would press, for driving another build of the game (the browser's)
-        // at the same spot.
-        if (args.empty()) throw std::runtime_error("print-centre takes a node path");
-        const std::string path = rest();
-        engine::Node* n = FindNode(path);
-        if (!n) throw std::runtime_error("no active node \"" + path + "\"");
-        const engine::Vec2 c = ScreenCentre(engine_, *n);
-        std::cout << "centre " << path << " " << c.x << " " << c.y << std::endl;
-    } else if (cmd == "print-time") {
-        // Wall-clock microseconds, for timing the game from outside (start-up benchmarks).
-        need(0);
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::cout << "time " << std::chrono::duration_cast<std::chrono::microseconds>(now).count() << std::endl;
-    } else if (cmd == "print-present-time") {
-        // The same, for the moment the last drawn frame was presented: what a frame's end (its
-        // end-of-frame routines) does after that, the player does not wait for.
-        need(0);
-        if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
-        std::cout << "time " << engine_.LastPresentMicros() << std::endl;
-    } else if (cmd == "quit") {
-        // As the player closing the window: the room is saved on the way out.
-        engine_.EndRun();
-        quit_ = true;
-    } else if (auto extra = extraCommands_.find(cmd); extra != extraCommands_.end()) {
-        extra->second(args, [this] { Frames(1); });
-    } else {
-        throw std::runtime_error("unknown command \"" + cmd + "\"");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+void ScriptRunner::Tap(const Line& line) {
+    if (line.args.empty()) throw std::runtime_error("tap takes a node path");
+    const engine::Vec2 c = ScreenCentre(engine_, *NeedNode(line.rest));
+    PointerAt(0, c.x, c.y);
+    PointerAt(2, c.x, c.y);
+}
+
+void ScriptRunner::TapTogether(const Line& line) {
+    // Several taps that reach the game in one frame, as quick fingers can.
+    if (line.args.size() < 2) throw std::runtime_error("tap-together takes two node paths or more");
+    std::vector<engine::Vec2> points;
+    for (const std::string& path : line.args) points.push_back(ScreenCentre(engine_, *NeedNode(path)));
+    for (const engine::Vec2& c : points) {
+        engine_.PostPointer(engine::PointerAction::Down, c.x, c.y);
+        engine_.PostPointer(engine::PointerAction::Up, c.x, c.y);
+    }
+    Frames(1);
+}
+
+void ScriptRunner::Pointer(const Line& line) {
+    // press, move and release.
+    line.Need(2);
+    const int action = line.command == "press" ? 0 : line.command == "move" ? 1 : 2;
+    PointerAt(action, Number(line.args[0], "x"), Number(line.args[1], "y"));
+}
+
+void ScriptRunner::DragCommand(const Line& line) {
+    const auto& args = line.args;
+    if (args.size() != 2 && args.size() != 3) throw std::runtime_error("drag takes PATH X Y or PATH PATH2");
+    engine::Node* from = NeedNode(args[0]);
+    if (args.size() == 3) {
+        Drag(from, Number(args[1], "x"), Number(args[2], "y"));
+    } else {
+        const engine::Vec2 c = ScreenCentre(engine_, *NeedNode(args[1]));
+        Drag(from, c.x, c.y);
+    }
+}
+
+void ScriptRunner::Pinch(const Line& line) {
+    // Two fingers on an object: the first on its middle, the second 120 pixels to its right;
+    // both move in steps about the point between them until they are FACTOR times as far
+    // apart and turned by DEGREES (counter-clockwise as seen), then the second lifts, then the first.
+    line.Need(3);
+    engine::Node* n = NeedNode(line.args[0]);
+    const float factor = Number(line.args[1], "factor"), degrees = Number(line.args[2], "degrees");
+    if (factor <= 0) throw std::runtime_error("the factor must be above 0");
+    const engine::Vec2 a = ScreenCentre(engine_, *n);
+    const engine::Vec2 mid{a.x + 60, a.y};
+    auto finger = [&](float t, float side) {
+        const float angle = -degrees * t * 3.14159265f / 180.0f;  // y grows downwards on screen
+        const float r = 60 * (1 + (factor - 1) * t) * side;
+        return engine::Vec2{mid.x + r * std::cos(angle), mid.y + r * std::sin(angle)};
+    };
+    PointerAt(0, a.x, a.y);
+    engine_.PostSecondPointer(engine::PointerAction::Down, a.x + 120, a.y);
+    Frames(1);
+    const int steps = 12;
+    engine::Vec2 one = a, two{a.x + 120, a.y};
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        one = finger(t, -1);
+        two = finger(t, 1);
+        engine_.PostPointer(engine::PointerAction::Move, one.x, one.y);
+        engine_.PostSecondPointer(engine::PointerAction::Move, two.x, two.y);
+        Frames(1);
+    }
+    engine_.PostSecondPointer(engine::PointerAction::Up, two.x, two.y);
+    Frames(1);
+    PointerAt(2, one.x, one.y);
+}
+
+void ScriptRunner::Type(const Line& line) {
+    engine_.PostText(line.rest);
+    Frames(1);
+}
+
+void ScriptRunner::Compose(const Line& line) {
+    // What an input method shows while composing; "compose" alone ends the composition.
+    engine_.PostComposition(line.rest);
+    Frames(1);
+}
+
+void ScriptRunner::Key(const Line& line) {
+    line.Need(1);
+    const std::string& name = line.args[0];
+    if (name == "Return")
+        engine_.PostKey(engine::Key::Return);
+    else if (name == "Backspace")
+        engine_.PostKey(engine::Key::Backspace);
+    else if (name == "Escape")
+        engine_.PostKey(engine::Key::Escape);
+    else
+        throw std::runtime_error("unknown key \"" + name + "\" (Return, Backspace, Escape)");
+    Frames(1);
+}
+
+void ScriptRunner::Focus(const Line& line) {
+    line.Need(1);
+    if (line.args[0] != "lost" && line.args[0] != "gained")
+        throw std::runtime_error("focus takes lost or gained");
+    engine_.PostFocus(line.args[0] == "gained");
+    Frames(1);
+}
+
+void ScriptRunner::Screenshot(const Line& line) {
+    line.Need(1);
+    engine::ImageRGBA img = engine_.Capture();
+    if (img.Empty() || !img.SavePng(line.args[0]))
+        throw std::runtime_error("cannot write screenshot " + line.args[0]);
+}
+
+void ScriptRunner::ScreenshotWithout(const Line& line) {
+    // What the window would show without one node (say, a panel over the scene), drawn now
+    // and the node shown again: no frame passes, so nothing else moves in between.
+    line.Need(2);
+    engine::Node* n = NeedNode(line.args[0]);
+    n->SetActive(false);
+    engine::ImageRGBA img = engine_.Capture();
+    n->SetActive(true);
+    if (img.Empty() || !img.SavePng(line.args[1]))
+        throw std::runtime_error("cannot write screenshot " + line.args[1]);
+}
+
+void ScriptRunner::DumpTree(const Line& line) {
+    line.Need(1);
+    engine_.UpdateLayout();
+    nlohmann::json roots = nlohmann::json::array();
+    for (auto& c : engine_.SceneRoot().Children())
+        if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
+    std::string error;
+    if (!platform::WriteWholeFile(line.args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
+}
+
+void ScriptRunner::PrintSounds(const Line& line) {
+    // The sound effects played so far, oldest first: "sounds tap puton save".
+    line.Need(0);
+    std::cout << "sounds";
+    for (const std::string& file : engine_.AudioOut().EffectsPlayed()) {
+        std::string name = file.substr(file.find_last_of('/') + 1);
+        if (name.rfind("sfx_", 0) == 0) name = name.substr(4);
+        std::cout << " " << name.substr(0, name.find('.'));
+    }
+    std::cout << std::endl;
+}
+
+void ScriptRunner::HitAreas(const Line& line) {
+    // Where taps near every control on screen land, as JSON: a control whose square of UNITS
+    // canvas units (126 by default, 48 dp on a 420 dpi phone) does not all reach it has a
+    // "fault" saying where a tap went instead.
+    const auto& args = line.args;
+    if (args.empty() || args.size() > 2) throw std::runtime_error("hit-areas takes FILE [UNITS]");
+    const float units = args.size() == 2 ? Number(args[1], "units") : 126.f;
+    engine_.UpdateLayout();
+    std::vector<engine::DrawEntry> entries;
+    engine::CollectDrawEntries(engine_.SceneRoot(), entries);
+    const auto* canvas = engine_.SceneRoot().GetComponentInChildren<engine::Canvas>();
+    const float needed = units * (canvas ? canvas->scaleFactor() : 1.f);
+    const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()),
+                              static_cast<float>(engine_.ScreenHeight())};
+    nlohmann::json list = nlohmann::json::array();
+    for (const engine::HitArea& a : engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
+        const float h = screen.height;
+        list.push_back({{"path", a.path},
+                        {"screenRect", {a.drawn.x, h - a.drawn.yMax(), a.drawn.xMax(), h - a.drawn.y}},
+                        {"hitWidth", a.width},
+                        {"hitHeight", a.height},
+                        {"needed", needed},
+                        {"fault", a.fault}});
+    }
+    std::string error;
+    if (!platform::WriteWholeFile(args[0], list.dump(1) + "\n", error)) throw std::runtime_error(error);
+}
+
+void ScriptRunner::PrintCentre(const Line& line) {
+    // Where `tap PATH` would press, for driving another build of the game (the browser's)
+    // at the same spot.
+    if (line.args.empty()) throw std::runtime_error("print-centre takes a node path");
+    const engine::Vec2 c = ScreenCentre(engine_, *NeedNode(line.rest));
+    std::cout << "centre " << line.rest << " " << c.x << " " << c.y << std::endl;
+}
+
+void ScriptRunner::PrintTime(const Line& line) {
+    // Wall-clock microseconds, for timing the game from outside (start-up benchmarks).
+    line.Need(0);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::cout << "time " << std::chrono::duration_cast<std::chrono::microseconds>(now).count() << std::endl;
+}
+
+void ScriptRunner::PrintPresentTime(const Line& line) {
+    // The same, for the moment the last drawn frame was presented: what a frame's end (its
+    // end-of-frame routines) does after that, the player does not wait for.
+    line.Need(0);
+    if (engine_.LastPresentMicros() == 0) throw std::runtime_error("no frame has been drawn yet");
+    std::cout << "time " << engine_.LastPresentMicros() << std::endl;
+}
+
+void ScriptRunner::Quit(const Line&) {
+    // As the player closing the window: the room is saved on the way out.
+    engine_.EndRun();
+    quit_ = true;
 }
 
 int ScriptRunner::Run(const std::string& file) {

@@ -26,6 +26,41 @@ public:
     static void AddCommand(const std::string& name, Command command) { extraCommands_[name] = std::move(command); }
 
 private:
+    // One command line split up: the command, the words after it, and everything after the
+    // command as written (a node path may hold spaces; typed text keeps its '#').
+    struct Line {
+        std::string command;
+        std::vector<std::string> args;
+        std::string rest;
+        void Need(size_t n) const;
+    };
+    using Builtin = void (ScriptRunner::*)(const Line&);
+    // The commands the runner knows itself, by name; `AddCommand` adds the others.
+    static const std::map<std::string, Builtin>& Builtins();
+
+    void WaitFrames(const Line& line);
+    void WaitSeconds(const Line& line);
+    void WaitFile(const Line& line);
+    void Tap(const Line& line);
+    void TapTogether(const Line& line);
+    void Pointer(const Line& line);
+    void DragCommand(const Line& line);
+    void Pinch(const Line& line);
+    void Type(const Line& line);
+    void Compose(const Line& line);
+    void Key(const Line& line);
+    void Focus(const Line& line);
+    void Screenshot(const Line& line);
+    void ScreenshotWithout(const Line& line);
+    void DumpTree(const Line& line);
+    void PrintSounds(const Line& line);
+    void HitAreas(const Line& line);
+    void PrintCentre(const Line& line);
+    void PrintTime(const Line& line);
+    void PrintPresentTime(const Line& line);
+    void Quit(const Line& line);
+
+    engine::Node* NeedNode(const std::string& path) const;
     void Frames(int n);
     engine::Node* FindNode(const std::string& path) const;
     void PointerAt(int action, float x, float y);

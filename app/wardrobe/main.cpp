@@ -281,18 +281,18 @@ int Launch(const Options& options, char** argv) {
                                          platform::kAlreadyRunningMessage, nullptr);
             return 3;
         }
-        if (!lock.held) engine::Log::Warning("wardrobe: " + lock.error + "; going on without the lock");
+        if (!lock.held) engine::Log::Warning("launch: " + lock.error + "; going on without the lock");
         if (platform::DataFolderIsReadOnly())
-            engine::Log::Warning("The data folder " + data +
+            engine::Log::Warning("launch: the data folder " + data +
                                  " is read-only: saves and settings are read, "
                                  "but changes will not be kept");
         // What writes of an earlier run left half done: no process will finish them now.
         if (const int stale = LocalDataManager::RemoveStaleStaging(); stale > 0)
-            engine::Log::Info("removed " + std::to_string(stale) +
+            engine::Log::Info("save: removed " + std::to_string(stale) +
                               " unfinished save file(s) of an earlier run");
     }
     if (const int stale = platform::RemoveStalePictureStaging(platform::PicturesFolder()); stale > 0)
-        engine::Log::Info("removed " + std::to_string(stale) +
+        engine::Log::Info("save: removed " + std::to_string(stale) +
                           " unfinished picture file(s) of an earlier run");
 
     RegisterBookComponents();

@@ -30,7 +30,7 @@ void LanguageManager::Init() {
     if (auto row = common.LanguageTable.find(n + 1); row != common.LanguageTable.end()) {
         chosenPath = "Table/" + row->second.jsonName;
     } else {
-        engine::Log::Warning("Language " + std::to_string(n) + " has no row " + std::to_string(n + 1) +
+        engine::Log::Warning("text: language " + std::to_string(n) + " has no row " + std::to_string(n + 1) +
                              " in Table/default_language; using " + englishPath);
     }
 
@@ -39,7 +39,7 @@ void LanguageManager::Init() {
         try {
             chosen = Load(chosenPath);
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Text table cannot be read (") + e.what() + "); using " +
+            engine::Log::Error(std::string("text: the text table cannot be read (") + e.what() + "); using " +
                                englishPath);
             chosenPath = englishPath;
         }
@@ -52,12 +52,12 @@ void LanguageManager::Init() {
         if (chosen.count(id)) continue;
         auto fallback = english.find(id);
         if (fallback == english.end()) {
-            engine::Log::Error("Text " + std::to_string(id) + " is missing from " + chosenPath +
+            engine::Log::Error("text: text " + std::to_string(id) + " is missing from " + chosenPath +
                                (chosenPath == englishPath ? std::string() : " and from " + englishPath));
             continue;
         }
-        engine::Log::Warning("Text " + std::to_string(id) + " is missing from " + chosenPath + "; using " +
-                             englishPath);
+        engine::Log::Warning("text: text " + std::to_string(id) + " is missing from " + chosenPath +
+                             "; using " + englishPath);
         chosen.emplace(id, fallback->second);
     }
     common.LanguageData = std::move(chosen);

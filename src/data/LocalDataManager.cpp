@@ -1,3 +1,11 @@
+// Saves in the format the original game's serializer wrote. In this file, in order:
+//   - Record classes: the classes of the two records as the serializer names and lays them out.
+//   - The direct path: each record's exact byte layout, written and read without building a graph
+//     (Out, Ids, DirectEncode; In, DirectDecodeRole/Room, which accept only their own bytes back).
+//   - Mapping a decoded graph back onto the records (RoleFrom, RoomFrom), for every other file.
+//   - Files: replacing a file durably, reading one with a size limit.
+//   - LocalDataManager itself: encode and decode, character numbers, staging files, side files,
+//     SaveData and ReadData.
 #include "data/LocalDataManager.h"
 
 #include <fcntl.h>
@@ -12,10 +20,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "data/ConstClass.h"
 #include "engine/Compat.h"
 #include "engine/Log.h"
+#include "engine/Utf8.h"
 #include "platform/DataFolder.h"
 #include "platform/DurableStorage.h"
 #include "platform/NrbfReader.h"
@@ -23,6 +33,7 @@
 #include "platform/SafeWrite.h"
 
 namespace nrbf = platform::nrbf;
+using Rec = nrbf::RecordType;  // the record codes, by their names in the format
 
 namespace {
 
@@ -145,6 +156,10 @@ class Out {
 public:
     explicit Out(size_t reserve) { b_.reserve(reserve); }
     void U8(uint8_t v) { b_.push_back(v); }
+    // A record, type or primitive code, by its name in the format.
+    template <class E>
+    requires std::is_enum_v<E>
+    void Code(E code) { U8(static_cast<uint8_t>(code)); }
     void I32(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
         const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
@@ -263,17 +278,17 @@ public:
     // Writes a string member: null, a new string, or a reference to the one empty string.
     void String(Out& out, const std::optional<std::string>& s) {
         if (!s) {
-            out.U8(10);
+            out.Code(Rec::ObjectNull);
             return;
         }
         if (!s->empty()) {
-            out.U8(6);
+            out.Code(Rec::BinaryObjectString);
             out.I32(Next());
             out.Lps(*s);
             return;
         }
         if (afterEmpty_) {  // the writer's last id was the empty string's: no number is used up
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(emptyId_);
             return;
         }
@@ -281,11 +296,11 @@ public:
         afterEmpty_ = true;
         if (emptyId_ == 0) {
             emptyId_ = id;
-            out.U8(6);
+            out.Code(Rec::BinaryObjectString);
             out.I32(id);
             out.Lps("");
         } else {
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(emptyId_);
         }
     }
@@ -303,12 +318,12 @@ private:
 
 void Nulls(Out& out, int64_t n) {
     if (n == 1) {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     } else if (n > 1 && n < 256) {
-        out.U8(13);
+        out.Code(Rec::ObjectNullMultiple256);
         out.U8(static_cast<uint8_t>(n));
     } else if (n >= 256) {
-        out.U8(14);
+        out.Code(Rec::ObjectNullMultiple);
         out.I32(static_cast<int32_t>(n));
     }
 }
@@ -326,30 +341,30 @@ std::vector<uint8_t> DirectEncode(const LocalRoleData& data) {
     int32_t listId = 0;
     if (data.roleData) {
         listId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(listId);
     } else {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     }
     out.I32(data.SaveNameID);
     if (data.roleData) {
         const SaveList<int32_t>& list = *data.roleData;
-        out.U8(4);
+        out.Code(Rec::SystemClassWithMembersAndTypes);
         out.I32(listId);
         out.Raw(l.listClass);
         const int32_t arrayId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(arrayId);
         out.I32(list.Count());
         out.I32(list.Version());
-        out.U8(15);
+        out.Code(Rec::ArraySinglePrimitive);
         out.I32(arrayId);
         out.I32(list.Capacity());
-        out.U8(8);
+        out.Code(nrbf::PrimitiveType::Int32);
         for (int32_t v : list) out.I32(v);
         for (int32_t i = list.Count(); i < list.Capacity(); ++i) out.I32(0);
     }
-    out.U8(11);
+    out.Code(Rec::MessageEnd);
     return out.Take();
 }
 
@@ -366,35 +381,35 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
     int32_t listId = 0;
     if (data.localRoomDataItems) {
         listId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(listId);
     } else {
-        out.U8(10);
+        out.Code(Rec::ObjectNull);
     }
     out.I32(data.SaveNameID);
     if (data.localRoomDataItems) {
         const SaveList<LocalRoomDataItem>& list = *data.localRoomDataItems;
-        out.U8(4);
+        out.Code(Rec::SystemClassWithMembersAndTypes);
         out.I32(listId);
         out.Raw(l.listClass);
         const int32_t arrayId = id.Object();
-        out.U8(9);
+        out.Code(Rec::MemberReference);
         out.I32(arrayId);
         out.I32(list.Count());
         out.I32(list.Version());
         // The backing array: a reference to each item, the spare slots as null runs.
-        out.U8(7);
+        out.Code(Rec::BinaryArray);
         out.I32(arrayId);
-        out.U8(0);
+        out.Code(nrbf::BinaryArrayType::Single);
         out.I32(1);
         out.I32(list.Capacity());
-        out.U8(4);
+        out.Code(nrbf::BinaryType::Class);
         out.Lps("LocalRoomDataItem");
         out.I32(2);
         const int32_t firstItem = count ? id.Object() : 0;
         for (size_t i = 0; i < count; ++i) {
             if (i > 0) id.Object();
-            out.U8(9);
+            out.Code(Rec::MemberReference);
             out.I32(firstItem + static_cast<int32_t>(i));
         }
         Nulls(out, static_cast<int64_t>(list.Capacity()) - static_cast<int64_t>(count));
@@ -403,11 +418,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             const LocalRoomDataItem& item = list[i];
             const int32_t itemId = firstItem + static_cast<int32_t>(i);
             if (i == 0) {
-                out.U8(5);
+                out.Code(Rec::ClassWithMembersAndTypes);
                 out.I32(itemId);
                 out.Raw(l.itemClass);
             } else {
-                out.U8(1);
+                out.Code(Rec::ClassWithId);
                 out.I32(itemId);
                 out.I32(firstItem);
             }
@@ -416,11 +431,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             const int32_t typeId = id.ValueType();
             if (i == 0) {
                 firstType = typeId;
-                out.U8(5);
+                out.Code(Rec::ClassWithMembersAndTypes);
                 out.I32(typeId);
                 out.Raw(l.typeClass);
             } else {
-                out.U8(1);
+                out.Code(Rec::ClassWithId);
                 out.I32(typeId);
                 out.I32(firstType);
             }
@@ -430,44 +445,8 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
             out.I32(item.SaveNameID);
         }
     }
-    out.U8(11);
+    out.Code(Rec::MessageEnd);
     return out.Take();
-}
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing past
-// U+10FFFF.
-bool ValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 // Picks values out of a stream in the layout above. Bounds are checked; everything else is
@@ -514,18 +493,18 @@ public:
         std::string s(reinterpret_cast<const char*>(b_.data() + pos_), len);
         pos_ += len;
         // The general reader repairs broken UTF-8; such a string is left to it.
-        if (!ValidUtf8(s)) ok_ = false;
+        if (!engine::utf8::IsValid(s)) ok_ = false;
         return s;
     }
     // A string member as the writer puts it: null, a string record, or a reference to the empty one.
     std::optional<std::string> String() {
-        switch (U8()) {
-            case 10:
+        switch (static_cast<Rec>(U8())) {
+            case Rec::ObjectNull:
                 return std::nullopt;
-            case 6:
+            case Rec::BinaryObjectString:
                 Skip(4);
                 return Lps();
-            case 9:
+            case Rec::MemberReference:
                 Skip(4);
                 return std::string();
             default:
@@ -552,11 +531,13 @@ std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
     role.BodyColor = in.I32();
     role.HairColor = in.String();
     role.NickName = in.String();
-    const uint8_t list = in.U8();
-    if (list == 9) in.Skip(4);
-    else if (list != 10) return std::nullopt;
+    const auto list = static_cast<Rec>(in.U8());
+    if (list == Rec::MemberReference)
+        in.Skip(4);
+    else if (list != Rec::ObjectNull)
+        return std::nullopt;
     role.SaveNameID = in.I32();
-    if (list == 9) {
+    if (list == Rec::MemberReference) {
         in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
         const int32_t count = in.I32(), version = in.I32();
         in.Skip(1 + 4);
@@ -570,7 +551,7 @@ std::optional<LocalRoleData> DirectDecodeRole(std::span<const uint8_t> bytes) {
         if (!in.Ok()) return std::nullopt;
         role.roleData = SaveList<int32_t>::FromStored(std::move(ids), capacity, version);
     }
-    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (static_cast<Rec>(in.U8()) != Rec::MessageEnd || !in.AtEnd()) return std::nullopt;
     if (!SameBytes(DirectEncode(role), bytes)) return std::nullopt;
     return role;
 }
@@ -581,12 +562,14 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
     in.Skip(l.start.size());
     LocalRoomData room;
     room.BGID = in.I32();
-    const uint8_t list = in.U8();
-    if (list == 9) in.Skip(4);
-    else if (list != 10) return std::nullopt;
+    const auto list = static_cast<Rec>(in.U8());
+    if (list == Rec::MemberReference)
+        in.Skip(4);
+    else if (list != Rec::ObjectNull)
+        return std::nullopt;
     room.SaveNameID = in.I32();
     room.localRoomDataItems.reset();
-    if (list == 9) {
+    if (list == Rec::MemberReference) {
         in.Skip(1 + 4 + l.listClass.size() + 1 + 4);
         const int32_t count = in.I32(), version = in.I32();
         in.Skip(1 + 4 + 1 + 4);
@@ -613,7 +596,7 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
         if (!in.Ok()) return std::nullopt;
         room.localRoomDataItems = SaveList<LocalRoomDataItem>::FromStored(std::move(items), capacity, version);
     }
-    if (in.U8() != 11 || !in.AtEnd()) return std::nullopt;
+    if (static_cast<Rec>(in.U8()) != Rec::MessageEnd || !in.AtEnd()) return std::nullopt;
     if (!SameBytes(DirectEncode(room), bytes)) return std::nullopt;
     return room;
 }
@@ -950,7 +933,7 @@ int LocalDataManager::RemoveStaleStaging() {
         if (std::filesystem::remove(it->path(), fileEc))
             ++removed;
         else if (fileEc)
-            engine::Log::Warning("cannot remove the stale staging file " + it->path().string() + ": " +
+            engine::Log::Warning("save: cannot remove the stale staging file " + it->path().string() + ": " +
                                  fileEc.message());
     }
     return removed;

@@ -67,8 +67,9 @@ std::optional<ItemColors> Decode(std::span<const uint8_t> bytes, std::string* wh
 
 ItemColors Read(int saveID) {
     auto fail = [&](const std::string& why) {
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + " could not be read (" +
-                             why + "); it wears its own colours and the file is left as it is");
+        engine::Log::Warning("save: the colours of character " + std::to_string(saveID) +
+                             " could not be read (" + why +
+                             "); it wears its own colours and the file is left as it is");
         return ItemColors{};
     };
     const std::string relative = RelativePath(saveID);
@@ -82,7 +83,8 @@ ItemColors Read(int saveID) {
     auto colors = Decode(*bytes, &why, &dropped);
     if (!colors) return fail(why);
     for (const std::string& d : dropped)
-        engine::Log::Warning("the colours of character " + std::to_string(saveID) + ": " + d + ", left out");
+        engine::Log::Warning("save: the colours of character " + std::to_string(saveID) + ": " + d +
+                             ", left out");
     return *colors;
 }
 

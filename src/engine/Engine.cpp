@@ -1,3 +1,9 @@
+// The engine's frame loop. In this file, in order:
+//   - Construction and the scene: start-up, LoadScene, ClearScene, the screen size.
+//   - Input posted from outside (pointers, text, keys, focus, calls) and the app's lifecycle events.
+//   - The frame: RunFrame and its phases (platform, pointer, update, timed, render), Run.
+//   - Deferred destroy and the behaviour list.
+//   - Layout, capture and drawing to an image.
 #include "engine/Engine.h"
 
 #include <SDL.h>

@@ -1,3 +1,11 @@
+// The text rasteriser. In this file, in order:
+//   - Helpers: script tests (kana, Hangul, CJK), keys for fonts and glyphs, font folder scans.
+//   - Lifetime: the instance, options, shutdown; UTF-8 in and out.
+//   - Fonts: the bundled faces, fontconfig, opening a face at a size, its metrics.
+//   - Choosing a face per character: primary, bundled and system fallbacks by language.
+//   - Shaping (HarfBuzz) and glyphs: rasterising into the shared atlas, keeping them resident.
+//   - Layout: runs shaped, lines broken and aligned in the box (LayOut, Arrange).
+//   - Render and Measure, the two calls the text component uses.
 #include "engine/FontSystem.h"
 
 #include <dirent.h>
@@ -22,6 +30,7 @@
 #include "engine/LineBreak.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -212,49 +221,14 @@ std::string FontSystem::EncodeUtf8(std::u32string_view text) {
     return out;
 }
 
-std::u32string FontSystem::DecodeUtf8(std::string_view utf8) {
+std::u32string FontSystem::DecodeUtf8(std::string_view text) {
+    // A broken sequence shows as one U+FFFD, and what follows it is read afresh.
     std::u32string out;
-    out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    const size_t n = utf8.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b0 = s[i];
-        if (b0 < 0x80) {
-            out += static_cast<char32_t>(b0);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        char32_t cp = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1, cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2, cp = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3, cp = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            if (j >= n || s[j] < lo || s[j] > hi) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (s[j] & 0x3F);
-            lo = 0x80, hi = 0xBF;
-        }
-        out += ok ? cp : U'\uFFFD';
-        i = j;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const utf8::Step step = utf8::DecodeAt(text, i);
+        out += step.ok ? step.codePoint : U'\uFFFD';
+        i += step.length;
     }
     return out;
 }

@@ -59,7 +59,7 @@ std::string PrivateTemporaryFolder() {
 void Create(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (ec) engine::Log::Error("Cannot create data folder " + path + ": " + ec.message());
+    if (ec) engine::Log::Error("save: cannot create data folder " + path + ": " + ec.message());
 }
 }  // namespace
 
@@ -105,7 +105,7 @@ const std::string& PersistentDataPath() {
 #endif
         path = choice.path;
         StoredProblem() = choice.problem;
-        if (!choice.problem.empty()) engine::Log::Error(choice.problem);
+        if (!choice.problem.empty()) engine::Log::Error("save: " + choice.problem);
         if (!path.empty()) Create(path);
     }
     return path;

@@ -17,7 +17,9 @@ std::function<void()>& PendingReady() {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_durable_ready(int ok, const char* error) {
-    if (!ok) engine::Log::Error(std::string("Could not read the saved games from the browser's storage: ") + error);
+    if (!ok)
+        engine::Log::Error(std::string("save: could not read the saved games from the browser's storage: ") +
+                           error);
     auto ready = std::move(PendingReady());
     PendingReady() = nullptr;
     if (ready) ready();

@@ -1,9 +1,16 @@
+// The MS-NRBF reader. In this file, in order:
+//   - Names of the primitive and record codes, for error messages.
+//   - UTF-8 repair of stored strings, as .NET reads them.
+//   - Reader: the stream read record by record (header, libraries, class records with their
+//     member types, primitives, objects, strings, arrays), references resolved at the end.
+//   - Decode, the entry point.
 #include "platform/NrbfReader.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/Compat.h"
+#include "engine/Utf8.h"
 
 namespace platform::nrbf {
 
@@ -153,32 +160,8 @@ std::string RecordName(uint8_t code) {
 
 // Length of the UTF-8 sequence starting at s[i] if it is well formed, else 0.
 size_t Utf8SequenceLength(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    size_t len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
+    const engine::utf8::Step step = engine::utf8::DecodeAt(s, i);
+    return step.ok ? step.length : 0;
 }
 
 // .NET decodes stored strings leniently, turning broken sequences into U+FFFD; so do we, so a

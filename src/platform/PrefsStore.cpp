@@ -225,7 +225,7 @@ std::vector<PrefsEntry> ReadEntries(sqlite3_stmt* list, int& rc) {
         if (valid)
             entries.push_back(std::move(entry));
         else
-            engine::Log::Warning("Preference \"" + entry.key + "\" holds a malformed value; skipped");
+            engine::Log::Warning("prefs: \"" + entry.key + "\" holds a malformed value; skipped");
     }
     sqlite3_reset(list);
     return entries;
@@ -281,7 +281,7 @@ bool PrefsStore::OpenReadOnlyCopy(const std::string& why) {
     try {
         entries = Inspect(filePath_);
     } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Preference store: ") + e.what() +
+        engine::Log::Error(std::string("prefs: ") + e.what() +
                            "; keeping preferences in memory for this run");
         return false;
     }
@@ -302,7 +302,7 @@ bool PrefsStore::OpenReadOnlyCopy(const std::string& why) {
         }
     }
     readOnly_ = true;
-    engine::Log::Warning("Preference store " + filePath_ + " is read-only (" + why + "): its " +
+    engine::Log::Warning("prefs: " + filePath_ + " is read-only (" + why + "): its " +
                          std::to_string(entries.size()) + " values are read, but changes will not be kept");
     return true;
 }
@@ -362,15 +362,15 @@ void PrefsStore::OpenOrRecover() {
         problem = std::move(check.problem);
         if (check.verdict != Verdict::Broken || attempt > 0) break;
         if (auto moved = MoveAside(filePath_, problem)) {
-            engine::Log::Error("Preference store " + filePath_ + " was unreadable (" + problem +
-                               "); moved aside to " + *moved + ", starting with an empty store");
+            engine::Log::Error("prefs: " + filePath_ + " was unreadable (" + problem + "); moved aside to " +
+                               *moved + ", starting with an empty store");
             continue;
         }
         break;
     }
     // The file may still be read where it cannot be written (a read-only file system).
     if (fs::is_regular_file(filePath_, ec) && OpenReadOnlyCopy(problem)) return;
-    engine::Log::Error("Preference store " + filePath_ + " cannot be used (" + problem +
+    engine::Log::Error("prefs: " + filePath_ + " cannot be used (" + problem +
                        "); keeping preferences in memory for this run");
     OpenMemory();
 }
@@ -495,11 +495,11 @@ bool PrefsStore::RecoverFrom(int rc, const std::string& what) {
     Finalize();
     std::string why = problem;
     if (auto moved = MoveAside(filePath_, why)) {
-        engine::Log::Error("Preference store " + filePath_ + " turned out damaged (" + problem +
-                           "); moved aside to " + *moved + ", going on with an empty store");
+        engine::Log::Error("prefs: " + filePath_ + " turned out damaged (" + problem + "); moved aside to " +
+                           *moved + ", going on with an empty store");
         OpenOrRecover();
     } else {
-        engine::Log::Error("Preference store " + filePath_ + " turned out damaged (" + why +
+        engine::Log::Error("prefs: " + filePath_ + " turned out damaged (" + why +
                            "); keeping preferences in memory for this run");
         OpenMemory();
     }
@@ -514,7 +514,7 @@ std::optional<PrefsStore::Row> PrefsStore::Read(std::string_view key) {
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) return row;
         const std::string what = "reading " + Quoted(key);
         if (attempt == 0 && RecoverFrom(rc, what)) continue;
-        engine::Log::Error("Preference store: " + what + " failed: " + sqlite3_errmsg(db_));
+        engine::Log::Error("prefs: " + what + " failed: " + sqlite3_errmsg(db_));
         break;
     }
     return std::nullopt;
@@ -570,7 +570,7 @@ bool PrefsStore::Write(std::string_view key, PrefsKind kind, const void* value) 
             if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_CORRUPT;
         }
         if (attempt == 0 && RecoverFrom(rc, what)) continue;
-        engine::Log::Error("Preference store: " + what + " failed: " +
+        engine::Log::Error("prefs: " + what + " failed: " +
                            (rc == SQLITE_CORRUPT ? std::string("the value did not read back")
                                                  : std::string(sqlite3_errmsg(db_))));
         return false;
@@ -594,11 +594,11 @@ template <typename RowT>
 const PrefsEntry* Usable(const std::optional<RowT>& row, std::string_view key, PrefsKind kind) {
     if (!row) return nullptr;
     if (!row->valid) {
-        engine::Log::Warning("Preference " + Quoted(key) + " holds a malformed value; using the default");
+        engine::Log::Warning("prefs: " + Quoted(key) + " holds a malformed value; using the default");
         return nullptr;
     }
     if (row->entry.kind != kind) {
-        engine::Log::Warning("Preference " + Quoted(key) + " holds " + PrefsKindName(row->entry.kind) +
+        engine::Log::Warning("prefs: " + Quoted(key) + " holds " + PrefsKindName(row->entry.kind) +
                              ", read as " + PrefsKindName(kind) + "; using the default");
         return nullptr;
     }
@@ -646,7 +646,7 @@ bool PrefsStore::Delete(std::string_view key) {
         }
         const std::string what = "deleting " + Quoted(key);
         if (attempt == 0 && RecoverFrom(rc, what)) continue;
-        engine::Log::Error("Preference store: " + what + " failed: " + sqlite3_errmsg(db_));
+        engine::Log::Error("prefs: " + what + " failed: " + sqlite3_errmsg(db_));
         return false;
     }
     return false;
@@ -658,7 +658,7 @@ std::vector<PrefsEntry> PrefsStore::Entries() {
         std::vector<PrefsEntry> entries = ReadEntries(list_, rc);
         if (rc == SQLITE_DONE) return entries;
         if (attempt == 0 && RecoverFrom(rc, "listing")) continue;
-        engine::Log::Error(std::string("Preference store: listing failed: ") + sqlite3_errmsg(db_));
+        engine::Log::Error(std::string("prefs: listing failed: ") + sqlite3_errmsg(db_));
         return entries;
     }
     return {};

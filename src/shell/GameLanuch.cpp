@@ -72,7 +72,7 @@ engine::Routine GameLanuch::LaunchRoutine() {
             if (body) body();
             return true;
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Launch step \"") + what + "\" failed: " + e.what());
+            engine::Log::Error(std::string("launch: step \"") + what + "\" failed: " + e.what());
             ShowFailure(e.what());
             return false;
         }
@@ -125,7 +125,7 @@ void GameLanuch::Update() {
         insertTime = common.GetGlobalInt("InsertTime");
     } catch (const std::exception& e) {
         timerRunning_ = false;
-        engine::Log::Error(std::string("Interstitial timer stopped: ") + e.what());
+        engine::Log::Error(std::string("ads: the interstitial timer stopped: ") + e.what());
         return;
     }
     if (insertTimer >= static_cast<float>(insertTime)) {

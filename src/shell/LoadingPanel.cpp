@@ -46,8 +46,8 @@ void LoadingPanel::Inited() {
         try {
             sprite = loader->LoadRoomImgSprite(RoomMoveType::Bg, bgId);
         } catch (const std::exception& e) {
-            engine::Log::Warning("Loading screen: no room background " + std::to_string(bgId) + ": " +
-                                 e.what());
+            engine::Log::Warning("launch: the loading screen has no room background " + std::to_string(bgId) +
+                                 ": " + e.what());
         }
     }
     if (sprite) {

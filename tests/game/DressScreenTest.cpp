@@ -1,6 +1,12 @@
 // The dress screen played as a player would, on the real binary and the desktop demo advert
 // network: dressing, hair colour, the advert unlock and its failure paths, saving and reopening,
-// randomize, undo and redo.
+// randomize, undo and redo. In this file, in order:
+//   - Helpers: scripts run in a data folder, the demo network, reading the dumped tree, the tool's
+//     and the preferences' answers, the items adverts and suits hold.
+//   - A new player's first character, start to finish; the unlock window and its failures.
+//   - Editing a saved character, Delete All, a save that fails.
+//   - Randomize, undo and redo; the interstitial on a tab switch.
+//   - The screen on tall phones and tablets; taking items off; the tables' order of cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>

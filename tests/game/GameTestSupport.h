@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "support/TempFolder.h"
 
 struct GameRun {
     int exitCode = -1;
@@ -18,10 +19,7 @@ struct GameRun {
 };
 
 inline std::filesystem::path TempDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("wardrobe-game-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::FreshTempFolder("wardrobe-game-" + name);
 }
 
 // Runs a shell command, collecting what it prints (both streams) and its exit code.

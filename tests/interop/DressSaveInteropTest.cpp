@@ -23,6 +23,7 @@
 #include "engine/Node.h"
 #include "engine/Resources.h"
 #include "platform/DataFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,7 @@ class Host : public engine::Behaviour {};
 TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
     const std::string mcs = FindProgram("mcs"), mono = FindProgram("mono");
     if (mcs.empty() || mono.empty()) GTEST_SKIP() << "mcs or mono is not installed";
-    char pattern[] = "/tmp/wardrobe-dress-interop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path work = pattern;
+    const fs::path work = testsupport::FreshTempFolder("wardrobe-dress-interop");
     const fs::path src = WARDROBE_INTEROP_DIR;
     ASSERT_EQ(RunShell(mcs + " -target:library -out:'" + (work / "Assembly-CSharp.dll").string() + "' '" +
                       (src / "SaveRecords.cs").string() + "'",

@@ -11,6 +11,7 @@
 #include "data/LocalDataManager.h"
 #include "data/RoomLooks.h"
 #include "platform/PrefsStore.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -71,11 +72,7 @@ LocalRoomDataItem Item(RoomMoveType type, float x, float y, int32_t id, std::opt
 
 class SaveTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wardrobe-savetool-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work = pattern;
-    }
+    void SetUp() override { work = testsupport::FreshTempFolder("wardrobe-savetool"); }
     void TearDown() override { fs::remove_all(work); }
     fs::path work;
 };

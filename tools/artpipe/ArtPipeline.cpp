@@ -1,3 +1,10 @@
+// The art pipeline: source art in, packed atlases out. In this file, in order:
+//   - Sources: the sprites and atlases found under the source folder, their meta files, thumbnail
+//     rules and keys (Scan).
+//   - Rendering: each sprite drawn and trimmed, thumbnails made from it, kept in a SpriteStore.
+//   - Atlases: pages packed and written only when their digest changed (BuildAtlas).
+//   - State: what the last run wrote, so unchanged atlases are skipped and stale outputs removed.
+//   - RunArtPipeline, which runs the steps above.
 #include "artpipe/ArtPipeline.h"
 
 #include <algorithm>
@@ -754,6 +761,166 @@ bool RemoveOutput(const fs::path& out, const std::string& rel) {
     return fs::remove(out / p, ec);
 }
 
+// --- the run's steps ----------------------------------------------------------------------------
+
+// The atlases to build: those whose inputs changed since the last run or whose outputs are gone.
+// An atlas with errors in its sources is reported and left as it was.
+std::vector<AtlasSource*> DirtyAtlases(std::map<std::string, AtlasSource>& atlases,
+                                       const std::map<std::string, PreviousAtlas>& previous,
+                                       const fs::path& out, ArtPipelineResult& result) {
+    std::vector<AtlasSource*> dirty;
+    for (auto& [path, atlas] : atlases) {
+        if (!atlas.errors.empty()) {
+            for (auto& e : atlas.errors) result.errors.push_back(e);
+            continue;
+        }
+        auto prev = previous.find(path);
+        if (prev != previous.end() && prev->second.key == atlas.key && OutputsPresent(prev->second, out))
+            continue;
+        dirty.push_back(&atlas);
+    }
+    return dirty;
+}
+
+// Errors from any thread, and the sprites that failed (their atlases keep their old outputs).
+class RunFailures {
+public:
+    explicit RunFailures(std::vector<std::string>& errors) : errors_(errors) {}
+    void Fail(const std::string& message) {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(message);
+    }
+    void FailSprite(const std::string& key, const std::string& message) {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(message);
+        keys_.insert(key);
+    }
+    bool Failed(const std::string& key) const { return keys_.count(key) != 0; }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string>& errors_;
+    std::set<std::string> keys_;
+};
+
+// What the dirty atlases lack, to be drawn: first the drawn sprites (thumbnails need their content
+// bounds), then the thumbnails.
+struct RenderQueue {
+    std::vector<const SpriteSource*> bases;
+    std::vector<const SpriteSource*> thumbs;
+    std::unordered_map<std::string, const SpriteSource*> baseByKey;
+};
+
+RenderQueue QueueRenders(const std::map<std::string, AtlasSource>& atlases,
+                         const std::vector<AtlasSource*>& dirty, const SpriteCache& cache) {
+    RenderQueue queue;
+    std::unordered_set<std::string> queued;
+    for (const auto& [path, atlas] : atlases)
+        for (const SpriteSource& s : atlas.sprites)
+            if (!s.thumb) queue.baseByKey.emplace(s.key, &s);
+    for (AtlasSource* atlas : dirty)
+        for (const SpriteSource& s : atlas->sprites) {
+            if (!queued.insert(s.key).second) continue;
+            if (!s.thumb) {
+                queue.bases.push_back(&s);
+            } else {
+                queue.thumbs.push_back(&s);
+                if (!cache.Has(s.key) && queued.insert(s.sourceKey).second)
+                    queue.bases.push_back(queue.baseByKey.at(s.sourceKey));
+            }
+        }
+    return queue;
+}
+
+void RenderQueued(const RenderQueue& queue, SpriteStore& store, int jobs, std::atomic<int>& rendered,
+                  RunFailures& failures) {
+    ParallelFor(queue.bases.size(), jobs, [&](size_t i) {
+        const SpriteSource& s = *queue.bases[i];
+        try {
+            store.Get(
+                s.key, [&] { return RenderBase(s); }, rendered);
+        } catch (const std::exception& e) {
+            failures.FailSprite(s.key, s.label + ": " + e.what());
+        }
+    });
+    ParallelFor(queue.thumbs.size(), jobs, [&](size_t i) {
+        const SpriteSource& t = *queue.thumbs[i];
+        try {
+            store.Get(
+                t.key,
+                [&] {
+                    const SpriteSource& src = *queue.baseByKey.at(t.sourceKey);
+                    const RenderedSprite* source = store.Get(
+                        src.key, [&] { return RenderBase(src); }, rendered);
+                    return RenderThumb(t, *source);
+                },
+                rendered);
+        } catch (const std::exception& e) {
+            failures.FailSprite(t.key, t.label + ": " + e.what());
+        }
+    });
+}
+
+// Builds one dirty atlas from the drawn sprites, removes the outputs it no longer has, and records
+// it in `next`. An atlas with a sprite that failed keeps its old outputs.
+void BuildDirtyAtlas(const AtlasSource& atlas, const SpriteStore& store, const fs::path& out, int jobs,
+                     const std::map<std::string, PreviousAtlas>& previous,
+                     std::map<std::string, PreviousAtlas>& next, RunFailures& failures,
+                     ArtPipelineResult& result) {
+    std::vector<const RenderedSprite*> sprites;
+    for (const SpriteSource& s : atlas.sprites) {
+        if (failures.Failed(s.key)) return;  // already reported; keep the old outputs
+        const RenderedSprite* r = store.Find(s.key);
+        if (!r) {
+            failures.Fail(s.label + ": sprite was not rendered");
+            return;
+        }
+        sprites.push_back(r);
+    }
+    try {
+        auto prev = previous.find(atlas.path);
+        AtlasBuild build =
+            BuildAtlas(atlas, sprites, out, jobs, prev == previous.end() ? nullptr : &prev->second);
+        ++result.atlasesBuilt;
+        result.filesWritten += build.written;
+        result.filesEncoded += build.encoded;
+        if (prev != previous.end())
+            for (const std::string& rel : prev->second.outputs)
+                if (!std::binary_search(build.outputs.begin(), build.outputs.end(), rel) &&
+                    RemoveOutput(out, rel))
+                    ++result.filesRemoved;
+        next[atlas.path] = PreviousAtlas{atlas.key, std::move(build.outputs), std::move(build.digests)};
+    } catch (const std::exception& e) {
+        failures.Fail(atlas.path + ": " + e.what());
+    }
+}
+
+void SaveState(const fs::path& stateFile, const std::string& outId,
+               const std::map<std::string, PreviousAtlas>& next, ArtPipelineResult& result) {
+    json state = {{"tool", kToolVersion}, {"out", outId}, {"atlases", json::object()}};
+    for (const auto& [path, a] : next) {
+        json digests = json::object();
+        for (const auto& [rel, d] : a.digests) digests[rel] = {d.first, d.second};
+        state["atlases"][path] = {{"key", a.key}, {"outputs", a.outputs}, {"digests", digests}};
+    }
+    try {
+        WriteIfChanged(stateFile, state.dump(1, ' ', false, json::error_handler_t::replace) + "\n");
+    } catch (const std::exception& e) {
+        result.errors.push_back(e.what());
+    }
+}
+
+// Keeps the cache to what the sources can still ask for.
+void PruneCache(const SpriteCache& cache, const std::map<std::string, AtlasSource>& atlases) {
+    std::unordered_set<std::string> live;
+    for (const auto& [path, atlas] : atlases)
+        for (const SpriteSource& s : atlas.sprites) {
+            live.insert(s.key);
+            if (s.thumb) live.insert(s.sourceKey);
+        }
+    cache.Prune(live);
+}
+
 }  // namespace
 
 ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
@@ -771,149 +938,30 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     const std::string outId = OutIdentity(options.out);
 
     std::map<std::string, AtlasSource> atlases = Scan(options.src, result);
-    std::map<std::string, PreviousAtlas> previous = LoadState(stateFile, outId);
+    const std::map<std::string, PreviousAtlas> previous = LoadState(stateFile, outId);
     result.atlases = static_cast<int>(atlases.size());
     for (const auto& [path, atlas] : atlases) result.sprites += static_cast<int>(atlas.sprites.size());
-
-    std::vector<AtlasSource*> dirty;
-    for (auto& [path, atlas] : atlases) {
-        if (!atlas.errors.empty()) {
-            for (auto& e : atlas.errors) result.errors.push_back(e);
-            continue;
-        }
-        auto prev = previous.find(path);
-        if (prev != previous.end() && prev->second.key == atlas.key &&
-            OutputsPresent(prev->second, options.out))
-            continue;
-        dirty.push_back(&atlas);
-    }
+    const std::vector<AtlasSource*> dirty = DirtyAtlases(atlases, previous, options.out, result);
 
     SpriteStore store(cache);
     std::atomic<int> rendered{0};
-    std::mutex errorsMutex;
-    auto fail = [&](const std::string& message) {
-        std::lock_guard lock(errorsMutex);
-        result.errors.push_back(message);
-    };
-
-    // Draw everything the dirty atlases lack: first the drawn sprites (thumbnails need their
-    // content bounds), then the thumbnails.
-    std::vector<const SpriteSource*> bases;
-    std::vector<const SpriteSource*> thumbs;
-    std::unordered_set<std::string> queued;
-    std::unordered_map<std::string, const SpriteSource*> baseByKey;
-    for (const auto& [path, atlas] : atlases)
-        for (const SpriteSource& s : atlas.sprites)
-            if (!s.thumb) baseByKey.emplace(s.key, &s);
-    for (AtlasSource* atlas : dirty)
-        for (const SpriteSource& s : atlas->sprites) {
-            if (!queued.insert(s.key).second) continue;
-            if (!s.thumb) {
-                bases.push_back(&s);
-            } else {
-                thumbs.push_back(&s);
-                if (!cache.Has(s.key) && queued.insert(s.sourceKey).second)
-                    bases.push_back(baseByKey.at(s.sourceKey));
-            }
-        }
-    std::set<std::string> failedKeys;
-    std::mutex failedMutex;
-    auto markFailed = [&](const std::string& key, const std::string& message) {
-        fail(message);
-        std::lock_guard lock(failedMutex);
-        failedKeys.insert(key);
-    };
-    ParallelFor(bases.size(), jobs, [&](size_t i) {
-        const SpriteSource& s = *bases[i];
-        try {
-            store.Get(
-                s.key, [&] { return RenderBase(s); }, rendered);
-        } catch (const std::exception& e) {
-            markFailed(s.key, s.label + ": " + e.what());
-        }
-    });
-    ParallelFor(thumbs.size(), jobs, [&](size_t i) {
-        const SpriteSource& t = *thumbs[i];
-        try {
-            store.Get(
-                t.key,
-                [&] {
-                    const SpriteSource& src = *baseByKey.at(t.sourceKey);
-                    const RenderedSprite* source = store.Get(
-                        src.key, [&] { return RenderBase(src); }, rendered);
-                    return RenderThumb(t, *source);
-                },
-                rendered);
-        } catch (const std::exception& e) {
-            markFailed(t.key, t.label + ": " + e.what());
-        }
-    });
+    RunFailures failures(result.errors);
+    RenderQueued(QueueRenders(atlases, dirty, cache), store, jobs, rendered, failures);
 
     std::map<std::string, PreviousAtlas> next = previous;
     for (auto it = next.begin(); it != next.end();)
         it = atlases.count(it->first) ? std::next(it) : next.erase(it);
-    int built = 0, written = 0, removed = 0, encoded = 0;
-    auto buildOne = [&](const AtlasSource& atlas) {
-        std::vector<const RenderedSprite*> sprites;
-        for (const SpriteSource& s : atlas.sprites) {
-            if (failedKeys.count(s.key)) return;  // already reported; keep the old outputs
-            const RenderedSprite* r = store.Find(s.key);
-            if (!r) {
-                fail(s.label + ": sprite was not rendered");
-                return;
-            }
-            sprites.push_back(r);
-        }
-        try {
-            auto prev = previous.find(atlas.path);
-            AtlasBuild build = BuildAtlas(atlas, sprites, options.out, jobs,
-                                          prev == previous.end() ? nullptr : &prev->second);
-            ++built;
-            written += build.written;
-            encoded += build.encoded;
-            if (prev != previous.end())
-                for (const std::string& rel : prev->second.outputs)
-                    if (!std::binary_search(build.outputs.begin(), build.outputs.end(), rel) &&
-                        RemoveOutput(options.out, rel))
-                        ++removed;
-            next[atlas.path] = PreviousAtlas{atlas.key, std::move(build.outputs), std::move(build.digests)};
-        } catch (const std::exception& e) {
-            fail(atlas.path + ": " + e.what());
-        }
-    };
     // Atlases one after the other, each spreading its encoding over the threads.
-    for (const AtlasSource* atlas : dirty) buildOne(*atlas);
+    for (const AtlasSource* atlas : dirty)
+        BuildDirtyAtlas(*atlas, store, options.out, jobs, previous, next, failures, result);
     for (const auto& [path, prev] : previous)
         if (!atlases.count(path))
             for (const std::string& rel : prev.outputs)
-                if (RemoveOutput(options.out, rel)) ++removed;
+                if (RemoveOutput(options.out, rel)) ++result.filesRemoved;
 
-    json state = {{"tool", kToolVersion}, {"out", outId}, {"atlases", json::object()}};
-    for (const auto& [path, a] : next) {
-        json digests = json::object();
-        for (const auto& [rel, d] : a.digests) digests[rel] = {d.first, d.second};
-        state["atlases"][path] = {{"key", a.key}, {"outputs", a.outputs}, {"digests", digests}};
-    }
-    try {
-        WriteIfChanged(stateFile, state.dump(1, ' ', false, json::error_handler_t::replace) + "\n");
-    } catch (const std::exception& e) {
-        result.errors.push_back(e.what());
-    }
-
-    // Keep the cache to what the sources can still ask for.
-    std::unordered_set<std::string> live;
-    for (const auto& [path, atlas] : atlases)
-        for (const SpriteSource& s : atlas.sprites) {
-            live.insert(s.key);
-            if (s.thumb) live.insert(s.sourceKey);
-        }
-    cache.Prune(live);
-
+    SaveState(stateFile, outId, next, result);
+    PruneCache(cache, atlases);
     result.rendered = rendered;
-    result.atlasesBuilt = built;
-    result.filesWritten = written;
-    result.filesEncoded = encoded;
-    result.filesRemoved = removed;
     std::sort(result.errors.begin(), result.errors.end());
     return result;
 }

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -70,9 +71,7 @@ const std::vector<Op>& Ops() {
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("loaders-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = testsupport::FreshTempFolder("loaders");
         engine::Resources::SetRoot(root.string());
         engine::SpriteAtlas::ClearCache();
         SetFolders();

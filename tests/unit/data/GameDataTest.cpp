@@ -5,9 +5,10 @@
 
 #include <filesystem>
 
+#include "core/EventCenter.h"
 #include "data/PrefsData.h"
 #include "platform/PrefsStore.h"
-#include "core/EventCenter.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ struct MusicRecorder {
 class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/game-data-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::FreshTempFolder("game-data");
         platform::PrefsStore::Open(dir + "/prefs.sqlite");
     }
     void TearDown() override {

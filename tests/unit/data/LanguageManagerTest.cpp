@@ -13,6 +13,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -118,9 +119,7 @@ void Write(const fs::path& path, const std::string& text) {
 }
 
 TEST_F(LanguageManagerTest, GapsAreFilledFromEnglishAndLogged) {
-    char pattern[] = "/tmp/language-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    tempRoot = pattern;
+    tempRoot = testsupport::FreshTempFolder("language");
     fs::create_directories(tempRoot + "/Table");
     std::string english = "[\n";
     for (int id : LanguageManager::kGameTextIds)

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/NrbfWriter.h"
+#include "support/TempFolder.h"
 #include "unit/platform/nrbf/NrbfBytes.h"
 
 namespace fs = std::filesystem;
@@ -68,9 +69,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
 class LocalDataManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/wardrobe-saves-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = testsupport::FreshTempFolder("wardrobe-saves");
         platform::SetPersistentDataPath(root.string());
         engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     }

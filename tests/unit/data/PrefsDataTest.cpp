@@ -6,15 +6,14 @@
 #include <filesystem>
 
 #include "platform/PrefsStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class PrefsDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/prefs-data-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::FreshTempFolder("prefs-data");
         platform::PrefsStore::Open(dir + "/prefs.sqlite");
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 
 #include "data/RoleColors.h"
 #include "platform/DataFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +17,7 @@ namespace {
 class RoleColorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("wardrobe-colours-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testsupport::FreshTempFolder("wardrobe-colours");
         fs::create_directories(dir / "BodyDir");
         old = platform::PersistentDataPath();
         platform::SetPersistentDataPath(dir.string());

@@ -6,13 +6,14 @@
 #include "data/CommonData.h"
 #include "data/TableManager.h"
 #include "engine/Resources.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class TableManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("tables-" + std::to_string(::getpid()));
+        root = testsupport::FreshTempFolder("tables");
         std::filesystem::create_directories(root / "Table");
         engine::Resources::SetRoot(root.string());
     }

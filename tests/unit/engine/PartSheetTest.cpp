@@ -15,6 +15,7 @@
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
 
     void SetUp() override {
         HeadlessScene::SetUp();
-        root_ = fs::temp_directory_path() / ("ws-parts-" + std::to_string(getpid()));
+        root_ = testsupport::FreshTempFolder("ws-parts");
         fs::create_directories(root_ / "Atlas/Parts_parts");
         previousRoot_ = engine::Resources::Root();
         engine::Resources::SetRoot(root_.string());

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "support/OpenFiles.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         oldRoot_ = engine::Resources::Root();
-        root_ = std::filesystem::temp_directory_path() / ("ws-res-" + std::to_string(::getpid()));
+        root_ = testsupport::FreshTempFolder("ws-res");
         std::filesystem::create_directories(root_ / "Table");
         std::filesystem::create_directories(root_ / "Audio" / "bgm");  // a folder named like a clip
         std::ofstream(root_ / "Table.json", std::ios::binary) << "folder's namesake";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ constexpr const char* kBelow = "studio.wardrobe/WardrobeStudio/";
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() / ("wardrobe-home-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
+        home_ = testsupport::FreshTempFolder("wardrobe-home");
         for (auto& [name, value] : saved_)
             if (const char* v = std::getenv(name)) value = v;
     }

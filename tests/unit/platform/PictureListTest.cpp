@@ -7,16 +7,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/TempFolder.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 fs::path Folder(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string("wardrobe-picture-list-") + name + "-" +
-                                                      std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return testsupport::FreshTempFolder(std::string("wardrobe-picture-list-") + name);
 }
 
 void Touch(const fs::path& file, int secondsAgo) {

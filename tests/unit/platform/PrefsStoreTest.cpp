@@ -15,6 +15,7 @@
 
 #include "engine/Log.h"
 #include "platform/DataFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using platform::PrefsKind;
@@ -37,9 +38,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 class PrefsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/prefs-store-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::FreshTempFolder("prefs-store");
         file = (dir / PrefsStore::kFileName).string();
         engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
             lines.push_back({level, std::string(line)});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +16,7 @@ namespace {
 
 class SafeWriteTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("ws-safewrite-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = testsupport::FreshTempFolder("ws-safewrite"); }
     void TearDown() override { fs::remove_all(dir); }
     static std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
     static std::string Read(const fs::path& p) {
