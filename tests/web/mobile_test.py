@@ -63,10 +63,16 @@ def desktop_centres(desktop):
         if then:
             lines += then.split("\n")
     out = bt.desktop_run(desktop, lines, work)
+    centres = lambda text: {m.group(1): (float(m.group(2)) * K, float(m.group(3)) * K)
+                            for m in re.finditer(r"^centre (\S+) ([\d.]+) ([\d.]+)$", text, re.M)}
+    found = centres(out)
+    # A returning player's start screen has "My room" under Start, which moves Start up: the same
+    # data folder, now holding the character saved above, started again.
+    again = centres(bt.desktop_run(desktop, ["wait-frames 150", "print-centre Start"], work))
     shutil.rmtree(work, ignore_errors=True)
-    found = {m.group(1): (float(m.group(2)) * K, float(m.group(3)) * K)
-             for m in re.finditer(r"^centre (\S+) ([\d.]+) ([\d.]+)$", out, re.M)}
-    missing = [p for p, _ in DESKTOP if p not in found]
+    if "Start" in again:
+        found["Start again"] = again["Start"]
+    missing = [p for p, _ in DESKTOP + [("Start again", "")] if p not in found]
     if missing:
         raise AssertionError(f"the desktop printed no centres for {missing}")
     return found
@@ -242,7 +248,7 @@ def main():
             phone.shot(os.path.join(out, "mobile-offline-start.png"))
             check(phone.b.evaluate("!!navigator.serviceWorker.controller && Module.wardrobeFrames > 60"),
                   "offline: the start screen comes up, the page served by the service worker from its cache")
-            phone.until(has("DressPanel"), "the dress screen offline", again=at["Start"])
+            phone.until(has("DressPanel"), "the dress screen offline", again=at["Start again"])
             phone.b.pump(2.0)
             phone.shot(os.path.join(out, "mobile-offline-dress.png"))
             offline_start = os.path.join(out, "mobile-offline-start.png")
