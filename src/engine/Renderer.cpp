@@ -248,6 +248,10 @@ bool Renderer::DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0,
 // is drawn, with the same two steps SDL takes (the stretch without blending, then an unscaled
 // blended copy), so the pixels are the same. Only copies that SDL would not clip: it clips the
 // source of a clipped copy in proportion, which a kept picture would not match.
+namespace {
+constexpr int kStretchedMinPixels = 64 * 64;
+}
+
 bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
     if (DrawingOffScreen()) return false;
     const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
@@ -257,6 +261,8 @@ bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
     const int dx = static_cast<int>(q[0].x), dy = static_cast<int>(q[0].y);
     const int dw = static_cast<int>(q[2].x) - dx, dh = static_cast<int>(q[2].y) - dy;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return false;  // mirrored or a plain blit
+    // A small copy's surface is a few kilobytes from the heap, cheaper than a picture to keep.
+    if (dw * dh < kStretchedMinPixels) return false;
     if (sx < 0 || sy < 0 || sx + sw > texture->Width() || sy + sh > texture->Height()) return false;
     if (dx < 0 || dy < 0 || dx + dw > width_ || dy + dh > height_) return false;
     if (SDL_RenderIsClipEnabled(renderer_)) {
@@ -266,7 +272,10 @@ bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
     }
     SDL_Texture* native = texture->Native();
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
-    if (!native || SDL_GetTextureScaleMode(native, &scale) != 0 || scale == SDL_ScaleModeNearest) return false;
+    Uint32 format = 0;
+    if (!native || SDL_GetTextureScaleMode(native, &scale) != 0 || scale == SDL_ScaleModeNearest ||
+        SDL_QueryTexture(native, &format, nullptr, nullptr, nullptr) != 0)
+        return false;
     Stretched* kept = nullptr;
     for (Stretched& e : stretched_)
         if (e.textureId == texture->Id() && e.revision == texture->Revision() && e.sx == sx && e.sy == sy &&
@@ -276,8 +285,8 @@ bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
         }
     Flush();  // what came before stays underneath
     if (!kept) {
-        SDL_Texture* picture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, dw, dh);
+        // In the texture's own format, as SDL's surface is: the stretch is then a plain one.
+        SDL_Texture* picture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, dw, dh);
         if (!picture) return false;
         if (SDL_SetRenderTarget(renderer_, picture) != 0) {
             SDL_DestroyTexture(picture);
@@ -302,7 +311,8 @@ bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
             return false;
         }
         SDL_SetTextureBlendMode(picture, blend);
-        kept = &stretched_.emplace_back(Stretched{texture->Id(), texture->Revision(), sx, sy, sw, sh, dw, dh, picture, 0});
+        kept = &stretched_.emplace_back(
+            Stretched{texture->Id(), texture->Revision(), sx, sy, sw, sh, dw, dh, picture, 0});
     }
     kept->frame = frame_;
     SDL_SetTextureColorMod(kept->native, q[0].r, q[0].g, q[0].b);
