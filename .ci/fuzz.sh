@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${FUZZ_SECONDS:-30}"
 JOBS="${FUZZ_JOBS:-2}"
-ENTRIES=(nrbf table template atlas_index pixel_page prefs room_looks)
+ENTRIES=(nrbf table template atlas_index pixel_page prefs room_looks colour_file)
 CLANG_VERSION=14
 
 # clang and its libFuzzer runtime, from Debian's archive.
@@ -24,8 +24,10 @@ if ! command -v "clang++-${CLANG_VERSION}" >/dev/null ||
 fi
 
 BUILD=build/fuzz
+# File by file: an entry compiles the sources it fuzzes itself, instrumented, and links the rest
+# from the libraries; a unity batch of a library would bring a second copy of those sources along.
 CC="clang-${CLANG_VERSION}" CXX="clang++-${CLANG_VERSION}" \
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_BENCH=OFF \
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_BENCH=OFF -DWARDROBE_UNITY=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 targets=()

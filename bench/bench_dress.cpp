@@ -67,11 +67,12 @@ public:
         return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "light")
                          : AtlasLoader::LoadHairLightSprite(category, id);
     }
-    void PrefetchImgSprites(const std::vector<int>& ids) override {
+    void PrefetchImgSprites(const std::vector<int>& ids) override { PrefetchWornSprites(ids, {}); }
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override {
         if (fromAtlas) return;
         std::vector<int> real;
         for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
-        AtlasLoader::PrefetchImgSprites(real);
+        AtlasLoader::PrefetchWornSprites(real, colouredIds);
     }
 };
 
@@ -584,6 +585,105 @@ int CharacterRun(const std::string& mode, bool fromAtlas) {
     std::_Exit(0);  // the figures are out; tearing the world down measures nothing
 }
 
+// Colours, measured in rounds that interleave their steps, so a machine that slows down for a while
+// slows every figure alike; medians of the rounds, side by side:
+//   - a plain item click to the frame it shows (the coat swapped, two frames);
+//   - a colour change of a worn top to the frame it shows;
+//   - the character's first frame from a record whose items have colours of the player's, against
+//     the same record in its own colours (the dress screen opening a saved character).
+
+void ColourFigures() {
+    World& w = TheWorld();
+    if (!w.error.empty()) return;
+    using clock = std::chrono::steady_clock;
+    auto us = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::micro>(b - a).count();
+    };
+    auto& table = CommonData::Instance().DressTableData();
+    int top = 0;
+    std::vector<std::string> palette;
+    for (int id : w.outfit)
+        if (table.count(id) && DressRole::Recolourable(table.at(id)) &&
+            table.at(id).BigEquipTypeID != BigEquipType::Brow) {
+            top = id;
+            palette = DressRole::Palette(table.at(id));
+            break;
+        }
+    if (!top || palette.size() < 2) {
+        std::printf("colour figures: the outfit wears nothing recolourable\n");
+        return;
+    }
+    // Two records of the same character: in its own colours (3) and with every item it can colour
+    // coloured (4).
+    {
+        DressRole* role = w.NewCharacter();
+        for (int id : w.outfit) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+        CommonData::Instance().currentSaveID = 3;
+        role->SaveRole();
+        for (int id : w.outfit)
+            if (table.count(id) && DressRole::Recolourable(table.at(id)))
+                role->ItemColorID(id, palette[id % palette.size()]);
+        CommonData::Instance().currentSaveID = 4;
+        role->SaveRole();
+        engine::Node::Destroy(role->node());
+        w.eng->RunFrame();
+    }
+    // Of each opening, the part before its frame: reading the files and putting the items on.
+    std::vector<double> composePlain, composeColoured;
+    auto open = [&](int record) {
+        const auto t0 = clock::now();
+        DressRole* role = w.NewCharacter();
+        role->CreateBuyLocalData(record);
+        const auto tm = clock::now();
+        w.eng->RunFrame();
+        const double t = us(t0, clock::now());
+        (record == 3 ? composePlain : composeColoured).push_back(us(t0, tm));
+        return std::pair{role, t};
+    };
+    std::vector<double> click, colour, firstPlain, firstColoured;
+    bool to = true;
+    constexpr int kRounds = 41;
+    for (int round = 0; round < kRounds; ++round) {
+        // Which record opens first alternates from round to round.
+        const int first = round % 2 ? 4 : 3;
+        auto [role, t] = open(first);
+        (first == 3 ? firstPlain : firstColoured).push_back(t);
+        for (int k = 0; k < 2; ++k) {
+            const int id = to ? w.swapTo : w.swapFrom;
+            to = !to;
+            auto t0 = clock::now();
+            w.host->queued.push_back(
+                [id] { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); });
+            w.eng->RunFrame();
+            w.eng->RunFrame();
+            click.push_back(us(t0, clock::now()));
+            t0 = clock::now();
+            role->ItemColorID(top, palette[static_cast<size_t>(round * 2 + k) % palette.size()]);
+            w.eng->RunFrame();
+            colour.push_back(us(t0, clock::now()));
+        }
+        engine::Node::Destroy(role->node());
+        w.eng->RunFrame();
+        auto [other, t2] = open(first == 3 ? 4 : 3);
+        (first == 3 ? firstColoured : firstPlain).push_back(t2);
+        engine::Node::Destroy(other->node());
+        w.eng->RunFrame();
+    }
+    const double mClick = Median(click), mColour = Median(colour), mPlain = Median(firstPlain),
+                 mColoured = Median(firstColoured);
+    std::printf(
+        "colour change of a worn top to its frame: %.1f us, plain item click to its frame %.1f us, ratio "
+        "%.2f "
+        "(medians of %zu interleaved rounds)\n",
+        mColour, mClick, mClick > 0 ? mColour / mClick : 0, colour.size());
+    std::printf(
+        "first frame of a saved character with colours: %.1f us, the same in its own colours %.1f us, "
+        "ratio %.2f; against a plain item click ratio %.2f; of which reading and putting on %.1f us against "
+        "%.1f us (medians of %d interleaved rounds)\n",
+        mColoured, mPlain, mPlain > 0 ? mColoured / mPlain : 0, mClick > 0 ? mColoured / mClick : 0,
+        Median(composeColoured), Median(composePlain), kRounds);
+}
+
 class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -637,6 +737,7 @@ int main(int argc, char** argv) {
     ratio("50 composed characters, one dragged, a frame", "BM_Crowd50OneDragged", "BM_BareDraggedSprites");
     ratio("50 composed characters, still, against every sprite drawn bare", "BM_Crowd50Still",
           "BM_BareCrowdAllSprites");
+    ColourFigures();
     benchmark::Shutdown();
     return 0;
 }

@@ -37,10 +37,16 @@ def placed(names, scale, cx, cy):
     return f'<g transform="translate(80,80) scale({scale}) translate({-cx},{-cy})">\n{layers}\n</g>'
 
 
+def tint_mark(name):
+    """The worn picture's mark of its recolourable main fill, to carry over (see art/STYLE.md)."""
+    m = re.search(r'<svg[^>]*\sdata-tint="([^"]*)"', (WORN / f"{name}.svg").read_text())
+    return f' data-tint="{m.group(1)}"' if m else ""
+
+
 def brow_thumb(brow):
     # Both brows over both eyes, as large as the view allows, in a rounded window of skin.
     window = "M 34,8 L 126,8 C 142,8 152,18 152,34 L 152,126 C 152,142 142,152 126,152 L 34,152 C 18,152 8,142 8,126 L 8,34 C 8,18 18,8 34,8 Z"
-    return f'''<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160" viewBox="0 0 160 160">
+    return f'''<svg{tint_mark(brow)} xmlns="http://www.w3.org/2000/svg" width="160" height="160" viewBox="0 0 160 160">
 <defs><clipPath id="win"><path d="{window}"/></clipPath></defs>
 <!-- catalogue picture: brows {brow} close up on a face, above the eyes (made by tools/closeup_thumbs.py) -->
 <path d="{window}" fill="{OUTLINE}" opacity="0.2" transform="translate(0,5)"/>

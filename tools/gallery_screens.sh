@@ -18,8 +18,8 @@ for size in 1080x1920 1080x2340 1536x2048; do
       printf 'tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\nwait-frames 10\n'
       printf 'tap UI/Gallery\nwait-panel GalleryPanel\n'; shot empty
       printf 'tap BG/Close\nwait-frames 30\n'
-      printf 'tap UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Screen\nwait-seconds 2\n'
-      printf 'tap ScreenPanel/UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Close\nwait-seconds 1\n'
+      printf 'tap UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n'
+      printf 'tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\nwait-seconds 2\ntap ScreenPanel/UI/Close\nwait-seconds 1\n'
       printf 'tap UI/Gallery\nwait-panel GalleryPanel\n'; shot grid
       printf 'tap Picture0\n'; shot viewer
       printf 'tap Viewer/Bar/Delete\n'; shot ask

@@ -157,11 +157,17 @@ engine::ImageRGBA CharacterComposer::Capture(int width, int height, engine::Colo
                : engine_->RenderToImage(width, height, background.a > 0 ? background : engine::Color::Clear());
 }
 
-engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor, int width,
-                                            int height, engine::Color background, std::vector<std::string>& problems) {
+engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor,
+                                            int width, int height, engine::Color background,
+                                            std::vector<std::string>& problems,
+                                            const std::map<int, std::string>& colors) {
     NewCharacter();
     if (!hairColor.empty()) Role().HairColorID(hairColor);
     PutOn(ids, problems);
+    if (!colors.empty()) {
+        Role().SetItemColors(colors);
+        Frames(1);
+    }
     for (int id : ids)
         if (CommonData::Instance().DressTableData().count(id) &&
             !LoaderManager::Instance().loader->LoadImgSprite(CommonData::Instance().DressTableData().at(id).BigEquipTypeID, id))
@@ -318,9 +324,19 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
     std::vector<std::pair<std::string, engine::ImageRGBA>> shots;
     std::vector<std::string> problems;
     std::string hair;
+    // colours=K,L,M: the type: lists that follow draw each recolourable item in the K-th, L-th and
+    // M-th colour of its palette (and leave out the items that take no colour).
+    std::vector<int> paletteIndexes;
     for (const std::string& arg : lists) {
         if (arg.rfind("hair=", 0) == 0) {
             hair = arg.substr(5);
+        } else if (arg.rfind("colours=", 0) == 0) {
+            std::string bad;
+            paletteIndexes.clear();
+            if (!ParseIdList(arg.substr(8), paletteIndexes, bad)) {
+                std::cerr << "wardrobe-tool: lineup: not a palette index: \"" << bad << "\"\n";
+                return 2;
+            }
         } else if (arg == "book") {
             for (const auto& [id, row] : data.BookTable) {
                 if (row.isSuit != SuitType::Suit) continue;
@@ -375,6 +391,17 @@ int LineupCommand(std::vector<std::string> lists, const std::string& out, const 
                 if (static_cast<int>(row.BigEquipTypeID) != type || id == takeOff) continue;
                 std::vector<int> ids = outfit;
                 ids.push_back(id);
+                if (!paletteIndexes.empty()) {
+                    const std::vector<std::string> palette = DressRole::Palette(row);
+                    for (int k : paletteIndexes) {
+                        if (palette.empty() || k < 1 || k > static_cast<int>(palette.size())) continue;
+                        const std::string& colour = palette[static_cast<size_t>(k - 1)];
+                        composer.Render(ids, hair, w, h, kPaper, problems, {{id, colour}});
+                        shots.emplace_back(std::to_string(id) + " " + colour, shoot());
+                        ++drawn;
+                    }
+                    continue;
+                }
                 composer.Render(ids, hair, w, h, kPaper, problems);
                 shots.emplace_back(std::to_string(id), shoot());
                 ++drawn;

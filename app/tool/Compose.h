@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,10 @@ public:
 
     // The character of `ids` (put on as loading does) with hair colour `hairColor` ("" for the
     // default).
+    // `colors`: item id -> colour text, given to the worn items as a player's picks would be.
     engine::ImageRGBA Render(const std::vector<int>& ids, const std::string& hairColor, int width, int height,
-                             engine::Color background, std::vector<std::string>& problems);
+                             engine::Color background, std::vector<std::string>& problems,
+                             const std::map<int, std::string>& colors = {});
 
     engine::Engine& Engine() { return *engine_; }
 

@@ -11,9 +11,11 @@
 #include <sstream>
 
 #include "data/LocalDataManager.h"
+#include "data/RoleColors.h"
 #include "data/RoomLooks.h"
 #include "platform/NrbfFormat.h"
 #include "platform/PrefsStore.h"
+#include "platform/SideFile.h"
 
 namespace {
 
@@ -125,7 +127,10 @@ void CheckLists(const json& root, const std::string& listName, bool listPresent)
 }
 
 LocalRoleData RoleFrom(const json& j) {
-    OnlyMembers(j, "$", {"class", "BodyColor", "HairColor", "NickName", "roleData", "SaveNameID", "lists"});
+    // "colours" and "coloursError" show the colour file beside the record; the record leaves them be.
+    OnlyMembers(j, "$",
+                {"class", "BodyColor", "HairColor", "NickName", "roleData", "SaveNameID", "lists", "colours",
+                 "coloursError"});
     LocalRoleData role;
     role.BodyColor = Int32From(Need(j, "$", "BodyColor"), "$.BodyColor");
     role.HairColor = StringFrom(Need(j, "$", "HairColor"), "$.HairColor");
@@ -260,6 +265,24 @@ SaveFromJsonResult SaveFromJson(const nlohmann::json& j) {
     return result;
 }
 
+namespace {
+// A colour file on its own: its items, and what in it does not count.
+int ColoursDump(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::string why;
+    std::vector<std::string> dropped;
+    auto colors = RoleColors::Decode(bytes, &why, &dropped);
+    if (!colors) return Problem(file, "not a colour file: " + why);
+    nlohmann::ordered_json j;
+    j["class"] = "colours";
+    j["version"] = RoleColors::kVersion;
+    j["items"] = nlohmann::ordered_json::object();
+    for (const auto& [id, c] : *colors) j["items"][std::to_string(id)] = c;
+    if (!dropped.empty()) j["leftOut"] = dropped;
+    std::cout << Dump(j) << "\n";
+    return 0;
+}
+}  // namespace
+
 int SaveDumpCommand(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return Problem(file, std::string("cannot open: ") + std::strerror(errno));
@@ -282,8 +305,28 @@ int SaveDumpCommand(const std::string& file) {
         return 0;
     }
     std::string whyRole, whyRoom;
+    if (file.ends_with(RoleColors::kSuffix)) return ColoursDump(file, bytes);
     if (auto role = LocalDataManager::Decode<LocalRoleData>(bytes, &whyRole)) {
-        std::cout << Dump(SaveToJson(*role)) << "\n";
+        nlohmann::ordered_json j = SaveToJson(*role);
+        // A character's colours live beside it: BodySave_7.data has BodySave_7.colours.
+        if (file.ends_with(".data")) {
+            const std::string side = file.substr(0, file.size() - 5) + RoleColors::kSuffix;
+            const platform::SideFileRead read = platform::ReadSideFile(side, RoleColors::kVersion);
+            std::string why = read.error;
+            std::optional<ItemColors> colors;
+            if (read.document) {
+                const std::string text = read.document->dump();
+                colors = RoleColors::Decode(
+                    std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why);
+            }
+            if (colors) {
+                j["colours"] = nlohmann::ordered_json::object();
+                for (const auto& [id, c] : *colors) j["colours"][std::to_string(id)] = c;
+            } else if (!read.missing) {
+                j["coloursError"] = side + ": " + why;
+            }
+        }
+        std::cout << Dump(j) << "\n";
         return 0;
     }
     if (auto room = LocalDataManager::Decode<LocalRoomData>(bytes, &whyRoom)) {

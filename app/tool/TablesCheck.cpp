@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "assets/AtlasLoader.h"
 #include "data/CommonData.h"
+#include "data/LanguageManager.h"
 #include "data/TableManager.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
@@ -34,6 +36,8 @@ public:
         Load("Table/deploy_book", [&] { tm.LoadTable("Table/deploy_book", data.BookTable); });
         Load("Table/default_language", [&] { tm.LoadTable("Table/default_language", data.LanguageTable); });
         Load("Table/deploy_room", [&] { tm.LoadTable("Table/deploy_room", room_); });
+        Load(CommonData::kStarterLookTable,
+             [&] { tm.LoadTable(CommonData::kStarterLookTable, data.StarterLook); });
 
         Globals(data);
         Categories("Table/filepath", data.DressPath);
@@ -42,6 +46,7 @@ public:
         Colors(data);
         Room(data);
         Book(data);
+        StarterLooks(data);
         Languages(data);
         Templates();
         CommonData::ResetInstance();
@@ -165,9 +170,47 @@ private:
                 for (int k = 1; k < row.num_frames; ++k)
                     NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id) + "_" + std::to_string(k), "frame");
             }
+            Recolour(data, T, id, row, thumbs);
             if (row.BigEquipTypeID == BigEquipType::Body && !data.BodyColor.count(row.colorId))
                 Add(T, std::to_string(id), "colorId " + std::to_string(row.colorId) + " names no row of Table/total_color");
         }
+    }
+
+    // A recolourable item: a palette of at least kMinPalette colours, its own colour, and both its
+    // pictures worn and as a thumbnail. A tintable picture without a palette is a forgotten row.
+    static constexpr int kMinPalette = 8;
+    void Recolour(CommonData& data, const std::string& T, int id, const DressJsonObject& row,
+                  const std::string& thumbs) {
+        const std::string key = std::to_string(id);
+        if (row.paletteType == 0) {
+            if (Has(AtlasLoader::kDressImg, key + "tint"))
+                Add(T, key, "its picture takes a colour (a marked main fill) but it has no paletteType");
+            return;
+        }
+        const bool hair =
+            row.BigEquipTypeID == BigEquipType::FrontHair || row.BigEquipTypeID == BigEquipType::BackHair;
+        if (hair || row.BigEquipTypeID == BigEquipType::Body || row.aminType != AnimType::None)
+            Add(T, key, "paletteType on a body, a hair or an animated item, which take no item colour");
+        if (row.paletteType == 0 || row.paletteType == 1)
+            Add(T, key,
+                "paletteType " + std::to_string(row.paletteType) +
+                    " is the hair swatches' or the skin tones' type");
+        int colours = 0;
+        for (const auto& [cid, c] : data.BodyColor)
+            if (c.type == row.paletteType) ++colours;
+        if (colours < kMinPalette)
+            Add(T, key,
+                "palette " + std::to_string(row.paletteType) + " of Table/total_color has " +
+                    std::to_string(colours) + " colour(s); a recolourable item needs at least " +
+                    std::to_string(kMinPalette));
+        engine::Color c;
+        if (row.tintLabel.size() != 6 || !engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), c))
+            Add(T, key, "tintLabel \"" + row.tintLabel + "\" is not RRGGBB");
+        NeedSprite(T, id, AtlasLoader::kDressImg, key + "tint",
+                   "recolourable fill (a main fill marked data-tint)");
+        NeedSprite(T, id, AtlasLoader::kDressImg, key + "over", "recolourable overlay");
+        NeedSprite(T, id, thumbs, key + "tint", "recolourable thumbnail fill");
+        NeedSprite(T, id, thumbs, key + "over", "recolourable thumbnail overlay");
     }
 
     void Colors(CommonData& data) {
@@ -205,6 +248,50 @@ private:
         }
     }
 
+    // Each look dresses a new character with hair and a face the player may wear from the start,
+    // and no piece of it takes another's place.
+    void StarterLooks(CommonData& data) {
+        const std::string T = CommonData::kStarterLookTable;
+        if (data.StarterLook.empty()) Add(T, "-", "no look: new characters would start bald and faceless");
+        std::set<int> takeOff;
+        for (const auto& [cat, path] : data.DressPath) takeOff.insert(path.DeleteID);
+        for (const auto& [id, look] : data.StarterLook) {
+            const std::string row = std::to_string(id);
+            std::set<BigEquipType> worn;
+            std::map<int, int> slots;  // slot -> item
+            for (int item : look.group.suitId) {
+                auto dress = data.DressTableData().find(item);
+                if (dress == data.DressTableData().end()) {
+                    Add(T, row, "item " + std::to_string(item) + " names no row of Table/deploy_dressup");
+                    continue;
+                }
+                const DressJsonObject& r = dress->second;
+                if (takeOff.count(item)) Add(T, row, "item " + std::to_string(item) + " is a take-off row");
+                if (r.isUnlock) Add(T, row, "item " + std::to_string(item) + " is behind an advert");
+                if (r.BigEquipTypeID == BigEquipType::Body)
+                    Add(T, row,
+                        "item " + std::to_string(item) + " is a body: new characters wear DefaultBodyID");
+                if (auto [at, fresh] = slots.emplace(r.SmallEquipType, item); !fresh)
+                    Add(T, row,
+                        "items " + std::to_string(at->second) + " and " + std::to_string(item) +
+                            " share slot " + std::to_string(r.SmallEquipType));
+                worn.insert(r.BigEquipTypeID);
+            }
+            for (auto [category, name] : {std::pair{BigEquipType::FrontHair, "front hair"},
+                                          {BigEquipType::Eye, "eyes"},
+                                          {BigEquipType::Brow, "brows"},
+                                          {BigEquipType::Mouth, "mouth"}})
+                if (!worn.count(category)) Add(T, row, std::string("no ") + name);
+            if (look.colorId != 0) {
+                auto colour = data.BodyColor.find(look.colorId);
+                if (colour == data.BodyColor.end() || colour->second.type != 0)
+                    Add(T, row,
+                        "colorId " + std::to_string(look.colorId) +
+                            " is no hair swatch of Table/total_color");
+            }
+        }
+    }
+
     void Languages(CommonData& data) {
         for (int n = 0; n <= 42; ++n) {
             auto row = data.LanguageTable.find(n + 1);
@@ -214,6 +301,36 @@ private:
             }
             if (!engine::Resources::Find("Table/" + row->second.jsonName))
                 Add("Table/default_language", std::to_string(n + 1), "text table " + row->second.jsonName + " missing");
+        }
+        // Every table holds every text the game shows, with the placeholders the English one has:
+        // a gap would show English in the middle of another language.
+        std::map<int, LanguageJsonObject> english;
+        const std::string englishName = std::string("Table/") + LanguageManager::kEnglishTable;
+        Load(englishName, [&] { TableManager::Instance().LoadTable(englishName, english); });
+        std::set<std::string> names;
+        for (const auto& [key, row] : data.LanguageTable) names.insert(row.jsonName);
+        for (const std::string& name : names) {
+            const std::string path = "Table/" + name;
+            if (!engine::Resources::Find(path)) continue;
+            std::map<int, LanguageJsonObject> texts;
+            Load(path, [&] { TableManager::Instance().LoadTable(path, texts); });
+            std::set<int> ids(LanguageManager::kGameTextIds.begin(), LanguageManager::kGameTextIds.end());
+            for (const auto& [category, path] : data.DressPath)
+                ids.insert(LanguageManager::kCategoryNameBase + category);
+            for (int id : ids) {
+                auto text = texts.find(id);
+                if (text == texts.end() || text->second.text.empty()) {
+                    Add(path, std::to_string(id), "no text");
+                    continue;
+                }
+                auto en = english.find(id);
+                if (en == english.end()) continue;
+                for (const char* slot : {"{0}", "{1}", "{2}"})
+                    if ((en->second.text.find(slot) == std::string::npos) !=
+                        (text->second.text.find(slot) == std::string::npos))
+                        Add(path, std::to_string(id),
+                            std::string("placeholder ") + slot + " differs from English");
+            }
         }
     }
 

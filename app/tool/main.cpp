@@ -9,6 +9,9 @@
 //                                                   and which take-off cells are lit, as JSON
 //   wardrobe-tool lineup OUT.png LIST... [--res DIR] a sheet of characters (id lists, "book",
 //                                                   "bodies:IDS", "type:N@IDS")
+//   wardrobe-tool contact OUT.png COLUMNS WIDTH FILE[=LABEL]...
+//                                                   screenshots side by side, each scaled to WIDTH
+//                                                   and labelled (review sheets)
 //   wardrobe-tool book [--res DIR]                  the suit book's pictures, composed from the table
 //   wardrobe-tool tables check [DIR]                every rule the game relies on in a built
 //                                                   resources folder (default: the game's)
@@ -32,6 +35,7 @@
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
 #include "engine/Text.h"
+#include "engine/Texture.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ int Usage() {
                  "       wardrobe-tool compose IDS OUT.png [--hair RRGGBB] [--res DIR]\n"
                  "       wardrobe-tool outfit CLICKS [--png OUT.png] [--res DIR]\n"
                  "       wardrobe-tool lineup OUT.png LIST... [--res DIR]\n"
+                 "       wardrobe-tool contact OUT.png COLUMNS WIDTH FILE[=LABEL]...\n"
                  "       wardrobe-tool book [--res DIR]\n"
                  "       wardrobe-tool tables check [DIR]\n"
                  "       wardrobe-tool save dump FILE | save write FILE < JSON\n"
@@ -107,6 +112,75 @@ int Sheet(const std::string& atlasPath, const std::string& out, const std::strin
     return 0;
 }
 
+// Screenshots in a grid, each scaled to one width (heights follow, rows as tall as their tallest),
+// with its label underneath: one sheet shows a screen at every size or in every language.
+int Contact(const std::string& out, int columns, int width, const std::vector<std::string>& items,
+            const std::string& res) {
+    struct Shot {
+        std::string label;
+        engine::ImageRGBA image;
+        int height = 0;
+    };
+    std::vector<Shot> shots;
+    for (const std::string& item : items) {
+        const auto eq = item.find('=');
+        const std::string file = item.substr(0, eq);
+        Shot s{eq == std::string::npos ? file.substr(file.find_last_of('/') + 1) : item.substr(eq + 1),
+               engine::ImageRGBA::LoadPng(file)};
+        if (s.image.Empty()) {
+            std::cerr << "wardrobe-tool: cannot read picture " << file << "\n";
+            return 1;
+        }
+        s.height = static_cast<int>(std::lround(static_cast<double>(s.image.height) * width / s.image.width));
+        shots.push_back(std::move(s));
+    }
+    const int label = 48, gap = 16;
+    columns = std::max(1, std::min<int>(columns, static_cast<int>(shots.size())));
+    std::vector<int> rowTop{gap};
+    for (size_t i = 0; i < shots.size(); i += static_cast<size_t>(columns)) {
+        int tallest = 0;
+        for (size_t j = i; j < std::min(shots.size(), i + static_cast<size_t>(columns)); ++j)
+            tallest = std::max(tallest, shots[j].height);
+        rowTop.push_back(rowTop.back() + tallest + label + gap);
+    }
+    const int sheetW = columns * (width + gap) + gap, sheetH = rowTop.back();
+    engine::Engine eng(engine::EngineConfig::Headless(sheetW, sheetH, res));
+    if (!eng.Ok()) {
+        std::cerr << "wardrobe-tool: " << eng.InitError() << "\n";
+        return 1;
+    }
+    engine::Node* sheet = eng.SceneRoot().CreateChild("Contact");
+    sheet->AddComponent<engine::Canvas>();
+    sheet->AddComponent<engine::Image>()->SetColor(engine::Color::FromRGBA8(0x4A, 0x3A, 0x44));
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const float x = static_cast<float>(gap + static_cast<int>(i) % columns * (width + gap));
+        const float y = static_cast<float>(rowTop[i / static_cast<size_t>(columns)]);
+        auto place = [&](engine::Node* n, float py, float ph) {
+            n->SetAnchors({0, 1}, {0, 1});
+            n->SetPivot({0, 1});
+            n->SetSizeDelta({static_cast<float>(width), ph});
+            n->SetAnchoredPosition({x, -py});
+        };
+        engine::Node* pic = sheet->CreateChild("shot" + std::to_string(i));
+        place(pic, y, static_cast<float>(shots[i].height));
+        pic->AddComponent<engine::Image>()->SetSprite(
+            engine::Sprite::Whole(engine::Texture::FromImage(shots[i].image)));
+        engine::Node* caption = sheet->CreateChild("label" + std::to_string(i));
+        place(caption, y + static_cast<float>(shots[i].height), static_cast<float>(label));
+        auto* text = caption->AddComponent<engine::Text>();
+        text->SetText(shots[i].label);
+        text->SetFontSize(26);
+        text->SetColor(engine::Color::FromRGBA8(0xFF, 0xF6, 0xEC));
+    }
+    engine::ImageRGBA img = eng.Capture();
+    if (img.Empty() || !img.SavePng(out)) {
+        std::cerr << "wardrobe-tool: cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << out << ": " << shots.size() << " pictures\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +196,17 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "sheet") return Sheet(args[1], args[2], res);
     if (args.size() == 1 && args[0] == "trees") return BuildLoaderTrees(res);
     if (args.size() == 1 && args[0] == "book") return BookPicturesCommand(res);
+    if (args[0] == "contact" && args.size() >= 5) {
+        int columns = 0, width = 0;
+        try {
+            columns = std::stoi(args[2]);
+            width = std::stoi(args[3]);
+        } catch (const std::exception&) {
+            return Usage();
+        }
+        if (columns < 1 || width < 16 || width > 4096) return Usage();
+        return Contact(args[1], columns, width, std::vector<std::string>(args.begin() + 4, args.end()), res);
+    }
     if (args[0] == "tables" && args.size() >= 2 && args[1] == "check" && args.size() <= 3)
         return TablesCheckCommand(args.size() == 3 ? args[2] : res);
     if (args[0] == "outfit") {

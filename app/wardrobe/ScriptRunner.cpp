@@ -11,9 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/Audio.h"
 #include "engine/Canvas.h"
+#include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
+#include "engine/HitAreas.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
@@ -279,6 +282,42 @@ void ScriptRunner::Execute(const std::string& rawLine) {
             if (!c->IsDestroying()) roots.push_back(DumpNode(engine_, *c));
         std::string error;
         if (!platform::WriteWholeFile(args[0], roots.dump(2) + "\n", error)) throw std::runtime_error(error);
+    } else if (cmd == "print-sounds") {
+        // The sound effects played so far, oldest first: "sounds tap puton save".
+        need(0);
+        std::cout << "sounds";
+        for (const std::string& file : engine_.AudioOut().EffectsPlayed()) {
+            std::string name = file.substr(file.find_last_of('/') + 1);
+            if (name.rfind("sfx_", 0) == 0) name = name.substr(4);
+            std::cout << " " << name.substr(0, name.find('.'));
+        }
+        std::cout << std::endl;
+    } else if (cmd == "hit-areas") {
+        // Where taps near every control on screen land, as JSON: a control whose square of UNITS
+        // canvas units (126 by default, 48 dp on a 420 dpi phone) does not all reach it has a
+        // "fault" saying where a tap went instead.
+        if (args.empty() || args.size() > 2) throw std::runtime_error("hit-areas takes FILE [UNITS]");
+        const float units = args.size() == 2 ? Number(args[1], "units") : 126.f;
+        engine_.UpdateLayout();
+        std::vector<engine::DrawEntry> entries;
+        engine::CollectDrawEntries(engine_.SceneRoot(), entries);
+        const auto* canvas = engine_.SceneRoot().GetComponentInChildren<engine::Canvas>();
+        const float needed = units * (canvas ? canvas->scaleFactor() : 1.f);
+        const engine::Rect screen{0, 0, static_cast<float>(engine_.ScreenWidth()),
+                                  static_cast<float>(engine_.ScreenHeight())};
+        nlohmann::json list = nlohmann::json::array();
+        for (const engine::HitArea& a :
+             engine::MeasureHitAreas(engine_.SceneRoot(), entries, needed, screen)) {
+            const float h = screen.height;
+            list.push_back({{"path", a.path},
+                            {"screenRect", {a.drawn.x, h - a.drawn.yMax(), a.drawn.xMax(), h - a.drawn.y}},
+                            {"hitWidth", a.width},
+                            {"hitHeight", a.height},
+                            {"needed", needed},
+                            {"fault", a.fault}});
+        }
+        std::string error;
+        if (!platform::WriteWholeFile(args[0], list.dump(1) + "\n", error)) throw std::runtime_error(error);
     } else if (cmd == "print-centre") {
         // Where `tap PATH` would press, for driving another build of the game (the browser's)
         // at the same spot.

@@ -39,10 +39,23 @@ SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) { return GetWornS
 SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "light"); }
 
 void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
+    PrefetchWornSprites(ids, {});
+}
+
+void AtlasLoader::PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) {
+    // One request: a second one would first wait for the decoding the first started.
     std::vector<std::string> names;
     for (int id : ids)
         for (const char* suffix : {"", "line", "light"}) names.push_back(std::to_string(id) + suffix);
+    for (int id : colouredIds)
+        for (const char* suffix : {"tint", "over"}) names.push_back(std::to_string(id) + suffix);
     engine::PartSheet::Prefetch(kDressImg, names);
+}
+SpritePtr AtlasLoader::LoadImgLayerSprite(BigEquipType, int id, const char* suffix) {
+    return GetWornSprite(std::to_string(id) + suffix);
+}
+SpritePtr AtlasLoader::LoadDressThumbLayerSprite(BigEquipType c, int id, const char* suffix) {
+    return GetSpriteFromAtlas("Atlas/Sources/Dress/thumb/" + DressFolder(c), std::to_string(id) + suffix);
 }
 SpritePtr AtlasLoader::LoadDressCommonSprite(const std::string& name) {
     return GetSpriteFromAtlas("Atlas/Static/dresscommon", name);

@@ -21,6 +21,9 @@ public:
     SpritePtr LoadhandImgSprite(BigEquipType bigEquipType, int id) override;
     SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) override;
     void PrefetchImgSprites(const std::vector<int>& ids) override;
+    SpritePtr LoadImgLayerSprite(BigEquipType bigEquipType, int id, const char* suffix) override;
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override;
+    SpritePtr LoadDressThumbLayerSprite(BigEquipType bigEquipType, int id, const char* suffix) override;
     SpritePtr LoadDressCommonSprite(const std::string& name) override;
     SpritePtr LoadRoomCommonSprite(const std::string& name) override;
     SpritePtr LoadRoomThumbSprite(RoomMoveType bigEquipType, int id) override;

@@ -32,6 +32,21 @@ public:
     virtual SpritePtr LoadFrameImgSprite(BigEquipType bigEquipType, const std::string& name) = 0;
     virtual SpritePtr LoadhandImgSprite(BigEquipType bigEquipType, int id) = 0;
     virtual SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) = 0;
+    // The two pictures of a recolourable item (suffix "tint": its main fill in white and greys, to
+    // be tinted; "over": the rest, drawn untinted over it), worn and as a thumbnail. Nothing from
+    // a store without them: the item then keeps its own colours.
+    virtual SpritePtr LoadImgLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/, const char* /*suffix*/) {
+        return nullptr;
+    }
+    virtual SpritePtr LoadDressThumbLayerSprite(BigEquipType /*bigEquipType*/, int /*id*/,
+                                                const char* /*suffix*/) {
+        return nullptr;
+    }
+    // As PrefetchImgSprites for `ids`, and for `colouredIds` the two pictures of items that will
+    // show in a colour (instead of their own), all in one go.
+    virtual void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& /*colouredIds*/) {
+        PrefetchImgSprites(ids);
+    }
     // Starts getting the pictures of these dress items (with their hand lines and hair lights)
     // ready in the background, ahead of the Load calls that will ask for them. Nothing by default.
     virtual void PrefetchImgSprites(const std::vector<int>& /*ids*/) {}

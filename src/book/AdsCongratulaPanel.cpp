@@ -7,6 +7,7 @@
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "engine/Tween.h"
+#include "shell/CommonObject.h"
 
 void AdsCongratulaPanel::OnInit() {
     PanelPath = "Windows/AdsCongratulaWindow";
@@ -35,8 +36,18 @@ void AdsCongratulaPanel::Inited() {
 }
 
 void AdsCongratulaPanel::OnShow(const std::vector<std::any>& para) {
+    CommonObject::Play(SoundEffect::Unlock);
     if (engine::Image* picture = showImage.Get())
         picture->SetSprite(RewardArgs::Thumbnail(para.at(0), para.at(1), para.at(2)));
+    if (para.size() > 3)
+        if (const auto* then = std::any_cast<std::function<void()>>(&para[3]); then && *then)
+            afterClose_.push_back(*then);
+}
+
+void AdsCongratulaPanel::OnClosed() {
+    auto calls = std::move(afterClose_);
+    afterClose_.clear();
+    for (auto& call : calls) call();
 }
 
 void AdsCongratulaPanel::Update() {

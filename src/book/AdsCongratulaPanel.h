@@ -1,6 +1,7 @@
 #pragma once
 // The congratulation window a cell opens once its advert has paid out: the item now unlocked, a
 // shine turning behind it and twinkling stars.
+#include <functional>
 #include <vector>
 
 #include "engine/Object.h"
@@ -26,8 +27,10 @@ public:
 
     void OnInit() override;
     void Inited() override;
-    // Arguments: category, item id, 0 for a dress item or any other value for a room item.
+    // Arguments: category, item id, 0 for a dress item or any other value for a room item, and
+    // optionally what to do once the window has closed (a std::function<void()>, called once).
     void OnShow(const std::vector<std::any>& para) override;
+    void OnClosed() override;
     void Update() override;
     engine::Routine Flash(std::vector<engine::Weak<engine::Image>> stars);
 
@@ -36,4 +39,6 @@ public:
 
 private:
     int twinkling_ = 0;
+    // One per opening: a second reward shown in the same window keeps the first one's.
+    std::vector<std::function<void()>> afterClose_;
 };

@@ -14,6 +14,7 @@
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
+#include "shell/CommonObject.h"
 #include "shell/PanelController.h"
 
 namespace {
@@ -122,7 +123,10 @@ void BookItem::ToBuy() {
 void BookItem::CallBack() {
     CommonData::Instance().GameData().SetBookSuit(m_table.ID);
     ShowProgress();
-    if (Unlocked()) SetAlreadyBuy();
+    if (Unlocked()) {
+        SetAlreadyBuy();
+        CommonObject::Play(SoundEffect::Unlock);
+    }
 }
 
 engine::Routine BookItem::OneDressFun(int bookID) {

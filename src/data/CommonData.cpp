@@ -5,6 +5,7 @@
 
 #include "data/GameData.h"
 #include "data/TableManager.h"
+#include "engine/Log.h"
 
 CommonData::CommonData() = default;
 CommonData::~CommonData() = default;
@@ -43,6 +44,14 @@ void CommonData::InitCommonTable() {
     LanguageTable = std::move(language);
     DressTableOrder = std::move(dressOrder);
     BodyColorOrder = std::move(colorOrder);
+    std::map<int, StarterLookJsonObject> looks;
+    try {
+        tables.LoadTable(kStarterLookTable, looks);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("new characters start without a look: ") + e.what());
+        looks.clear();
+    }
+    StarterLook = std::move(looks);
 }
 
 int CommonData::GetGlobalInt(const std::string& key) const {

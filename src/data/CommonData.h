@@ -23,6 +23,10 @@ public:
     std::map<int, BookJsonObject> BookTable;
     std::map<int, LanguageInfoJsonObject> LanguageTable;
     std::map<int, LanguageJsonObject> LanguageData;
+    // The looks a new character starts in, from "Table/starter_look". Not needed to play: when
+    // the table cannot be read, the log says so and new characters start in the default body only.
+    std::map<int, StarterLookJsonObject> StarterLook;
+    static constexpr const char* kStarterLookTable = "Table/starter_look";
 
     // Created on first access.
     std::map<int, DressJsonObject>& DressTableData();

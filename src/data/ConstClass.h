@@ -14,6 +14,10 @@ public:
     static constexpr const char* RoomName = "RoomName";
     // Followed by the book entry's id in decimal: BookAdsID3.
     static constexpr const char* BookAdsID = "BookAdsID";
+    // Hints a new player sees once: the dress screen's first-run hint and the tab row's scroll
+    // hint (1 once seen).
+    static constexpr const char* HintFirstRun = "HintFirstRun";
+    static constexpr const char* HintTabScroll = "HintTabScroll";
 
     // Save files under the persistent data folder.
     static constexpr const char* BodyDir = "/BodyDir";

@@ -106,3 +106,10 @@ int GameData::GetBookSuit(int BookID) {
 void GameData::SetBookSuit(int BookID) {
     Prefs().SetInt(BookKey(BookID), GetBookSuit(BookID) + 1);
 }
+
+bool GameData::SeenHint(const char* key) {
+    return Prefs().GetInt(key, 0) != 0;
+}
+void GameData::MarkHintSeen(const char* key) {
+    Prefs().SetInt(key, 1);
+}

@@ -34,6 +34,10 @@ public:
     std::vector<int> GetRoomItem();
     void SetRoomItem(int addValue);
 
+    // Whether the player has seen the hint kept under preference `key`; marking it is durable.
+    bool SeenHint(const char* key);
+    void MarkHintSeen(const char* key);
+
     int GetBookSuit(int BookID);
     // One more advert watched towards the book entry.
     void SetBookSuit(int BookID);

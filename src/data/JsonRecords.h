@@ -45,14 +45,25 @@ public:
     float tim_frames = 0;
     int32_t loop_Sum = 0;
     int16_t colorId = 0;
+    // Recolourable items: the `type` of the colour rows that are the item's palette (0: the item
+    // keeps its own colours), and its own colour, the one its main fill is drawn in.
+    int32_t paletteType = 0;
+    std::string tintLabel;
 
     static constexpr auto Fields() {
         using D = DressJsonObject;
-        return std::tuple{Field("BigEquipTypeID", &D::BigEquipTypeID), Field("SmallEquipType", &D::SmallEquipType),
-                          Field("layerIndex01", &D::layerIndex01),     Field("isUnlock", &D::isUnlock),
-                          Field("aminType", &D::aminType),             Field("tim_Delay", &D::tim_Delay),
-                          Field("num_frames", &D::num_frames),         Field("tim_frames", &D::tim_frames),
-                          Field("loop_Sum", &D::loop_Sum),             Field("colorId", &D::colorId)};
+        return std::tuple{Field("BigEquipTypeID", &D::BigEquipTypeID),
+                          Field("SmallEquipType", &D::SmallEquipType),
+                          Field("layerIndex01", &D::layerIndex01),
+                          Field("isUnlock", &D::isUnlock),
+                          Field("aminType", &D::aminType),
+                          Field("tim_Delay", &D::tim_Delay),
+                          Field("num_frames", &D::num_frames),
+                          Field("tim_frames", &D::tim_frames),
+                          Field("loop_Sum", &D::loop_Sum),
+                          Field("colorId", &D::colorId),
+                          Field("paletteType", &D::paletteType),
+                          Field("tintLabel", &D::tintLabel)};
     }
 };
 
@@ -101,6 +112,19 @@ public:
         using B = BookJsonObject;
         return std::tuple{Field("isSuit", &B::isSuit), Field("group", &B::group),
                           Field("AdvUnlockNum", &B::AdvUnlockNum)};
+    }
+};
+
+// A look a new character starts in ("Table/starter_look"): the dress items in `group`, put on
+// over the default body, and the hair swatch `colorId` of "Table/total_color" (0: the default hair
+// colour).
+class StarterLookJsonObject : public JsonBase {
+public:
+    GroupItem group;
+    int32_t colorId = 0;
+    static constexpr auto Fields() {
+        using S = StarterLookJsonObject;
+        return std::tuple{Field("group", &S::group), Field("colorId", &S::colorId)};
     }
 };
 

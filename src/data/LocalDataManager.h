@@ -59,10 +59,10 @@ public:
     // writers are gone); returns how many. Call with the data folder's lock held.
     static int RemoveStaleStaging();
     // Small files beside the records, holding what a record cannot (how a room's objects are
-    // sized and turned): written to P + "/" + relative exactly as a save is written, so a failed
-    // or interrupted write leaves the old file whole (false and a "Write:" line then). Reading
-    // gives nothing for a missing file, one that is not a plain file, or one larger than `limit`.
-    // Removing a file that is not there is no failure.
+    // sized and turned, the colours of a character's clothes): written to P + "/" + relative
+    // exactly as a save is written, so a failed or interrupted write leaves the old file whole
+    // (false and a "Write:" line then). Reading gives nothing for a missing file, one that is not
+    // a plain file, or one larger than `limit`. Removing a file that is not there is no failure.
     static bool SaveSideFile(const std::string& relative, std::span<const uint8_t> bytes);
     static std::optional<std::vector<uint8_t>> ReadSideFile(const std::string& relative, size_t limit);
     static bool RemoveSideFile(const std::string& relative);

@@ -7,6 +7,8 @@
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
 #include "dress/CustomColor.h"
+#include "dress/DressData.h"
+#include "dress/DressItem.h"
 #include "dress/DressPanel.h"
 #include "dress/DressRole.h"
 #include "engine/Canvas.h"
@@ -52,8 +54,80 @@ void ColorPanel::Start() {
             });
 }
 
+int ColorPanel::WornTarget() const {
+    if (!hasCategory_ || !DressData::HasInstance()) return 0;
+    auto& selection = DressData::Instance().DressThumbItemDict();
+    auto c = selection.find(category_);
+    if (c == selection.end()) return 0;
+    for (const auto& [slot, cell] : c->second)
+        if (cell && DressRole::Recolourable(cell->m_table) && !DressRole::Palette(cell->m_table).empty())
+            return cell->m_table.ID;
+    return 0;
+}
+
+void ColorPanel::ShowFor(BigEquipType category) {
+    hasCategory_ = true;
+    category_ = category;
+    const bool hair = category == BigEquipType::FrontHair || category == BigEquipType::BackHair;
+    target_ = hair ? 0 : WornTarget();
+    BuildItemSwatches();
+    Show(hair || target_ != 0);
+}
+
+void ColorPanel::BuildItemSwatches() {
+    if (builtFor_ == target_) return;
+    builtFor_ = target_;
+    for (auto& n : itemNodes_)
+        if (engine::Node* node = n.Get()) engine::Node::Destroy(node);
+    itemNodes_.clear();
+    itemSwatches_.clear();
+    markedOnce_ = false;
+    for (const Swatch& s : swatches_)
+        if (engine::Node* mark = s.chosen.Get())
+            if (engine::Node* item = mark->Parent()) item->SetActive(target_ == 0);
+    if (target_ == 0) return;
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    TemplatePtr swatch = loader ? loader->LoadTemplate(kColorItemTemplate) : nullptr;
+    if (!swatch || !Grid) return;
+    const DressJsonObject& row = CommonData::Instance().DressTableData().at(target_);
+    // The item's own colours come first, then its palette.
+    std::vector<std::string> labels{std::string()};
+    for (const std::string& c : DressRole::Palette(row)) labels.push_back(c);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        engine::Node* item = swatch->Instantiate(Grid.Get());
+        item->SetName("ItemColor" + std::to_string(i));
+        engine::Color shown = engine::Color::White();
+        const std::string& label = labels[i];
+        engine::TryParseHtmlColor(("#" + (label.empty() ? row.tintLabel : label)).c_str(), shown);
+        if (engine::Node* colour = item->Find("color"))
+            if (auto* picture = colour->GetComponent<engine::Image>()) picture->SetColor(shown);
+        itemSwatches_.push_back({label, item->Find("chosen")});
+        itemNodes_.push_back(item);
+        if (auto* button = item->GetComponent<engine::Button>()) {
+            const int id = target_;
+            button->onClick.AddListener(item, [id, label] {
+                if (!DressRole::_instance) return;
+                if (DressPanel::_instance && DressPanel::_instance->Busy()) return;
+                DressRole::_instance->ItemColorID(id, label);
+                if (DressPanel::_instance) DressPanel::_instance->NoteChange();
+            });
+        }
+    }
+}
+
 void ColorPanel::Update() {
-    const std::string hair = DressRole::_instance ? DressRole::_instance->HairColorID() : std::string();
+    if (hasCategory_ && category_ != BigEquipType::FrontHair && category_ != BigEquipType::BackHair) {
+        // Putting another item on, or taking it off, changes whose palette is shown.
+        if (const int now = WornTarget(); now != target_) {
+            target_ = now;
+            BuildItemSwatches();
+            Show(target_ != 0);
+        }
+    }
+    const std::string hair =
+        target_ != 0 ? (DressRole::_instance ? DressRole::_instance->ItemColorID(target_) : std::string())
+        : DressRole::_instance ? DressRole::_instance->HairColorID()
+                               : std::string();
     if (markedOnce_ && hair == marked_) return;
     markedOnce_ = true;
     marked_ = hair;
@@ -63,6 +137,11 @@ void ColorPanel::Update() {
                    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
                });
     };
+    if (target_ != 0) {
+        for (const Swatch& s : itemSwatches_)
+            if (engine::Node* mark = s.chosen.Get()) mark->SetActive(same(s.label, hair));
+        return;
+    }
     for (const Swatch& s : swatches_)
         if (engine::Node* mark = s.chosen.Get()) mark->SetActive(!hair.empty() && same(s.label, hair));
 }

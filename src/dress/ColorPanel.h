@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/GameEnums.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -28,6 +29,11 @@ public:
     void Update() override;
     void OnDestroy() override;
     void Show(bool isShow);
+    // Shown for the open tab `category`: the hair swatches on a hair tab, the palette of the worn
+    // item on the tab of a recolourable category (kept in step with what is worn), else hidden.
+    void ShowFor(BigEquipType category);
+    // The item the swatches and the editor colour now; 0 for the hair.
+    int TargetItem() const { return target_; }
 
 private:
     struct Swatch {
@@ -35,6 +41,14 @@ private:
         engine::Weak<engine::Node> chosen;
     };
     std::vector<Swatch> swatches_;
+    std::vector<Swatch> itemSwatches_;
+    std::vector<engine::Weak<engine::Node>> itemNodes_;
+    bool hasCategory_ = false;
+    BigEquipType category_{};
+    int target_ = 0;
+    int builtFor_ = 0;
+    int WornTarget() const;
+    void BuildItemSwatches();
     std::string marked_;
     bool markedOnce_ = false;
 };

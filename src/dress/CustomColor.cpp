@@ -6,6 +6,7 @@
 
 #include "assets/LoaderManager.h"
 #include "data/CommonData.h"
+#include "dress/ColorPanel.h"
 #include "dress/DressData.h"
 #include "dress/DressItem.h"
 #include "dress/DressPanel.h"
@@ -102,9 +103,78 @@ void CustomColor::SetColor() {
     if (auto* b = back.Get()) b->SetColor(tint);
 }
 
+void CustomColor::FramePreview(const engine::Sprite* a, const engine::Sprite* b) {
+    engine::Image* f = front.Get();
+    engine::Node* box = f ? f->node()->Parent() : nullptr;
+    if (!box) return;
+    if (!hairPreviewKept_) {
+        hairPreviewKept_ = true;
+        hairPreviewPos_ = box->anchoredPosition();
+        hairPreviewScale_ = box->localScale();
+    }
+    const engine::Vec2 canvas = box->sizeDelta();
+    // The point of the character's canvas that the hair's framing puts in the middle of the
+    // preview; an item's content box is brought there instead, as large as the preview allows.
+    constexpr engine::Vec2 kMiddle{360, 575};
+    const engine::Vec2 shown =
+        hairPreviewPos_ + engine::Vec2{(kMiddle.x - canvas.x / 2) * hairPreviewScale_.x,
+                                       (canvas.y / 2 - kMiddle.y) * hairPreviewScale_.y};
+    if (!a && !b) {
+        box->SetAnchoredPosition(hairPreviewPos_);
+        box->SetLocalScale(hairPreviewScale_);
+        return;
+    }
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const engine::Sprite* s : {a, b}) {
+        if (!s) continue;
+        x0 = std::min(x0, s->trimOffset.x);
+        y0 = std::min(y0, s->trimOffset.y);
+        x1 = std::max(x1, s->trimOffset.x + static_cast<float>(s->region.width));
+        y1 = std::max(y1, s->trimOffset.y + static_cast<float>(s->region.height));
+    }
+    constexpr float kWide = 300, kTall = 210;
+    const float k = std::min({kWide / std::max(1.f, x1 - x0), kTall / std::max(1.f, y1 - y0), 1.f});
+    const engine::Vec2 centre{(x0 + x1) / 2, (y0 + y1) / 2};
+    box->SetLocalScale({k, k});
+    box->SetAnchoredPosition(shown -
+                             engine::Vec2{(centre.x - canvas.x / 2) * k, (canvas.y / 2 - centre.y) * k});
+}
+
 void CustomColor::Open() {
     Helper::SetActive(canvasGroup.Get(), true);
     ILoader* loader = LoaderManager::Instance().loader.get();
+    targetItem_ = ColorPanel::_instance ? ColorPanel::_instance->TargetItem() : 0;
+    if (targetItem_ == 0) FramePreview(nullptr, nullptr);
+    if (targetItem_ != 0) {
+        // An item's colour: its tint picture, with its overlay, in place of the hair.
+        const DressJsonObject& row = CommonData::Instance().DressTableData().at(targetItem_);
+        if (engine::Image* f = front.Get()) {
+            f->node()->SetActive(true);
+            if (loader) {
+                SpritePtr fill = loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "tint");
+                SpritePtr over = loader->LoadImgLayerSprite(row.BigEquipTypeID, row.ID, "over");
+                FramePreview(fill.get(), over.get());
+                Preview(f, std::move(fill), true);
+                Preview(frontlight.Get(), std::move(over), true);
+            }
+        }
+        if (engine::Image* b = back.Get()) b->node()->SetActive(false);
+        const std::string chosen =
+            DressRole::_instance ? DressRole::_instance->ItemColorID(targetItem_) : std::string();
+        outColor = engine::Color::White();
+        if (auto tint = DressRole::ItemTint(row, chosen,
+                                            DressRole::_instance ? DressRole::_instance->HairColorID() : ""))
+            outColor = *tint;
+        else
+            engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), outColor);
+        if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
+        if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
+        if (auto* s = ColorB.Get()) s->SetValue(outColor.b);
+        ChannelChanged(outColor.r, color.r, textR.Get());
+        ChannelChanged(outColor.g, color.g, textG.Get());
+        ChannelChanged(outColor.b, color.b, textB.Get());
+        return;
+    }
     auto& selection = DressData::Instance().DressThumbItemDict();
     auto wornIn = [&](BigEquipType category, int slot) -> int {
         auto c = selection.find(category);
@@ -142,7 +212,10 @@ void CustomColor::Open() {
 }
 
 void CustomColor::Save() {
-    if (DressRole::_instance) DressRole::_instance->HairColorID(HexText(color));
+    if (DressRole::_instance && targetItem_ != 0)
+        DressRole::_instance->ItemColorID(targetItem_, HexText(color));
+    else if (DressRole::_instance)
+        DressRole::_instance->HairColorID(HexText(color));
     Helper::SetActive(canvasGroup.Get(), false);
     if (DressPanel::_instance) DressPanel::_instance->NoteChange();
 }

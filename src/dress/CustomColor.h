@@ -11,6 +11,7 @@ namespace engine {
 class CanvasGroup;
 class Image;
 class Slider;
+struct Sprite;
 class Text;
 }  // namespace engine
 
@@ -42,4 +43,10 @@ public:
 
 private:
     void ChannelChanged(float value, float& channel, engine::Text* text);
+    // The item being coloured (the swatches' target when the editor opened); 0 for the hair.
+    int targetItem_ = 0;
+    // Where the preview shows the hair; an item is framed on its own and the hair put back after.
+    engine::Vec2 hairPreviewPos_{}, hairPreviewScale_{1, 1};
+    bool hairPreviewKept_ = false;
+    void FramePreview(const engine::Sprite* a, const engine::Sprite* b);
 };

@@ -41,8 +41,7 @@ void DressHorizontalItem::OnClickItem() {
     data.currentOpenGroup = bigEquipType;
     pages.at(bigEquipType)->SetCanvasActive(true);
     SetBGActive(true);
-    if (ColorPanel::_instance)
-        ColorPanel::_instance->Show(bigEquipType == BigEquipType::FrontHair || bigEquipType == BigEquipType::BackHair);
+    if (ColorPanel::_instance) ColorPanel::_instance->ShowFor(bigEquipType);
     if (CommonData::Instance().canPlayInsert)
         if (const auto& ads = AdsController::Instance().AdsInstance) ads->PlayInsertAds(nullptr, "");
     if (DressPanel::_instance) DressPanel::_instance->OnTabSwitched();

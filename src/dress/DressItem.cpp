@@ -10,11 +10,12 @@
 #include "dress/DressData.h"
 #include "dress/DressItemMgr.h"
 #include "dress/DressPanel.h"
-#include "engine/Selectable.h"
-#include "shell/PanelController.h"
 #include "dress/DressRole.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/Selectable.h"
+#include "shell/CommonObject.h"
+#include "shell/PanelController.h"
 
 DressItem::DressItem(const DressJsonObject& row, engine::Node* cellNode) : m_table(row) {
     if (cellNode) {
@@ -44,6 +45,40 @@ std::shared_ptr<DressItem> DressItem::Create(engine::Node* cellNode, const Dress
     return cell;
 }
 
+void DressItem::ShowColor(const std::string& text) {
+    if (text == shownColor_) return;
+    engine::Node* cell = transform.Get();
+    engine::Node* thumb = cell ? cell->Find("showImage") : nullptr;
+    auto* picture = thumb ? thumb->GetComponent<engine::Image>() : nullptr;
+    ILoader* loader = LoaderManager::Instance().loader.get();
+    if (!picture || !loader) return;
+    shownColor_ = text;
+    engine::Color tint{0, 0, 0, 0};
+    SpritePtr fill, over;
+    if (!text.empty() && engine::TryParseHtmlColor(("#" + text).c_str(), tint)) {
+        fill = loader->LoadDressThumbLayerSprite(m_table.BigEquipTypeID, m_table.ID, "tint");
+        over = fill ? loader->LoadDressThumbLayerSprite(m_table.BigEquipTypeID, m_table.ID, "over") : nullptr;
+    }
+    engine::Node* overNode = thumb->Find("over");
+    if (fill && over) {
+        picture->SetSprite(std::move(fill));
+        picture->SetColor(tint);
+        if (!overNode) {
+            overNode = thumb->CreateChild("over");
+            overNode->SetStretch();
+            auto* img = overNode->AddComponent<engine::Image>();
+            img->SetPreserveAspect(true);
+            img->SetRaycastTarget(false);
+        }
+        overNode->SetActive(true);
+        if (auto* img = overNode->GetComponent<engine::Image>()) img->SetSprite(std::move(over));
+        return;
+    }
+    picture->SetSprite(loader->LoadDressThumbSprite(m_table.BigEquipTypeID, m_table.ID));
+    picture->SetColor(engine::Color::White());
+    if (overNode) overNode->SetActive(false);
+}
+
 void DressItem::SetAdsItem(bool isLock) {
     isAdsItem = isLock;
     if (engine::Node* badge = AdsIcon()) badge->SetActive(isLock);
@@ -53,6 +88,16 @@ void DressItem::OnClickItem() {
     // While undo, redo or randomize plays its clicks, the player's would interleave with them.
     if (DressPanel::_instance && DressPanel::_instance->Busy()) return;
     if (!isAdsItem) {
+        // The pop of an item going on; taking one off (its take-off cell, or the worn item again)
+        // keeps the plain tap.
+        const auto& common = CommonData::Instance();
+        const BigEquipType category = m_table.BigEquipTypeID;
+        const auto& worn = DressData::Instance().DressThumbItemDict();
+        bool wornNow = false;
+        if (auto mine = worn.find(category); mine != worn.end())
+            for (const auto& [slot, cell] : mine->second) wornNow = wornNow || cell.get() == this;
+        if (!wornNow && m_table.ID != common.DressPath.at(static_cast<int>(category)).DeleteID)
+            CommonObject::Play(SoundEffect::PutOn);
         DressItemMgr::Instance().OnClickDressItem(*this);
         if (DressPanel* panel = DressPanel::_instance) panel->NoteChange();
         return;
@@ -82,7 +127,17 @@ void DressItem::OnClickItem() {
 
 void DressItem::CallBack() {
     SetAdsItem(false);
-    PanelController::Instance().Open<AdsCongratulaPanel>({std::any(m_table.BigEquipTypeID), std::any(m_table.ID), std::any(0)});
+    // Once the player has seen the congratulation, the item is on: no hunting for the cell again.
+    std::weak_ptr<DressItem> weak = weak_from_this();
+    std::function<void()> wear = [weak] {
+        auto cell = weak.lock();
+        if (!cell || !DressPanel::_instance || !DressData::HasInstance()) return;
+        auto& cells = DressData::Instance().DressAllGridItem();
+        if (auto own = cells.find(cell->m_table.ID); own != cells.end() && own->second == cell)
+            DressPanel::_instance->WearUnlocked(cell->m_table.ID);
+    };
+    PanelController::Instance().Open<AdsCongratulaPanel>(
+        {std::any(m_table.BigEquipTypeID), std::any(m_table.ID), std::any(0), std::any(std::move(wear))});
     StoreUnlock(m_table.ID);
 }
 

@@ -3,6 +3,7 @@
 // whether the item is worn. The selection rules drive it through OnSelect, OnDisSelect, ByReplace
 // and DeleteID; the screen builds it and wires its button.
 #include <memory>
+#include <string>
 
 #include "data/JsonRecords.h"
 #include "engine/Object.h"
@@ -45,6 +46,10 @@ public:
     // Frame only, for take-off cells.
     void DeleteID(bool isSelect);
 
+    // Shows the thumbnail in colour `text` (its tint picture under its overlay); an empty text, or
+    // a row without those pictures, shows the thumbnail as drawn.
+    void ShowColor(const std::string& text);
+
     // What the frame shows now: true for "dressItemSelect". A new cell shows "dressItemUnSelect".
     bool FrameSelected() const { return frameSelected_; }
 
@@ -54,5 +59,6 @@ public:
 private:
     void ShowFrame(bool selected);
     engine::Weak<engine::Node> adsItem;
+    std::string shownColor_;
     bool frameSelected_ = false;
 };

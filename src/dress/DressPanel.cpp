@@ -6,6 +6,7 @@
 #include "book/PictureSaver.h"
 #include "core/RoutineHost.h"
 #include "data/CommonData.h"
+#include "data/ConstClass.h"
 #include "data/GameData.h"
 #include "data/LanguageManager.h"
 #include "dress/DressData.h"
@@ -13,15 +14,20 @@
 #include "dress/DressItemMgr.h"
 #include "dress/DressRole.h"
 #include "dress/OutfitRandomizer.h"
+#include "dress/StarterLook.h"
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Format.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
+#include "engine/Tween.h"
 #include "platform/PictureFiles.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 #include "shell/ToastTip.h"
@@ -49,6 +55,17 @@ engine::Button* ButtonAt(engine::Node& root, std::string_view path) {
 }
 
 void Click(int id) { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); }
+
+// What randomize and the starter looks may put on: items of this screen not behind an advert.
+bool Wearable(int id) {
+    auto& cells = DressData::Instance().DressAllGridItem();
+    auto it = cells.find(id);
+    return it != cells.end() && it->second && !it->second->isAdsItem;
+}
+
+int Roll(int n) {
+    return engine::Random::Range(0, n);
+}
 }  // namespace
 
 void DressPanel::OnInit() {
@@ -73,6 +90,7 @@ void DressPanel::Inited() {
     RoleTransform = &root.Get("Player");
     SaveTipCanvas = root.Get("UI/SaveTip").GetComponent<engine::CanvasGroup>();
     DeleteCanvas = root.Get("UI/DeleteTip").GetComponent<engine::CanvasGroup>();
+    FirstHintCanvas = root.Get("UI/FirstHint").GetComponent<engine::CanvasGroup>();
 
     engine::Weak<DressPanel> self = this;
     auto on = [self](void (DressPanel::*step)()) {
@@ -109,6 +127,9 @@ void DressPanel::Inited() {
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Lock"), on(&DressPanel::ToggleLock));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Undo"), on(&DressPanel::Undo));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Redo"), on(&DressPanel::Redo));
+    OnClickEventForButton(ButtonAt(root, "UI/FirstHint/OK"), [self] {
+        if (DressPanel* p = self.Get()) p->DismissFirstHint(true);
+    });
 
     BuildPages();
     // The character goes under "Player"; creating it creates the composer.
@@ -131,6 +152,9 @@ void DressPanel::Inited() {
     }
     InitText();
     RefreshExtras();
+    if (!CommonData::Instance().GameData().SeenHint(ConstClass::HintFirstRun))
+        Helper::SetActive(FirstHintCanvas.Get(), true);
+    StartScrollHint();
 }
 
 void DressPanel::BuildPages() {
@@ -170,12 +194,17 @@ void DressPanel::InitText() {
     auto set = [&](std::string_view path, int id) {
         root.Get(path).GetComponent<engine::Text>()->SetText(LanguageManager::Text(id));
     };
+    // The prompt's buttons say what they do: "Don't save" leaves the character behind.
     set("UI/SaveTip/bg/Text", 10023);
-    set("UI/SaveTip/bg/No/Text", 10019);
-    set("UI/SaveTip/bg/Yes/Text", 10018);
+    set("UI/SaveTip/bg/No/Text", 10201);
+    set("UI/SaveTip/bg/Yes/Text", 10200);
     set("UI/DeleteTip/bg/Text", 10024);
     set("UI/DeleteTip/bg/No/Text", 10019);
     set("UI/DeleteTip/bg/Yes/Text", 10018);
+    set("UI/FirstHint/Tabs/Text", 10205);
+    set("UI/FirstHint/Save/Text", 10206);
+    set("UI/FirstHint/OK/Text", 10207);
+    set("UI/CustomColor/BG/Title/Text", 10090);
 }
 
 void DressPanel::ClickOpeningCells(DressOpenType mode) {
@@ -193,6 +222,7 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
     switch (mode) {
         case DressOpenType::Create:
             isAdd = true;
+            PutOnStarterLook();
             break;
         case DressOpenType::Edit: {
             const int number = IntOf(para.at(1));
@@ -216,6 +246,15 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
     NoteChange();
 }
 
+// A new character is not a bald, faceless doll: it starts in one of the starter looks, at random.
+void DressPanel::PutOnStarterLook() {
+    if (const StarterLookJsonObject* look = StarterLook::Pick(Wearable, Roll))
+        StarterLook::PutOn(*look);
+    else
+        engine::Log::Warning(
+            "dress screen: no starter look can be worn; the new character starts in the body only");
+}
+
 void DressPanel::OnShowed() { PanelController::Instance().Close("StartPanel"); }
 
 void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), isSave); }
@@ -223,6 +262,7 @@ void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), i
 void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
 
 void DressPanel::Save() {
+    CommonObject::Play(SoundEffect::Save);
     auto& common = CommonData::Instance();
     auto& progress = common.GameData();
     const bool wasAdd = isAdd;
@@ -293,6 +333,19 @@ void DressPanel::FitCharacter() {
 
 void DressPanel::Update() {
     FitCharacter();
+    WatchTabRow();
+    // The hint does not stand in the way: the first touch anywhere puts it away and still does
+    // what it touched (a tab opens, as the hint asks). Its own button puts it away with a glide of
+    // the tab row; any other touch leaves the row still under the player's finger.
+    if (engine::Engine* eng = engine::Engine::Current(); FirstHintShown() && eng->PointerDownThisFrame()) {
+        engine::Node* ok = panelTransform->Find("UI/FirstHint/OK");
+        if (!ok || eng->Events().Pressed() != ok) DismissFirstHint(false);
+    }
+    // A touch during the row's glide hands the row back to the player at once.
+    if (engine::Engine* eng = engine::Engine::Current(); peeking_ && eng->PointerDownThisFrame()) {
+        if (engine::Node* content = HorizontalParent.Get()) engine::Tweens::Kill(content);
+        peeking_ = false;
+    }
     if (settle_ < 0 || Busy()) return;
     if (settle_ > 0) {
         --settle_;
@@ -324,6 +377,8 @@ void DressPanel::RefreshExtras() {
     if (auto* img = root->Get("UI/Extras/Lock").GetComponent<engine::Image>())
         if (ILoader* loader = LoaderManager::Instance().loader.get())
             img->SetSprite(loader->LoadDressCommonSprite(IsLocked(open) ? "btn_lock_on" : "btn_lock_off"));
+    if (engine::Node* label = root->Find("UI/Extras/LockLabel/Text"))
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetText(LockLabelText());
     for (const auto& [category, tab] : DressData::Instance().DressHorizontal())
         if (tab && tab->transform)
             if (engine::Node* badge = tab->transform->Find("Lock")) badge->SetActive(IsLocked(category));
@@ -403,6 +458,8 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
     // An empty colour is a colour too: a new character's hair before any swatch was picked.
     if (DressRole::_instance && DressRole::_instance->HairColorID() != target.hair)
         DressRole::_instance->HairColorID(target.hair);
+    if (DressRole::_instance && DressRole::_instance->WornItemColors() != target.colors)
+        DressRole::_instance->SetItemColors(target.colors);
     applying_ = false;
     // An undo or redo lands on its own step; randomize records a new one.
     if (fromHistory) settle_ = -1;
@@ -421,6 +478,7 @@ int DressPanel::StopChanges() {
 void DressPanel::DeleteAll() {
     Delete(false);
     if (stopping_) return;
+    CommonObject::Play(SoundEffect::Delete);
     (void)StartRoutine(ClearWhenSettled(), "DressPanel.DeleteAll");
 }
 
@@ -441,6 +499,7 @@ engine::Routine DressPanel::ClearWhenSettled() {
 void DressPanel::SaveCharacterPicture() {
     if (savingPicture_) return;
     savingPicture_ = true;
+    CommonObject::Play(SoundEffect::Shutter);
     (void)StartRoutine(CharacterPicture(), "DressPanel.CharacterPicture");
 }
 
@@ -460,4 +519,85 @@ engine::Routine DressPanel::CharacterPicture() {
     // Not a guard object: if the screen goes, this routine goes with it and nothing may touch it.
     savingPicture_ = false;
     PictureSaver::Toast(*result);
+}
+
+std::string DressPanel::LockLabelText() const {
+    const BigEquipType open = DressData::Instance().currentOpenGroup;
+    const auto& texts = CommonData::Instance().LanguageData;
+    auto name = texts.find(LanguageManager::kCategoryNameBase + static_cast<int>(open));
+    auto pattern = texts.find(IsLocked(open) ? 10204 : 10203);
+    if (name == texts.end() || pattern == texts.end()) return std::string();
+    return engine::FormatPattern(pattern->second.text, name->second.text);
+}
+
+bool DressPanel::FirstHintShown() const {
+    const engine::CanvasGroup* group = FirstHintCanvas.Get();
+    return group && group->blocksRaycasts();
+}
+
+void DressPanel::DismissFirstHint(bool peek) {
+    if (!FirstHintShown()) return;
+    Helper::SetActive(FirstHintCanvas.Get(), false);
+    CommonData::Instance().GameData().MarkHintSeen(ConstClass::HintFirstRun);
+    // The row glides along and back once, so the player sees that it holds more than fits.
+    engine::Node* content = HorizontalParent.Get();
+    if (!peek || !content || CommonData::Instance().GameData().SeenHint(ConstClass::HintTabScroll)) return;
+    const engine::Vec2 rest = content->anchoredPosition();
+    peeking_ = true;
+    engine::Weak<DressPanel> self = this;
+    auto glide = engine::Tweens::MakeSequence();
+    glide->Append(engine::Tweens::AnchorMove(content, {rest.x - kPeekDistance, rest.y}, 0.7f));
+    glide->AppendInterval(0.25f);
+    glide->Append(engine::Tweens::AnchorMove(content, rest, 0.6f));
+    glide->AppendCallback([self] {
+        if (DressPanel* p = self.Get()) p->peeking_ = false;
+    });
+    glide->SetTarget(content);
+    glide->SetLink(this);
+}
+
+void DressPanel::StartScrollHint() {
+    engine::Node* hint = panelTransform ? panelTransform->Find("UI/Scroll/ScrollHint") : nullptr;
+    engine::Node* content = HorizontalParent.Get();
+    if (!hint || !content) return;
+    scrollHint_ = hint;
+    tabRowStart_ = content->anchoredPosition().x;
+    const bool show = !CommonData::Instance().GameData().SeenHint(ConstClass::HintTabScroll);
+    hint->SetActive(show);
+    if (!show) return;
+    const engine::Vec2 rest = hint->localPosition();
+    scrollHintBounce_ = engine::Tweens::LocalMove(hint, {rest.x + 16, rest.y}, 0.5f);
+    scrollHintBounce_->SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+// Once the player has pulled the row along by themselves the hint has done its job, for good.
+void DressPanel::WatchTabRow() {
+    engine::Node* hint = scrollHint_.Get();
+    engine::Node* content = HorizontalParent.Get();
+    if (!hint || !hint->ActiveSelf() || !content || peeking_) return;
+    if (content->anchoredPosition().x > tabRowStart_ - kScrolledFar) return;
+    if (scrollHintBounce_) scrollHintBounce_->Kill();
+    scrollHintBounce_.reset();
+    hint->SetActive(false);
+    CommonData::Instance().GameData().MarkHintSeen(ConstClass::HintTabScroll);
+}
+
+void DressPanel::WearUnlocked(int id) {
+    (void)StartRoutine(WearWhenFree(id), "DressPanel.WearUnlocked");
+}
+
+engine::Routine DressPanel::WearWhenFree(int id) {
+    // Undo, redo and randomize play their own clicks; this one waits its turn.
+    while (Busy()) co_await engine::NextFrame();
+    auto& data = DressData::Instance();
+    auto cell = data.DressAllGridItem().find(id);
+    if (cell == data.DressAllGridItem().end() || !cell->second || cell->second->isAdsItem) co_return;
+    const DressJsonObject& row = cell->second->m_table;
+    auto& selection = data.DressThumbItemDict();
+    if (auto worn = selection.find(row.BigEquipTypeID); worn != selection.end()) {
+        auto slot = worn->second.find(row.SmallEquipType);
+        if (slot != worn->second.end() && slot->second == cell->second) co_return;
+    }
+    DressItemMgr::Instance().OnClickDressItem(*cell->second);
+    NoteChange();
 }

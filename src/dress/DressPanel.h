@@ -4,7 +4,9 @@
 // those, randomize (with a per-category lock) and undo / redo of this opening's changes, which act
 // through the same cell clicks and colour setter as the player.
 #include <functional>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "assets/ILoader.h"
 #include "data/GameEnums.h"
@@ -17,6 +19,7 @@
 namespace engine {
 class CanvasGroup;
 class Node;
+class Tween;
 }  // namespace engine
 
 class DressPanel : public PanelBase {
@@ -38,6 +41,9 @@ public:
     TemplatePtr DressTemplate;
     engine::Weak<engine::CanvasGroup> SaveTipCanvas;
     engine::Weak<engine::CanvasGroup> DeleteCanvas;
+    // The first-run hint: what the tabs are for and where Save is; shown until the player has
+    // seen it once. It catches no touch but its button's: the first touch anywhere puts it away.
+    engine::Weak<engine::CanvasGroup> FirstHintCanvas;
     bool isAdd = false;
 
     static constexpr const char* kVerticalTemplate = "Prefabs/Dress/DressVerticalItem";
@@ -77,6 +83,19 @@ public:
     // Something the player did may have changed the outfit: it is recorded for undo once the
     // selection rules have settled.
     void NoteChange();
+    // Hides the first-run hint for good; with `peek` the tab row then glides along and back once
+    // to show that it scrolls.
+    void DismissFirstHint(bool peek);
+    bool FirstHintShown() const;
+    // Puts the unlocked item `id` on through the ordinary click, once whatever is playing (undo,
+    // redo, randomize) has finished; nothing when it is worn already or still locked.
+    void WearUnlocked(int id);
+    // The lock button's label: what it locks, and whether it does.
+    std::string LockLabelText() const;
+    // The row's own scroll hint shows until the player first scrolls the tab row.
+    static constexpr float kScrolledFar = 60;
+    static constexpr float kPeekDistance = 260;
+
     // Saves the composed character alone as a transparent PNG in the pictures folder, at twice its
     // size on screen, trimmed to its pixels; a toast says whether it worked.
     void SaveCharacterPicture();
@@ -99,6 +118,10 @@ private:
     void BuildPages();
     void ShowOpenPage();
     void LeaveWithoutSaving();
+    void PutOnStarterLook();
+    void StartScrollHint();
+    void WatchTabRow();
+    engine::Routine WearWhenFree(int id);
     void FitCharacter();
     void RefreshExtras();
     void Apply(const Outfit& target);
@@ -115,4 +138,8 @@ private:
     bool savingPicture_ = false;
     bool baseline_ = true;  // the first record after opening is the opening state
     engine::Vec2 fittedFor_{};
+    engine::Weak<engine::Node> scrollHint_;
+    std::shared_ptr<engine::Tween> scrollHintBounce_;
+    float tabRowStart_ = 0;
+    bool peeking_ = false;
 };

@@ -75,6 +75,9 @@ void DressRole::CreateItem(int id) {
     auto& dict = DressData::Instance().RoleItemDict();
     const std::string key = std::to_string(r.layerIndex01);
     ILoader& loader = Loader();
+    const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
+    // An item in a colour shows its tint picture, put up below; its own picture is not needed.
+    const bool tinted = !hand && ItemTint(r, ItemColorID(id), hairColorID).has_value();
 
     RoleItem* obj = nullptr;
     engine::Node* holder = nullptr;
@@ -85,7 +88,7 @@ void DressRole::CreateItem(int id) {
             // One picture per layer: the item already shown there gives way to the new one.
             if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj) dict.erase(old);
             obj->Retarget(r);
-            obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+            if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
             dict[id] = obj;
         }
     } else {
@@ -109,11 +112,10 @@ void DressRole::CreateItem(int id) {
         obj = made->GetComponent<RoleItem>();
         if (!obj) throw std::runtime_error(std::string(kRoleItemTemplate) + " has no RoleItem");
         obj->m_table = r;
-        obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+        if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
         dict[id] = obj;
     }
 
-    const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
     switch (r.BigEquipTypeID) {
         case BigEquipType::BackHair:
             CreateBackHairLight(*obj);
@@ -131,7 +133,9 @@ void DressRole::CreateItem(int id) {
             if (auto* pic = obj->image.Get()) pic->SetColor(engine::Color::White());
             break;
     }
-    if (hand) {
+    if (!hand && Recolourable(r)) {
+        ApplyItemColor(*obj);
+    } else if (hand) {
         CreateHandItem(*obj);
     } else if (r.BigEquipTypeID != BigEquipType::FrontHair && r.BigEquipTypeID != BigEquipType::BackHair) {
         // Neither light nor hand line belongs to this item: an overlay left from a re-targeted
@@ -198,6 +202,111 @@ void DressRole::CreateHandItem(RoleItem& roleItem) {
     line->SetNativeSize();
 }
 
+bool DressRole::Recolourable(const DressJsonObject& row) {
+    return row.paletteType != 0 && row.BigEquipTypeID != BigEquipType::FrontHair &&
+           row.BigEquipTypeID != BigEquipType::BackHair && row.BigEquipTypeID != BigEquipType::Body;
+}
+
+std::vector<std::string> DressRole::Palette(const DressJsonObject& row) {
+    std::vector<std::string> out;
+    if (!Recolourable(row)) return out;
+    const CommonData& common = CommonData::Instance();
+    for (int id : InTableOrder(common.BodyColor, common.BodyColorOrder)) {
+        const ColoObject& colour = common.BodyColor.at(id);
+        if (colour.type == row.paletteType && RoleColors::IsColorText(colour.colorLabel))
+            out.push_back(colour.colorLabel);
+    }
+    return out;
+}
+
+engine::Color DressRole::BrowColorFor(const std::string& hair) {
+    const engine::Color c = ParseHairColor(hair);
+    // Brows a shade under the hair read as the same colour (lighter ones vanish on pale skin);
+    // darkened towards the warm outline colour, so fair hair gets tan brows, not olive ones.
+    constexpr float kHair = 0.6f, kWarm = 0.25f;
+    const engine::Color warm = engine::Color::FromRGBA8(0x5A, 0x38, 0x48);
+    return {c.r * kHair + warm.r * kWarm, c.g * kHair + warm.g * kWarm, c.b * kHair + warm.b * kWarm, 1};
+}
+
+std::optional<engine::Color> DressRole::ItemTint(const DressJsonObject& row, const std::string& chosen,
+                                                 const std::string& hair) {
+    if (!Recolourable(row)) return std::nullopt;
+    engine::Color c{0, 0, 0, 0};
+    if (RoleColors::IsColorText(chosen) && engine::TryParseHtmlColor(("#" + chosen).c_str(), c)) return c;
+    if (row.BigEquipTypeID == BigEquipType::Brow) return BrowColorFor(hair);
+    return std::nullopt;
+}
+
+const std::string& DressRole::ItemColorID(int id) const {
+    static const std::string none;
+    auto it = itemColors.find(id);
+    return it == itemColors.end() ? none : it->second;
+}
+
+void DressRole::RefreshCell(int id) const {
+    auto& cells = DressData::Instance().DressAllGridItem();
+    if (auto cell = cells.find(id);
+        cell != cells.end() && cell->second && Recolourable(cell->second->m_table))
+        cell->second->ShowColor(ItemColorID(id));
+}
+
+void DressRole::ItemColorID(int id, const std::string& text) {
+    if (text.empty())
+        itemColors.erase(id);
+    else
+        itemColors[id] = text;
+    RefreshCell(id);
+    auto& dict = DressData::Instance().RoleItemDict();
+    if (auto it = dict.find(id); it != dict.end() && it->second) ApplyItemColor(*it->second);
+}
+
+void DressRole::SetItemColors(const ItemColors& colors) {
+    ItemColors before = std::move(itemColors);
+    itemColors = colors;
+    for (const auto& [id, text] : before) RefreshCell(id);
+    for (const auto& [id, text] : itemColors) RefreshCell(id);
+    for (RoleItem* item : LayerObjects())
+        if (Recolourable(item->m_table)) ApplyItemColor(*item);
+}
+
+ItemColors DressRole::WornItemColors() const {
+    ItemColors out;
+    for (RoleItem* item : LayerObjects())
+        if (auto it = itemColors.find(item->m_table.ID);
+            it != itemColors.end() && Recolourable(item->m_table))
+            out.insert(*it);
+    return out;
+}
+
+void DressRole::ApplyItemColor(RoleItem& roleItem) {
+    const DressJsonObject& r = roleItem.m_table;
+    const auto tint = ItemTint(r, ItemColorID(r.ID), hairColorID);
+    ILoader& loader = Loader();
+    SpritePtr fill, over;
+    if (tint) {
+        fill = loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint");
+        over = fill ? loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over") : nullptr;
+    }
+    engine::Image* picture = roleItem.image.Get();
+    if (fill && over) {
+        roleItem.SetSprite(std::move(fill));
+        if (picture) picture->SetColor(*tint);
+        bool created = false;
+        engine::Image* overlay = Overlay(roleItem, created);
+        overlay->SetEnabled(true);
+        overlay->SetColor(engine::Color::White());
+        overlay->SetSprite(std::move(over));
+        overlay->SetNativeSize();
+        return;
+    }
+    // Its own colours: the picture as drawn, and no overlay.
+    roleItem.SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, r.ID));
+    if (picture) picture->SetColor(engine::Color::White());
+    if (roleItem.node()->ChildCount() > 0)
+        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
+            overlay->SetEnabled(false);
+}
+
 void DressRole::BodyColorID(int value) {
     bodyColorID = value;
     outColor = BodyColor();
@@ -209,6 +318,10 @@ void DressRole::HairColorID(const std::string& text) {
     outColor = ParseHairColor(text);
     if (auto* front = forntHairImage.Get()) front->SetColor(outColor);
     if (auto* back = BackHairImage.Get()) back->SetColor(outColor);
+    // Brows without a colour of their own follow the hair.
+    for (RoleItem* item : LayerObjects())
+        if (item->m_table.BigEquipTypeID == BigEquipType::Brow && Recolourable(item->m_table))
+            ApplyItemColor(*item);
 }
 
 std::vector<RoleItem*> DressRole::LayerObjects() const {
@@ -247,7 +360,19 @@ bool DressRole::SaveRole() {
     const LocalRoleData data = BuildSaveRecord();
     std::error_code ec;
     std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir), ec);
-    return LocalDataManager::Instance().SaveData(data, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
+    // The colours first: a record that is there always finds the colours it was saved with. A new
+    // character whose record then fails takes its colours away again, or a later character given
+    // the same number would find them.
+    const bool hadRecord = std::filesystem::exists(
+        LocalDataManager::DataPath(std::string(ConstClass::BodyDir) + ConstClass::BodySave +
+                                   std::to_string(data.SaveNameID) + ".data"),
+        ec);
+    if (!RoleColors::Write(data.SaveNameID, WornItemColors())) return false;
+    if (LocalDataManager::Instance().SaveData(data,
+                                              std::string("/") + ConstClass::BodyDir + ConstClass::BodySave))
+        return true;
+    if (!hadRecord) RoleColors::Remove(data.SaveNameID);
+    return false;
 }
 
 bool DressRole::CreateBuyLocalData(int saveID) {
@@ -258,9 +383,19 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         engine::Log::Warning("character " + std::to_string(saveID) + " could not be read");
         return false;
     }
+    itemColors = RoleColors::Read(saveID);
+    for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
     const auto worn = data->RoleDataIDList();
-    Loader().PrefetchImgSprites(std::vector<int>(worn.begin(), worn.end()));
+    // Items that show in a colour need their two pictures, not their own.
+    std::vector<int> own, coloured;
+    auto& rows = CommonData::Instance().DressTableData();
+    for (int id : worn) {
+        auto row = rows.find(id);
+        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
+            .push_back(id);
+    }
+    Loader().PrefetchWornSprites(own, coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);
@@ -285,5 +420,8 @@ bool DressRole::CreateBuyLocalData(int saveID) {
 void DressRole::CreateByBook(int bookID) {
     const BookJsonObject& book = CommonData::Instance().BookTable.at(bookID);
     Loader().PrefetchImgSprites(book.group.suitId);
+    // A suit goes on in its own colours, whatever the player gave those items before.
+    for (int id : book.group.suitId)
+        if (itemColors.erase(id)) RefreshCell(id);
     for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "assets/ILoader.h"
+#include "data/JsonRecords.h"
 #include "data/LocalRoleData.h"
+#include "data/RoleColors.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -52,6 +54,25 @@ public:
     const std::string& HairColorID() const { return hairColorID; }
     void HairColorID(const std::string& text);
 
+    // Colours of recolourable items, by item id: what the player picked in this opening (an item
+    // taken off and put on again comes back in its colour). An empty text is the item's own colour.
+    const std::string& ItemColorID(int id) const;
+    void ItemColorID(int id, const std::string& text);
+    // The colours of the worn items, as the colour file keeps them.
+    ItemColors WornItemColors() const;
+    // Every item's colour at once (undo, redo, randomize); items left out wear their own colours.
+    void SetItemColors(const ItemColors& colors);
+
+    // Whether the player may give `row` a colour, and the colours its palette offers.
+    static bool Recolourable(const DressJsonObject& row);
+    static std::vector<std::string> Palette(const DressJsonObject& row);
+    // The colour `row` is tinted with when its colour text is `chosen` and the hair's `hair`;
+    // nothing when it shows its own picture. Brows without a colour of their own follow the hair,
+    // darker than it.
+    static std::optional<engine::Color> ItemTint(const DressJsonObject& row, const std::string& chosen,
+                                                 const std::string& hair);
+    static engine::Color BrowColorFor(const std::string& hair);
+
     // The record SaveRole writes, built from what is on screen.
     LocalRoleData BuildSaveRecord() const;
     // Writes the character to "BodyDir/BodySave_<currentSaveID>.data"; false when that failed.
@@ -76,6 +97,11 @@ public:
 private:
     engine::Image* Overlay(RoleItem& roleItem, bool& created);
     void CreateHairLight(RoleItem& roleItem);
+    // Shows the layer's item in its colour (its tint picture and untinted overlay) or, without one,
+    // in its own picture.
+    void ApplyItemColor(RoleItem& roleItem);
+    void RefreshCell(int id) const;
+    ItemColors itemColors;
     engine::Color BodyColor() const;
     int bodyColorID = 1;
     std::string hairColorID;

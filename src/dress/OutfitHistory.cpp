@@ -10,7 +10,10 @@ Outfit Outfit::Current() {
         for (const auto& [category, slots] : DressData::Instance().DressThumbItemDict())
             for (const auto& [slot, cell] : slots)
                 if (cell) o.worn[category].insert(cell->m_table.ID);
-    if (DressRole::_instance) o.hair = DressRole::_instance->HairColorID();
+    if (DressRole::_instance) {
+        o.hair = DressRole::_instance->HairColorID();
+        o.colors = DressRole::_instance->WornItemColors();
+    }
     return o;
 }
 

@@ -11,6 +11,7 @@
 struct Outfit {
     std::map<BigEquipType, std::set<int>> worn;  // categories with nothing on are left out
     std::string hair;
+    std::map<int, std::string> colors;  // the worn items' own picks (item id -> colour text)
 
     bool operator==(const Outfit&) const = default;
     // The outfit on screen now, read from the selection and the composer.

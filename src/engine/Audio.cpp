@@ -1,5 +1,7 @@
 #include "engine/Audio.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -20,6 +22,11 @@ struct Audio::Mixer {
     decltype(&Mix_HaltMusic) HaltMusic = nullptr;
     decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
     decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&Mix_VolumeChunk) VolumeChunk = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
     bool open = false;  // the device is open
 
     // Empty when every function was found, else what is missing.
@@ -39,6 +46,11 @@ struct Audio::Mixer {
         get(HaltMusic, "Mix_HaltMusic");
         get(VolumeMusic, "Mix_VolumeMusic");
         get(PlayingMusic, "Mix_PlayingMusic");
+        get(LoadWAV_RW, "Mix_LoadWAV_RW");
+        get(FreeChunk, "Mix_FreeChunk");
+        get(PlayChannelTimed, "Mix_PlayChannelTimed");
+        get(VolumeChunk, "Mix_VolumeChunk");
+        get(HaltChannel, "Mix_HaltChannel");
         return missing;
     }
 
@@ -55,6 +67,11 @@ struct Audio::Mixer {
         HaltMusic = &Mix_HaltMusic;
         VolumeMusic = &Mix_VolumeMusic;
         PlayingMusic = &Mix_PlayingMusic;
+        LoadWAV_RW = &Mix_LoadWAV_RW;
+        FreeChunk = &Mix_FreeChunk;
+        PlayChannelTimed = &Mix_PlayChannelTimed;
+        VolumeChunk = &Mix_VolumeChunk;
+        HaltChannel = &Mix_HaltChannel;
     }
 #endif
 };
@@ -105,6 +122,11 @@ Audio::~Audio() {
     settled_ = true;
     const bool silent = !Audible();
     Halt();
+    if (mixer_ && mixer_->open) {
+        mixer_->HaltChannel(-1);
+        for (auto& [file, chunk] : effects_) mixer_->FreeChunk(static_cast<Mix_Chunk*>(chunk));
+        effects_.clear();
+    }
     if (mixer_ && mixer_->open && leaveOpenAtExit_ && silent) {
         // SDL_mixer's device is not ours to name; pause whatever output device is running.
         for (SDL_AudioDeviceID id = 1; id < 64; ++id)
@@ -194,6 +216,27 @@ void Audio::PlayMusic(const std::string& file, bool loop, float volume) {
 void Audio::StopMusic() {
     playing_ = false;
     Halt();
+}
+
+void Audio::PlayEffect(const std::string& file, float volume) {
+    Update();
+    effectsPlayed_.push_back(file);
+    if (effectsPlayed_.size() > 64) effectsPlayed_.erase(effectsPlayed_.begin());
+    if (!settled_ || !mixer_ || !mixer_->open) return;
+    Mixer& m = *mixer_;
+    auto it = effects_.find(file);
+    if (it == effects_.end()) {
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rbe");  // close-on-exec
+        Mix_Chunk* chunk = rw ? m.LoadWAV_RW(rw, 1) : nullptr;
+        if (!chunk) Log::Warning("Cannot load sound " + file + ": " + SDL_GetError());
+        // A file that cannot be read is remembered as such and not tried again.
+        it = effects_.emplace(file, chunk).first;
+    }
+    auto* chunk = static_cast<Mix_Chunk*>(it->second);
+    if (!chunk) return;
+    m.VolumeChunk(chunk, static_cast<int>(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+    // Every channel busy: this effect is dropped, the ones playing finish.
+    m.PlayChannelTimed(-1, chunk, 0, -1);
 }
 
 void Audio::Start() {

@@ -9,8 +9,10 @@
 // device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
 // opens on the player's first tap or key (pages may not start sound before that).
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Thread;
 
@@ -31,6 +33,11 @@ public:
     // Whether music is actually coming out of a device right now.
     bool Audible() const;
     const std::string& CurrentMusic() const { return current_; }
+    // Plays a short sound file once, over the music and any other effect (each file is loaded
+    // once and kept). Without a device nothing is heard, but the effect is still noted.
+    void PlayEffect(const std::string& file, float volume);
+    // The effects asked for, oldest first (the last 64): what a headless test can check.
+    const std::vector<std::string>& EffectsPlayed() const { return effectsPlayed_; }
     // Starts loading SDL_mixer on its thread, if that has not begun; music asked for before then
     // starts once the device is open.
     void BeginLoading();
@@ -65,6 +72,8 @@ private:
     float volume_ = 1.f;
     std::string current_;
     void* music_ = nullptr;  // Mix_Music
+    std::map<std::string, void*> effects_;  // Mix_Chunk by file
+    std::vector<std::string> effectsPlayed_;
 };
 
 }  // namespace engine

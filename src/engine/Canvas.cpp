@@ -38,6 +38,7 @@ void Canvas::Configure(const nlohmann::json& s) {
     Component::Configure(s);
     if (auto it = s.find("sortingOrder"); it != s.end()) sortingOrder_ = it->get<int>();
     if (auto it = s.find("overrideSorting"); it != s.end()) overrideSorting_ = it->get<bool>();
+    if (auto it = s.find("minHitSize"); it != s.end()) SetMinHitSize(it->get<float>());
 }
 
 void CanvasGroup::Configure(const nlohmann::json& s) {

@@ -1,6 +1,8 @@
 #pragma once
 // Canvases are the roots that get drawn: each covers the screen, scaled by its scaler, and they
 // draw in ascending sort order. Groups fade and switch off input for a subtree; masks clip it.
+#include <algorithm>
+
 #include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -17,6 +19,12 @@ public:
     // lifts one thing over its siblings' subtrees, such as an object being dragged over a bar.
     bool overrideSorting() const { return overrideSorting_; }
     void SetOverrideSorting(bool v) { SceneChanges::Assign(overrideSorting_, v); }
+    // The least width and height, in canvas units, over which a control on this canvas answers a
+    // tap: a control drawn smaller still catches taps that land just beside it, up to this size
+    // around its centre (0: controls answer only over what they draw). A finger is wider than
+    // most icons.
+    float minHitSize() const { return minHitSize_; }
+    void SetMinHitSize(float units) { minHitSize_ = std::max(0.f, units); }
     // Places the canvas over the whole screen with the scale its scaler asks for (an override
     // canvas stays where the layout puts it).
     void Fit(int screenWidth, int screenHeight);
@@ -26,6 +34,7 @@ private:
     int sortingOrder_ = 0;
     float scaleFactor_ = 1;
     bool overrideSorting_ = false;
+    float minHitSize_ = 0;
 };
 
 // Scales with the screen size: the reference resolution maps to the screen by width, by height or

@@ -1,11 +1,13 @@
 #include "engine/DrawList.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Canvas.h"
 #include "engine/Node.h"
 #include "engine/RenderCache.h"
 #include "engine/Renderer.h"
+#include "engine/Selectable.h"
 
 namespace engine {
 namespace {
@@ -16,6 +18,7 @@ struct State {
     bool interactable = true;
     std::optional<Rect> clip;
     RenderCache* cache = nullptr;
+    float minHit = 0;  // world units, from the canvas
 };
 
 Rect WorldBounds(const Node& n, const Affine& world) {
@@ -56,7 +59,9 @@ void Visit(Node& n, State s, bool isCanvasRoot, std::vector<DrawEntry>& out) {
     for (auto& c : n.Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled() || g->IsDestroying()) continue;
-        out.push_back(DrawEntry{g, s.world, s.alpha, s.clip, s.blocks, s.interactable, s.cache});
+        // A control's own graphic answers taps over at least the canvas's least hit size.
+        const float minHit = s.minHit > 0 && n.GetComponent<Selectable>() ? s.minHit : 0.f;
+        out.push_back(DrawEntry{g, s.world, s.alpha, s.clip, s.blocks, s.interactable, s.cache, minHit});
     }
     for (auto& child : n.Children()) Visit(*child, s, false, out);
 }
@@ -72,6 +77,9 @@ void CollectDrawEntries(Node& root, std::vector<DrawEntry>& out) {
         Node* n = c->node();
         State s;
         if (Node* p = n->Parent()) s.world = p->WorldMatrix();
+        // Canvas units to world units: the canvas's own scale once it is fitted to the screen.
+        const Affine m = s.world * n->LocalMatrix();
+        s.minHit = c->minHitSize() * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
         // Groups above a canvas still fade and block it.
         for (Node* up = n->Parent(); up; up = up->Parent())
             for (auto* g : up->GetComponents<CanvasGroup>())

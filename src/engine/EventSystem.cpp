@@ -1,5 +1,7 @@
 #include "engine/EventSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "engine/Component.h"
@@ -9,14 +11,62 @@
 
 namespace engine {
 
-Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const DrawEntry& e = *it;
-        if (!e.blocksRaycasts || !e.graphic->raycastTarget() || !e.graphic->enabled()) continue;
-        if (e.clip && !e.clip->Contains(world)) continue;
-        if (e.graphic->HitTest(e, world)) return e.graphic->node();
-    }
+namespace {
+bool Hittable(const DrawEntry& e) {
+    return e.blocksRaycasts && e.graphic->raycastTarget() && e.graphic->enabled();
+}
+
+bool Covers(const Rect& outer, const Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.xMax() >= inner.xMax() &&
+           outer.yMax() >= inner.yMax();
+}
+}  // namespace
+
+Node* EventSystem::TapTaker(Node* n) {
+    for (; n; n = n->Parent())
+        for (auto& c : n->Components())
+            if (c->IsActiveAndEnabled() && !c->IsDestroying() &&
+                (dynamic_cast<IPointerDownHandler*>(c.get()) || dynamic_cast<IPointerClickHandler*>(c.get())))
+                return n;
     return nullptr;
+}
+
+bool EventSystem::IsWithin(const Node* n, const Node* ancestor) {
+    for (; n; n = n->Parent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+Node* EventSystem::Raycast(Vec2 world, const std::vector<DrawEntry>& entries) {
+    // What is drawn under the point, top-most first.
+    size_t exact = entries.size();
+    for (size_t i = entries.size(); i-- > 0;) {
+        const DrawEntry& e = entries[i];
+        if (!Hittable(e)) continue;
+        if (e.clip && !e.clip->Contains(world)) continue;
+        if (e.graphic->HitTest(e, world)) {
+            exact = i;
+            break;
+        }
+    }
+    // A small control drawn over it also takes taps landing just beside it: over a backdrop, or
+    // over the control it sits in (a card's button), never over a neighbour's own drawing.
+    // Where the margins of neighbours meet, the tap goes to the one it lands nearest.
+    // A tap-taker under the whole of a control's margin (a screen-wide catcher of taps on nothing)
+    // is a backdrop to it.
+    Node* under = exact < entries.size() ? TapTaker(entries[exact].graphic->node()) : nullptr;
+    const Rect underRect = exact < entries.size() ? entries[exact].WorldRect() : Rect{};
+    const DrawEntry* best = nullptr;
+    float bestDistance = 0;
+    for (size_t i = entries.size(); i-- > (exact < entries.size() ? exact + 1 : 0);) {
+        const DrawEntry& e = entries[i];
+        if (e.minHit <= 0 || !Hittable(e) || !e.HitRect().Contains(world)) continue;
+        if (under && !IsWithin(e.graphic->node(), under) && !Covers(underRect, e.HitRect())) continue;
+        const float d = e.WorldRect().DistanceTo(world);
+        if (!best || d < bestDistance) best = &e, bestDistance = d;
+    }
+    if (best) return best->graphic->node();
+    return exact < entries.size() ? entries[exact].graphic->node() : nullptr;
 }
 
 template <typename I>

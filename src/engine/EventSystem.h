@@ -67,6 +67,11 @@ public:
 
     // The top-most node under a world point, or nullptr.
     static Node* Raycast(Vec2 world, const std::vector<DrawEntry>& entries);
+    // The node that takes a tap landing on `n`: the nearest, from it upwards, with a press or click
+    // handler; nullptr for a backdrop.
+    static Node* TapTaker(Node* n);
+    // Whether `n` is `ancestor` or lies below it.
+    static bool IsWithin(const Node* n, const Node* ancestor);
     // Nearest node from `start` upwards with an active component implementing I.
     template <typename I>
     static Node* FindHandler(Node* start);

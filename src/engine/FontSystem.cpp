@@ -820,8 +820,15 @@ bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth,
     size = std::clamp(static_cast<int>(std::lround(style.fontSize)), 1, kMaxPixelSize);
     const int wrapWidth = style.wrap ? boxWidth : 0;
     layout = LayOut(shaped, size, style.lineSpacing, wrapWidth);
-    auto fits = [&](const Layout& l) { return l.width <= boxWidth && l.height <= boxHeight; };
-    if (!style.bestFit || fits(layout)) return true;
+    // Shrinking to fit, a word is not cut in two while a smaller size could keep it whole.
+    auto fits = [&](const Layout& l) {
+        return l.width <= boxWidth && l.height <= boxHeight && (!style.bestFit || !CutsAWord(shaped, l));
+    };
+    if (!style.bestFit || fits(layout)) {
+        Balance(shaped, style, layout, size);
+        return true;
+    }
+    // The smallest size allowed is used even when it still does not fit (or still cuts a word).
     int lo = std::clamp(style.bestFitMin, 1, size), hi = size - 1;
     Layout best = LayOut(shaped, lo, style.lineSpacing, wrapWidth);
     int bestSize = lo;
@@ -836,7 +843,48 @@ bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth,
         }
     }
     layout = std::move(best), size = bestSize;
+    Balance(shaped, style, layout, size);
     return true;
+}
+
+bool FontSystem::CutsAWord(const Shaped& shaped, const Layout& layout) {
+    // Letters of scripts that put spaces between words (Latin, Cyrillic, Greek, Hangul): a line
+    // that ends between two of them, with no space taken, has cut a word.
+    auto inWord = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F) ||
+               (c >= 0xAC00 && c <= 0xD7A3);
+    };
+    for (size_t i = 0; i + 1 < layout.lines.size(); ++i) {
+        const size_t end = layout.lines[i].end, next = layout.lines[i + 1].begin;
+        if (end == 0 || end != next || next >= shaped.text.size()) continue;
+        if (inWord(shaped.text[end - 1]) && inWord(shaped.text[next])) return true;
+    }
+    return false;
+}
+
+void FontSystem::Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size) {
+    // Centred text that wraps is set in lines of even length: the narrowest width that needs no
+    // more lines than the box does. A question does not end with its last word alone ("か？").
+    const bool centred = style.alignment == TextAnchor::UpperCenter ||
+                         style.alignment == TextAnchor::MiddleCenter ||
+                         style.alignment == TextAnchor::LowerCenter;
+    if (!style.wrap || !centred || layout.lines.size() < 2 || layout.width <= 0) return;
+    const size_t lines = layout.lines.size();
+    const bool cut = CutsAWord(shaped, layout);
+    int lo = std::max(1, layout.width / static_cast<int>(lines)), hi = layout.width;
+    Layout best;
+    bool found = false;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        Layout trial = LayOut(shaped, size, style.lineSpacing, mid);
+        if (trial.lines.size() <= lines && (cut || !CutsAWord(shaped, trial))) {
+            best = std::move(trial), found = true, hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (found) layout = std::move(best);
 }
 
 TextLayout FontSystem::Arrange(std::string_view utf8, const TextStyle& style, int boxWidth, int boxHeight,

@@ -227,6 +227,8 @@ private:
     void Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor, int boxWidth,
                int boxHeight, TextLayout& out);
     bool Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout, int& size);
+    void Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size);
+    static bool CutsAWord(const Shaped& shaped, const Layout& layout);
 
     FontSystemOptions options_;
     FcConfig* config_ = nullptr;  // a reference we hold

@@ -1,5 +1,6 @@
 #include "engine/Graphic.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/Node.h"
@@ -8,6 +9,25 @@
 #include "engine/TemplateJson.h"
 
 namespace engine {
+
+Rect DrawEntry::WorldRect() const {
+    const Rect r = graphic->node()->LocalRect();
+    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}),
+                         world.Apply({r.xMax(), r.yMax()}), world.Apply({r.xMax(), r.y})};
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (const Vec2& p : pts) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect DrawEntry::HitRect() const {
+    Rect r = WorldRect();
+    if (r.width < minHit) r.x -= (minHit - r.width) / 2, r.width = minHit;
+    if (r.height < minHit) r.y -= (minHit - r.height) / 2, r.height = minHit;
+    return clip ? Rect::Intersect(r, *clip) : r;
+}
 
 bool Graphic::HitTest(const DrawEntry& entry, Vec2 world) const {
     const Vec2 local = entry.world.Inverse().Apply(world);

@@ -25,6 +25,13 @@ struct DrawEntry {
     bool interactable = true;
     // The nearest cache above it that draws its subtree as one picture, if any.
     RenderCache* cache = nullptr;
+    // For the graphic of a control: the least width and height (world units) of the area that
+    // answers taps for it, centred on what it draws (0 for every other graphic).
+    float minHit = 0;
+    // The box it covers in world space, and the box that answers taps for it (at least minHit wide
+    // and high, clipped like the drawing).
+    Rect WorldRect() const;
+    Rect HitRect() const;
 };
 
 class Graphic : public Component {

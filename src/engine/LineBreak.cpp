@@ -105,6 +105,8 @@ std::vector<bool> BuiltinRules(std::u32string_view text) {
             out[i] = true;
             continue;
         }
+        // No break just before a line break: the line ends there anyway.
+        if (text[i + 1] == U'\n' || text[i + 1] == U'\r') continue;
         const Lb next = cls[i + 1];
         if (next == Lb::Space || next == Lb::Glue || next == Lb::Mark || next == Lb::Close ||
             next == Lb::NonStarter || next == Lb::ZeroWidth)

@@ -56,6 +56,11 @@ struct Rect {
     constexpr float yMax() const { return y + height; }
     constexpr Vec2 Center() const { return {x + width / 2, y + height / 2}; }
     constexpr bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    // How far a point lies outside the rectangle (0 inside it).
+    float DistanceTo(Vec2 p) const {
+        const float dx = std::max({x - p.x, 0.f, p.x - xMax()}), dy = std::max({y - p.y, 0.f, p.y - yMax()});
+        return std::sqrt(dx * dx + dy * dy);
+    }
     static Rect Intersect(const Rect& a, const Rect& b) {
         float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
         float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());

@@ -50,7 +50,9 @@ void Selectable::OnPointerDown(PointerEventData&) {
 void Selectable::OnPointerUp(PointerEventData&) { Tint(false); }
 
 void Button::OnPointerClick(PointerEventData&) {
-    if (IsInteractable()) onClick.Invoke();
+    if (!IsInteractable()) return;
+    if (onAnyClick) onAnyClick(*this);
+    onClick.Invoke();
 }
 
 // --- slider -----------------------------------------------------------------------------------

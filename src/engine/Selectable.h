@@ -1,5 +1,6 @@
 #pragma once
 // Interactive controls: buttons, sliders and text-entry fields.
+#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -39,6 +40,8 @@ protected:
 class Button : public Selectable, public IPointerClickHandler {
 public:
     Signal<> onClick;
+    // Runs before a click's own handlers, for every button: the game's tap sound.
+    static inline std::function<void(Button&)> onAnyClick;
     void OnPointerClick(PointerEventData&) override;
 };
 

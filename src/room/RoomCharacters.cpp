@@ -9,8 +9,10 @@
 #include "data/CommonData.h"
 #include "data/ConstClass.h"
 #include "data/LocalDataManager.h"
+#include "data/RoleColors.h"
 #include "dress/DressRole.h"
 #include "dress/RoleItem.h"
+#include "engine/Format.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -19,6 +21,7 @@
 #include "room/RoomAssets.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/PanelController.h"
 
 namespace {
@@ -54,6 +57,8 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
     TemplatePtr overlayTpl = RoomTemplate(DressRole::kAddImageTemplate);
     if (!record.roleData) return;
     auto& table = common.DressTableData();
+    const ItemColors colors = RoleColors::Read(record.SaveNameID);
+    const std::string hair = record.HairColor.value_or(std::string());
     for (int id : *record.roleData) {
         auto found = table.find(id);
         if (found == table.end()) {
@@ -78,6 +83,17 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
             overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
+        } else if (auto tint =
+                       DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair)) {
+            // In the colour the player gave it: its tint picture under its untinted overlay.
+            SpritePtr fill = RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "tint");
+            overlaySprite = fill ? RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "over") : nullptr;
+            if (fill && overlaySprite) {
+                ShowSprite(picture, std::move(fill));
+                if (picture) picture->SetColor(*tint);
+            } else {
+                overlay = false;
+            }
         } else {
             overlay = false;
         }
@@ -154,7 +170,7 @@ void RoomGridBodyItem::Wire() {
         button->onClick.AddListener(node, [self] {
             if (auto cell = self.lock()) cell->AddRoomPlayer();
         });
-    bind(node->Find("Delete"), &RoomGridBodyItem::Delete);
+    bind(node->Find("Delete"), &RoomGridBodyItem::AskDelete);
     bind(node->Find("Edit"), &RoomGridBodyItem::Edit);
 }
 
@@ -176,16 +192,40 @@ engine::Node* RoomGridBodyItem::AddRoomPlayer() {
     if (auto* move = obj->GetComponent<RoomMoveItem>()) move->SetOffset();
     // As for any new object: the handles of the one chosen before must not lie over it.
     panel->Select(nullptr);
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 
+void RoomGridBodyItem::AskDelete() {
+    if (RoomPanel* panel = RoomPanel::_instance) {
+        panel->AskDeleteCharacter(shared_from_this());
+        return;
+    }
+    // A card is only ever on the room screen; without one there is no one to ask.
+    engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+                         ": no room screen to ask; nothing deleted");
+}
+
+std::string RoomGridBodyItem::ShownName() const {
+    const engine::InputField* field = inputName.Get();
+    std::string name = field ? field->text() : localRoleData.NickName.value_or(std::string());
+    if (!name.empty()) return name;
+    auto& texts = CommonData::Instance().LanguageData;
+    auto pattern = texts.find(DressRole::kNickNameTextId);
+    return pattern == texts.end() ? std::to_string(localRoleData.SaveNameID)
+                                  : engine::FormatPattern(pattern->second.text, localRoleData.SaveNameID);
+}
+
 void RoomGridBodyItem::Delete() {
+    CommonObject::Play(SoundEffect::Delete);
     if (engine::Node* n = transform.Get()) engine::Node::Destroy(n);
     const std::string path = LocalDataManager::DataPath(BodyFile(localRoleData.SaveNameID));
     std::error_code ec;
     // A file already gone deletes nothing; the number stays used ("BodySaveSum" never goes back).
     if (!std::filesystem::remove(path, ec) && ec)
         engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) + " could not be deleted: " + ec.message());
+    else
+        RoleColors::Remove(localRoleData.SaveNameID);
 }
 
 void RoomGridBodyItem::Edit() {
@@ -204,6 +244,8 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         if (!it->is_regular_file(fileEc)) continue;
         SavedCharacterFile f;
         f.name = it->path().filename().string();
+        // A character's colours live beside it; the character file names them.
+        if (RoleColors::IsColourFileName(f.name)) continue;
         if (!ParseNumber(f.name, f.number)) {
             if (FirstMention(f.name))
                 engine::Log::Warning("BodyDir holds \"" + f.name +

@@ -44,9 +44,14 @@ public:
 
     // Puts a copy of the character into the room; returns its node.
     engine::Node* AddRoomPlayer();
+    // The card's delete button: asks first (the room screen's question), then Delete.
+    void AskDelete();
+    // Deletes the character's file and its card.
     void Delete();
     void Edit();
     void ChangeNickName(const std::string& name);
+    // The name the card shows, or the default name when the player cleared it.
+    std::string ShownName() const;
 
     // Longest name, in code points.
     static constexpr int kNameLimit = 16;

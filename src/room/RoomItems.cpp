@@ -19,6 +19,7 @@
 #include "room/RoomData.h"
 #include "room/RoomMoveItem.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
 
@@ -106,7 +107,13 @@ void RoomGridItem::OnClickItem() {
 
 void RoomGridItem::CallBack() {
     SetAdsItem(false);
-    if (RoomPanel::openCongratulation) RoomPanel::openCongratulation(m_table.categoryId, m_table.ID);
+    // Once the congratulation has closed, the new object goes into the room as a tap would put it.
+    std::weak_ptr<RoomGridItem> self = weak_from_this();
+    if (RoomPanel::openCongratulation)
+        RoomPanel::openCongratulation(m_table.categoryId, m_table.ID, [self] {
+            if (auto cell = self.lock(); cell && RoomPanel::_instance && !cell->isAdsItem)
+                cell->OnClickItem();
+        });
     StoreUnlock(m_table.ID);
 }
 
@@ -207,6 +214,7 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     obj->GetComponent<RoomMoveItem>()->SetOffset();
     // The handles of the object chosen before would lie over the new one and take its first touch.
     panel->Select(nullptr);
+    CommonObject::Play(SoundEffect::PutOn);
     return obj;
 }
 

@@ -4,18 +4,23 @@
 #include <cmath>
 
 #include "data/CommonData.h"
-#include "engine/Canvas.h"
 #include "data/GameData.h"
+#include "engine/Canvas.h"
 #include "engine/FontSystem.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 #include "engine/Text.h"
 #include "room/RoomPanel.h"
+#include "shell/CommonObject.h"
 
 namespace {
 // Room of the bubble around its text (the art's tail sits in the bottom border).
 constexpr float kChatPadX = 112, kChatPadY = 104, kChatMinHeight = 200;
+// A bubble drawn whole (a cloud, a burst: no straight edges to stretch) grows with its text, and
+// its text keeps to the part of the drawing inside the outline: this share of its width and
+// height, a little above the middle (the tail hangs below).
+constexpr float kWholeTextWidth = 0.64f, kWholeTextHeight = 0.46f, kWholeTextRise = 0.06f;
 }  // namespace
 
 std::string RoomMoveItem::Drawable(const std::string& utf8) {
@@ -167,11 +172,23 @@ void RoomMoveItem::ShowChat(const std::string& shown) {
     // The bubble fits its text: as wide as the line needs within the limits, taller when it wraps.
     engine::TextStyle style = t->style();
     style.bestFit = false;
-    const int maxText = static_cast<int>(kChatMaxWidth - kChatPadX);
+    const auto* picture = node()->GetComponent<engine::Image>();
+    const bool whole = picture && picture->sprite() && !picture->sprite()->HasBorder();
+    const float shareX = whole ? kWholeTextWidth : 1.f, shareY = whole ? kWholeTextHeight : 1.f;
+    const float padX = whole ? 0.f : kChatPadX, padY = whole ? 0.f : kChatPadY;
+    const int maxText = static_cast<int>(kChatMaxWidth * shareX - padX);
     const auto size = engine::FontSystem::Instance().Measure(shown.empty() ? " " : shown, style, maxText);
-    const float w = std::clamp(static_cast<float>(size.width) + kChatPadX, kChatMinWidth, kChatMaxWidth);
-    const float h = std::max(kChatMinHeight, static_cast<float>(size.height) + kChatPadY);
-    node()->SetSize({std::round(w), std::round(h)});
+    const float w =
+        std::round(std::clamp(static_cast<float>(size.width) / shareX + padX, kChatMinWidth, kChatMaxWidth));
+    const float h = std::round(std::max(kChatMinHeight, static_cast<float>(size.height) / shareY + padY));
+    node()->SetSize({w, h});
+    if (whole) {
+        label->SetSizeDelta({-std::round(w * (1 - shareX)), -std::round(h * (1 - shareY))});
+        label->SetAnchoredPosition({0, std::round(h * kWholeTextRise)});
+    } else {
+        label->SetSizeDelta({-kChatPadX, -kChatPadY});
+        label->SetAnchoredPosition({0, 18});
+    }
 }
 
 void RoomMoveItem::SetOffset() {
@@ -228,7 +245,10 @@ void RoomMoveItem::OnEndDrag(engine::PointerEventData& e) {
     Lift(false);
     isDrag = false;
     engine::Node* over = e.pointerCurrentRaycast;
-    if (over && over->Name() == "Delete") engine::Node::Destroy(node());
+    if (over && over->Name() == "Delete") {
+        CommonObject::Play(SoundEffect::Drop);
+        engine::Node::Destroy(node());
+    }
 }
 
 void RoomMoveItem::OnPointerClick(engine::PointerEventData&) {

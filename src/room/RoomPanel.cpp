@@ -9,6 +9,7 @@
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
 #include "engine/Canvas.h"
+#include "engine/Format.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -128,6 +129,7 @@ void RoomPanel::Inited() {
     Flex1 = root.Get("Flex/flex1").GetComponent<engine::Image>();
     Flex2 = root.Get("Flex/flex2").GetComponent<engine::Image>();
     DeleteCanvas = root.Get("UI/DeleteTip").GetComponent<engine::CanvasGroup>();
+    DeleteRoleCanvas = root.Get("UI/DeleteRoleTip").GetComponent<engine::CanvasGroup>();
     MusicDis = &root.Get("UI/Music/Image");
     BgImage();
 
@@ -151,6 +153,13 @@ void RoomPanel::Inited() {
     for (const char* close : {"UI/DeleteTip/bg/Close", "UI/DeleteTip/bg/No"})
         Wire(close, [self] {
             if (RoomPanel* p = self.Get()) Helper::SetActive(p->DeleteCanvas.Get(), false);
+        });
+    Wire("UI/DeleteRoleTip/bg/Yes", [self] {
+        if (RoomPanel* p = self.Get()) p->AnswerDeleteCharacter(true);
+    });
+    for (const char* keep : {"UI/DeleteRoleTip/bg/Close", "UI/DeleteRoleTip/bg/No"})
+        Wire(keep, [self] {
+            if (RoomPanel* p = self.Get()) p->AnswerDeleteCharacter(false);
         });
     Wire("UI/Music", safe(&RoomPanel::SetBGSwitch));
     // A tap on the room where no object is lets go of the selected one, at once (a button's
@@ -503,8 +512,33 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
 }
 
 void RoomPanel::DeleteAll() {
+    CommonObject::Play(SoundEffect::Delete);
     ClearContent();
     CommonData::Instance().GameData().SetRoomPos(0);
+}
+
+void RoomPanel::AskDeleteCharacter(const std::shared_ptr<RoomGridBodyItem>& cell) {
+    if (!cell) return;
+    deleting_ = cell;
+    std::string question = cell->ShownName();
+    auto& texts = CommonData::Instance().LanguageData;
+    if (auto pattern = texts.find(kDeleteCharacterText); pattern != texts.end())
+        question = engine::FormatPattern(pattern->second.text, question);
+    if (engine::Node* n = panelTransform ? panelTransform->Find("UI/DeleteRoleTip/bg/Text") : nullptr)
+        if (auto* label = n->GetComponent<engine::Text>()) label->SetText(question);
+    Helper::SetActive(DeleteRoleCanvas.Get(), true);
+}
+
+void RoomPanel::AnswerDeleteCharacter(bool remove) {
+    Helper::SetActive(DeleteRoleCanvas.Get(), false);
+    auto cell = deleting_.lock();
+    deleting_.reset();
+    if (remove && cell) cell->Delete();
+}
+
+bool RoomPanel::AskingDeleteCharacter() const {
+    const engine::CanvasGroup* group = DeleteRoleCanvas.Get();
+    return group && group->blocksRaycasts();
 }
 
 void RoomPanel::Flex() {
@@ -537,6 +571,8 @@ void RoomPanel::InitText() {
     put("UI/DeleteTip/bg/Text", 10015);
     put("UI/DeleteTip/bg/No/Text", 10019);
     put("UI/DeleteTip/bg/Yes/Text", 10018);
+    put("UI/DeleteRoleTip/bg/No/Text", 10210);
+    put("UI/DeleteRoleTip/bg/Yes/Text", 10209);
     if (picker_) picker_->InitText();
 }
 
@@ -560,6 +596,7 @@ void RoomPanel::SetUpFailed() {
 
 void RoomPanel::OnShowed() {
     PanelController::Instance().Close("DressPanel");
+    PanelController::Instance().Close("StartPanel");
 }
 
 void RoomPanel::OnDestroy() {

@@ -46,7 +46,8 @@ public:
     // The unlock window for a locked cell: the reward callback, the category and the row id (the
     // window is told it shows a room object).
     static inline std::function<void(std::function<void()>, RoomMoveType, int)> openUnlockWindow;
-    static inline std::function<void(RoomMoveType, int)> openCongratulation;
+    // The congratulation window for an unlocked cell; the last argument runs once it has closed.
+    static inline std::function<void(RoomMoveType, int, std::function<void()>)> openCongratulation;
     // Closes the room (it is saved as it goes) and opens the dress screen. Without a dress screen
     // installed the room stays open: closing it would leave the player on an empty screen.
     static bool LeaveForDressScreen(DressOpenType type, int saveId);
@@ -66,6 +67,8 @@ public:
     engine::Weak<engine::Node> MusicDis;
     engine::Weak<engine::CanvasGroup> UI;
     engine::Weak<engine::CanvasGroup> DeleteCanvas;
+    // The question before a character's file is deleted from its card.
+    engine::Weak<engine::CanvasGroup> DeleteRoleCanvas;
     engine::Weak<engine::Image> Flex1;
     engine::Weak<engine::Image> Flex2;
     bool flexState = false;
@@ -84,6 +87,8 @@ public:
     engine::Vec2 contentRest{};
     std::vector<std::shared_ptr<RoomGridBodyItem>> bodyItems;
 
+    // "Delete “{0}”? …", {0} the character's name.
+    static constexpr int kDeleteCharacterText = 10208;
     // The file of room `room` ("/RoomSave_3.data"), and where an unreadable one is moved before
     // the first save over it ("/RoomSave_3.unreadable").
     static std::string RoomFile(int room);
@@ -115,6 +120,11 @@ public:
     // A saved character as a room object (not yet placed: callers set its position).
     engine::Node* PlaceCharacter(const LocalRoleData& record);
     void DeleteAll();
+    // Asks before the character of `cell` is deleted, naming it; "Delete" deletes it, anything else
+    // keeps it.
+    void AskDeleteCharacter(const std::shared_ptr<RoomGridBodyItem>& cell);
+    void AnswerDeleteCharacter(bool remove);
+    bool AskingDeleteCharacter() const;
 
     // The room that is open, and going to another: this one is saved first, the other loaded (a
     // room never opened starts empty on the default background). The choice is remembered.
@@ -154,8 +164,8 @@ public:
     void OnApplicationFocus(bool hasFocus) override;
     void Destroy(PanelBase* panel, const std::string& name) override;
     void SetUpFailed() override;
-    // Up and working: the screen the player came from (the dress screen) closes only now, so a
-    // room that cannot open leaves the player where they were.
+    // Up and working: the screen the player came from (the dress screen, or the start screen's
+    // "My room") closes only now, so a room that cannot open leaves the player where they were.
     void OnShowed() override;
     void OnDestroy() override;
 
@@ -164,6 +174,7 @@ private:
     void LoadRoom();
     void ClearContent();
     int bGID = 0;
+    std::weak_ptr<RoomGridBodyItem> deleting_;
     int currentRoom_ = 0;
     std::shared_ptr<RoomPicker> picker_;
     std::shared_ptr<RoomHandles> handles_;

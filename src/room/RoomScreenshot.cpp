@@ -70,6 +70,7 @@ void RoomPanel::CloseScreen() {
 }
 
 engine::Routine RoomPanel::ScreenClick() {
+    CommonObject::Play(SoundEffect::Shutter);
     capturing_ = true;
     lastCaptureOk_ = false;
     if (CommonObject::_instance) CommonObject::_instance->SetActive(false);

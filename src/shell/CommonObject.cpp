@@ -3,26 +3,32 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/EventCenter.h"
 #include "data/CommonData.h"
 #include "data/GameData.h"
+#include "engine/Audio.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Selectable.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
-#include "core/EventCenter.h"
 
 void CommonObject::Awake() {
     _instance = this;
     bg = node()->GetComponent<engine::AudioSource>();
     EventCenter::AddListener(EventType::Music, this, &CommonObject::SetBGSwitch);
     SetBGSwitch(CommonData::Instance().GameData().MusicSwitch());
+    engine::Button::onAnyClick = [](engine::Button&) { Play(SoundEffect::Tap); };
 }
 
 void CommonObject::OnDestroy() {
     EventCenter::RemoveListener(EventType::Music, this, &CommonObject::SetBGSwitch);
+    engine::Button::onAnyClick = nullptr;
     if (_instance == this) _instance = nullptr;
 }
 
@@ -55,7 +61,49 @@ void CommonObject::SetActive(bool isShow) {
     if (engine::Node* n = clickPtc.Get()) n->SetActive(isShow);
 }
 
+const char* CommonObject::ClipOf(SoundEffect effect) {
+    switch (effect) {
+        case SoundEffect::Tap:
+            return "Audio/sfx_tap";
+        case SoundEffect::PutOn:
+            return "Audio/sfx_puton";
+        case SoundEffect::Delete:
+            return "Audio/sfx_delete";
+        case SoundEffect::Drop:
+            return "Audio/sfx_drop";
+        case SoundEffect::Shutter:
+            return "Audio/sfx_shutter";
+        case SoundEffect::Save:
+            return "Audio/sfx_save";
+        case SoundEffect::Unlock:
+            return "Audio/sfx_unlock";
+    }
+    return "";
+}
+
+void CommonObject::Play(SoundEffect effect) {
+    CommonObject* self = _instance;
+    if (!self) return;
+    if (!self->pending_ || effect > self->pendingEffect_) self->pendingEffect_ = effect;
+    self->pending_ = true;
+}
+
+void CommonObject::PlayPending() {
+    if (!pending_) return;
+    pending_ = false;
+    if (!CommonData::Instance().GameData().MusicSwitch()) return;
+    engine::Engine* eng = engine::Engine::Current();
+    if (!eng) return;
+    const char* clip = ClipOf(pendingEffect_);
+    if (auto file = engine::Resources::Find(clip))
+        eng->AudioOut().PlayEffect(*file, kEffectVolume);
+    else
+        engine::Log::Warning(std::string("Sound ") + clip + " not found");
+}
+
 void CommonObject::Update() {
+    // Taps reach their handlers before updates run: what a tap asked for plays in its own frame.
+    PlayPending();
     engine::Engine* eng = engine::Engine::Current();
     if (!eng->PointerDownThisFrame()) return;
     if (clickTween.Valid() && !clickTween.Done()) StopRoutine(clickTween);

@@ -1,6 +1,7 @@
 #pragma once
-// The common component on "CanvasRoot": plays the background music while the music switch is on
-// and draws a burst of rings and sparks wherever the player touches.
+// The common component on "CanvasRoot": plays the background music while the music switch is on,
+// plays the sound effects (switched with the music), and draws a burst of rings and sparks
+// wherever the player touches.
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -13,8 +14,20 @@ class Image;
 class Node;
 }  // namespace engine
 
+// The game's sound effects, least important first: of the effects asked for in one frame only the
+// most important plays (a cell's tap gives way to its item going on).
+enum class SoundEffect { Tap, PutOn, Delete, Drop, Shutter, Save, Unlock };
+
 class CommonObject : public engine::Behaviour {
 public:
+    // Loudness of the effects against the music; their files peak at -10 dB or lower, so effect
+    // and music together stay clear of full scale.
+    static constexpr float kEffectVolume = 0.8f;
+    // Asks for an effect this frame; nothing plays while the music switch is off.
+    static void Play(SoundEffect effect);
+    // The file an effect plays, e.g. "Audio/sfx_tap".
+    static const char* ClipOf(SoundEffect effect);
+
     static inline CommonObject* _instance = nullptr;
 
     engine::Weak<engine::AudioSource> bg;
@@ -47,4 +60,7 @@ public:
 
 private:
     engine::Routine ClickRoutine();
+    void PlayPending();
+    bool pending_ = false;
+    SoundEffect pendingEffect_ = SoundEffect::Tap;
 };

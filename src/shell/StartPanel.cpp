@@ -1,9 +1,11 @@
 #include "shell/StartPanel.h"
 
+#include "data/CommonData.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Selectable.h"
+#include "engine/Text.h"
 #include "engine/Tween.h"
 #include "platform/DataFolder.h"
 #include "shell/Helper.h"
@@ -34,6 +36,19 @@ void StartPanel::Inited() {
     OnClickEventForButton(start, [] {
         if (onStart) onStart();
     });
+
+    // A returning player goes home in one tap instead of through a new blank character.
+    if (engine::Node* room = bg.Find("MyRoom"); room && hasRoom && onMyRoom && hasRoom()) {
+        room->SetActive(true);
+        bg.Get("Start").SetAnchoredPosition(kStartAboveRoom);
+        if (auto* label = room->Get("Text").GetComponent<engine::Text>()) {
+            auto& texts = CommonData::Instance().LanguageData;
+            if (auto text = texts.find(kMyRoomText); text != texts.end()) label->SetText(text->second.text);
+        }
+        OnClickEventForButton(room->GetComponent<engine::Button>(), [] {
+            if (onMyRoom) onMyRoom();
+        });
+    }
 
     const bool chinese = ChineseDevice();
     engine::Node& title = bg.Get(chinese ? "cn" : "en");

@@ -1,6 +1,7 @@
 #pragma once
 // The title screen: the room artwork, the game's title in Chinese or English by device language,
-// and the button that starts a new character.
+// the button that starts a new character and, once the player has something saved, "My room"
+// beside it, straight to the room.
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,13 @@ public:
     // opening itself for a new character (DressOpenType::Create); until then the button only
     // bounces.
     static inline std::function<void()> onStart;
+    // Whether the player has a room to go home to, and going there. The room screen installs
+    // both; without them the start screen offers only Start.
+    static inline std::function<bool()> hasRoom;
+    static inline std::function<void()> onMyRoom;
+    // Where Start stands when "My room" sits below it.
+    static constexpr engine::Vec2 kStartAboveRoom{0, 420};
+    static constexpr int kMyRoomText = 10202;
 
     void OnInit() override;
     void Inited() override;

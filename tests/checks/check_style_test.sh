@@ -28,7 +28,7 @@ printf 'int  Badly( int x ){return x;}\n' >>src/Kept.cpp
 expect_fail "an unformatted line (whole tree)" src/Kept.cpp check
 expect_fail "an unformatted line (changed lines)" src/Kept.cpp check --changed HEAD
 git checkout -q -- src/Kept.cpp
-printf '// The room will recieve the character.\n' >>src/Kept.cpp
+printf '// The room will %s the character.\n' "rec""ieve" >>src/Kept.cpp
 expect_fail "a misspelling (whole tree)" src/Kept.cpp check
 expect_fail "a misspelling (changed files)" src/Kept.cpp check --changed HEAD
 echo ok

@@ -3,6 +3,7 @@
 // randomize, undo and redo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <regex>
 #include <set>
@@ -77,6 +78,42 @@ std::set<int> SuitItems(int id) {
     for (const auto& row : ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "deploy_book.json"))
         if (row["ID"] == id) return row["group"]["suitId"].get<std::set<int>>();
     return {};
+}
+
+// The starter looks of the built table, each as its set of items.
+std::vector<std::set<int>> StarterLooks() {
+    std::vector<std::set<int>> looks;
+    for (const auto& row :
+         ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "starter_look.json"))
+        looks.push_back(row["group"]["suitId"].get<std::set<int>>());
+    return looks;
+}
+
+// What a character wears of hair and face (categories 2 to 6), take-off cells left out.
+std::set<int> HairAndFace(const nlohmann::json& tree) {
+    std::set<int> ids;
+    for (int category = 2; category <= 6; ++category)
+        for (int id : Selected(tree, category))
+            if (id % 1000 != 0) ids.insert(id);
+    return ids;
+}
+
+// The hair colour the starter look `items` comes with, as the character file stores it.
+std::string StarterHair(const std::set<int>& items) {
+    const auto res = std::filesystem::path(WARDROBE_BUILT_RES) / "Table";
+    for (const auto& row : ReadJson(res / "starter_look.json"))
+        if (row["group"]["suitId"].get<std::set<int>>() == items)
+            for (const auto& colour : ReadJson(res / "total_color.json"))
+                if (colour["ID"] == row["colorId"]) return colour["colorLabel"];
+    return "";
+}
+
+// A new character opens in one of the starter looks, with every clothes category empty.
+void ExpectStarterLook(const nlohmann::json& tree) {
+    const auto looks = StarterLooks();
+    EXPECT_NE(std::find(looks.begin(), looks.end(), HairAndFace(tree)), looks.end()) << "not a starter look";
+    for (int category = 7; category <= 18; ++category)
+        EXPECT_EQ(Selected(tree, category), std::set<int>{category * 1000}) << category;
 }
 
 // Saves the character and goes to the room, then ends the run.
@@ -165,8 +202,7 @@ screenshot @/congrats.png
 dump-tree @/congrats.json
 tap AdsCongratulaWindow/BG/YesButton
 wait-frames 20
-tap Cell2009
-wait-frames 5
+dump-tree @/unlocked.json
 drag Tab6 40 1234
 wait-frames 60
 tap Tab13
@@ -189,15 +225,15 @@ quit
     const GameRun run = RunGame(dir, In(dir, play), "");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // Opening: the body page, every other category empty with its take-off lit, the default body on
-    // from the end of the first frame; the start screen is gone.
+    // Opening: the body page, hair and a face from a starter look, every clothes category empty
+    // with its take-off lit, the default body on from the end of the first frame; the start screen
+    // is gone.
     const auto opened = ReadJson(dir / "opened.json");
     EXPECT_EQ(FindInTree(opened, "CanvasRoot/Canvas/StartPanel"), nullptr);
     EXPECT_TRUE(Node(opened, kPages + "Page1")["active"]);
     EXPECT_FALSE(Node(opened, kPages + "Page2")["active"]);
     EXPECT_EQ(Selected(opened, 1), std::set<int>{1002});
-    for (int category = 2; category <= 18; ++category)
-        EXPECT_EQ(Selected(opened, category), std::set<int>{category * 1000}) << category;
+    ExpectStarterLook(opened);
     EXPECT_EQ(Node(opened, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Node(opened, kPanel + "UI/ColorPanel")["groupAlpha"], 0.0) << "no swatches on the body tab";
 
@@ -211,6 +247,7 @@ quit
               Node(congrats, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/grid/show")["sprite"])
         << "the congratulation shows what the unlock window showed";
     EXPECT_FALSE(Locked(congrats, 2, 2009));
+    EXPECT_EQ(Selected(ReadJson(dir / "unlocked.json"), 2), std::set<int>{2009}) << "the unlocked hair is on";
 
     // Saved: the room screen is up; the character file holds what was worn and the colour.
     const auto saved = ReadJson(dir / "saved.json");
@@ -286,7 +323,8 @@ TEST(DressScreenTest, TheUnlockWindowKeepsTheCellLockedUnlessTheVideoPaysOut) {
         EXPECT_EQ(toast != nullptr && (*toast)["text"] == "No video is ready yet. Try again in a moment!", c.toast)
             << c.name;
         EXPECT_TRUE(Locked(after, 2, 2009)) << c.name;
-        EXPECT_EQ(Selected(after, 2), std::set<int>{2000}) << c.name << ": nothing was put on";
+        EXPECT_EQ(Selected(after, 2), Selected(window, 2)) << c.name << ": nothing was put on";
+        EXPECT_EQ(Selected(after, 2).count(2009), 0u) << c.name;
         EXPECT_EQ(FindInTree(after, "CanvasRoot/CanvasWindows/AdsCongratulaWindow"), nullptr) << c.name;
         EXPECT_TRUE(Pref(dir / "data", "DressItem").is_null()) << c.name;
         EXPECT_EQ(Events(dir / "data", "RewardItem"), 0) << c.name;
@@ -390,7 +428,7 @@ quit
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 2);
     const auto fresh = ReadJson(dir / "new.json");
     EXPECT_EQ(FindInTree(fresh, "CanvasRoot/Canvas/RoomPanel"), nullptr);
-    EXPECT_EQ(Selected(fresh, 2), std::set<int>{2000}) << "a new character starts empty";
+    ExpectStarterLook(fresh);
     EXPECT_EQ(Selected(fresh, 1), std::set<int>{1002});
 }
 
@@ -434,6 +472,7 @@ TEST(DressScreenTest, RandomizeKeepsLockedCategoriesAndUndoRedoWalkThroughTheCha
     const std::string script = R"(wait-frames 10
 tap BG/Start
 wait-frames 30
+dump-tree @/opened.json
 tap Tab4
 wait-frames 3
 tap Cell4002
@@ -483,8 +522,12 @@ quit
                 EXPECT_EQ(Selected(start, category), Selected(before, category)) << category;
             }
         }
-        EXPECT_EQ(Selected(start, 4), std::set<int>{4000});
+        EXPECT_EQ(Selected(start, 4), Selected(ReadJson(dir / "opened.json"), 4))
+            << "the starter look's eyes";
         EXPECT_TRUE(changed) << "randomize changed something, seed " << seed;
+        // Hair and a face always: the front hair, brows and mouth are never left bare.
+        for (int category : {2, 5, 6})
+            EXPECT_EQ(Selected(random, category).count(category * 1000), 0u) << category;
     }
 }
 
@@ -492,17 +535,19 @@ TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeep
     struct Case {
         const char* name;
         const char* steps;  // after eyes, a front hair, a swatch and delete-all
-        std::set<int> saved;
-        const char* hair;
+        bool dressed;       // saved in the starter look with the eyes and front hair (or in the body only)
+        bool starterHair;   // saved with the starter look's hair colour (or with swatch 108)
     };
     const Case cases[] = {
-        {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", {1002, 2001, 4002}, "F49AB8"},
-        // Before any swatch a new character's colour is empty, and undo brings the empty one back.
-        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n", {1002, 2001, 4002}, ""},
+        {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", true, false},
+        // Undo brings back the colour the starter look came with.
+        {"undo the swatch too", "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\n",
+         true, true},
         {"undo twice, redo twice",
-         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap UI/Extras/Redo\nwait-frames 60\n"
+         "tap UI/Extras/Undo\nwait-frames 150\ntap UI/Extras/Undo\nwait-frames 60\ntap "
+         "UI/Extras/Redo\nwait-frames 60\n"
          "tap UI/Extras/Redo\nwait-frames 150\n",
-         {1002}, "F49AB8"},
+         false, false},
     };
     for (const Case& c : cases) {
         const auto dir = TempDir("dress-undo");
@@ -510,6 +555,7 @@ TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeep
         std::string script = R"(wait-frames 10
 tap BG/Start
 wait-frames 30
+dump-tree @/opened.json
 tap Tab4
 wait-frames 3
 tap Cell4002
@@ -531,8 +577,15 @@ wait-frames 15
         ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
         const auto role = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
         const auto ids = role["roleData"].get<std::vector<int>>();
-        EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), c.saved) << c.name;
-        EXPECT_EQ(role["HairColor"], c.hair) << c.name;
+        const auto opened = ReadJson(dir / "opened.json");
+        std::set<int> saved = {1002};
+        if (c.dressed) {
+            for (int id : HairAndFace(opened))
+                if (id / 1000 != 2 && id / 1000 != 4) saved.insert(id);
+            saved.insert({2001, 4002});
+        }
+        EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), saved) << c.name;
+        EXPECT_EQ(role["HairColor"], c.starterHair ? StarterHair(HairAndFace(opened)) : "F49AB8") << c.name;
     }
 }
 
@@ -709,7 +762,12 @@ dump-tree @/together.json
     const auto together = ReadJson(dir / "together.json");
     EXPECT_EQ(Selected(together, 4), std::set<int>{4000}) << "only the take-off cell is lit";
     const auto saved = Tool("save dump " + (dir / "data" / "BodyDir" / "BodySave_1.data").string());
-    EXPECT_EQ(saved["roleData"], nlohmann::json::array({1000}));
+    // What the screen shows: the no-body cell's body and the starter look's hair and face, no eyes.
+    std::set<int> shown = HairAndFace(together);
+    EXPECT_EQ(shown.count(4002) + shown.count(4003), 0u);
+    shown.insert(1000);
+    const auto ids = saved["roleData"].get<std::vector<int>>();
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), shown);
 }
 
 // Cells and hair swatches come in the order of their tables' files, whatever their ids.

@@ -48,8 +48,8 @@ TEST(GalleryGameTest, PicturesComeNewestFirstAndGoWhenDeletedInOrOutsideTheGame)
         "tap UI/PictureButton\nwait-frames 40\n"
         "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/Yes\nwait-panel RoomPanel\nwait-frames 10\n"
         "tap UI/Screen\nwait-seconds 2\n"
-        "tap ScreenPanel/UI/Screen\nwait-seconds 1.2\n"
-        "tap ScreenPanel/UI/Screen\nwait-seconds 1.2\n"
+        "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
+        "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\nwait-seconds 1\n"
         "tap ScreenPanel/UI/Close\nwait-seconds 1\n"
         "tap UI/Gallery\nwait-panel GalleryPanel\nwait-seconds 1\n" +
         dump("grid.json") + "screenshot " + (dir / "grid.png").string() + "\n" +

@@ -157,11 +157,13 @@ TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     const fs::path stub = StubHandler(dir, dir / "handler.txt");
     const std::string script = kToDressScreen + kSaveToRoom +
                                "tap UI/Screen\nwait-seconds 2\n"
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
-                               "dump-tree " +
+                               // The buttons come back once the picture is written (off
+                               // the main thread, so in real time) and its toast is up.
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
+                               "wait-frames 2\ndump-tree " +
                                (dir / "between.json").string() +
                                "\n"
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\n"
+                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
                                "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
     const GameRun run = RunGame(dir, script,
                                 "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
@@ -237,11 +239,11 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     ASSERT_LT(expected.size(), ReadJson(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json").size())
         << "the shipped book has rows of other kinds to leave out";
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 0/2");
+    EXPECT_EQ(Text(fresh, "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n0/2");
     EXPECT_TRUE(Shown(fresh, "BookItem4", "ToBuy"));
     EXPECT_FALSE(Shown(fresh, "BookItem4", "OneDress"));
     EXPECT_TRUE(Shown(fresh, "BookItem1", "OneDress")) << "a suit needing no video is open from the start";
-    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
+    EXPECT_EQ(Text(ReadJson(dir / "one.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n1/2");
 
     // The next start remembers the video; the second unlocks the suit, which goes on and is saved.
     run = RunWithAdverts(dir, demo,
@@ -262,7 +264,7 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
                              "dump-tree " +
                              (dir / "from-room.json").string() + "\n" + kSaveToRoom + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock: 1/2");
+    EXPECT_EQ(Text(ReadJson(dir / "again.json"), "BookItem4", "ToBuy/AdsText"), "Watch 2 to unlock\n1/2");
     const auto two = ReadJson(dir / "two.json");
     EXPECT_FALSE(Shown(two, "BookItem4", "ToBuy"));
     EXPECT_TRUE(Shown(two, "BookItem4", "OneDress"));

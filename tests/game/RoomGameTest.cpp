@@ -177,8 +177,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     // room; then a rename and a delete.
     const std::string toRoom = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
                                "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n";
-    const std::string second = toRoom +
-                               "dump-tree " + (dir / "reopened.json").string() + "\n"
+    const std::string second = toRoom + "dump-tree " + (dir / "reopened.json").string() +
+                               "\n"
                                "tap RoomGridBodyItem_1/InputField\n" +
                                [] {
                                    std::string keys;
@@ -187,9 +187,24 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
                                }() +
                                "type Mimi 小美\n"
                                "key Return\n"
+                               // The card's delete asks first, naming the character: kept once, deleted then.
                                "tap RoomGridBodyItem_2/Delete\n"
-                               "wait-frames 2\n"
-                               "dump-tree " + (dir / "edited.json").string() + "\n"
+                               "wait-frames 20\n"
+                               "dump-tree " +
+                               (dir / "asked.json").string() +
+                               "\n"
+                               "tap DeleteRoleTip/bg/No\n"
+                               "wait-frames 20\n"
+                               "dump-tree " +
+                               (dir / "kept.json").string() +
+                               "\n"
+                               "tap RoomGridBodyItem_2/Delete\n"
+                               "wait-frames 20\n"
+                               "tap DeleteRoleTip/bg/Yes\n"
+                               "wait-frames 20\n"
+                               "dump-tree " +
+                               (dir / "edited.json").string() +
+                               "\n"
                                "focus lost\n"
                                "quit\n";
     run = RunGame(dir, second, opts);
@@ -206,6 +221,17 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_FLOAT_EQ((*first1)["position"][1].get<float>(), Dragged(0, -270));
     EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
 
+    const auto asked = ReadJson(dir / "asked.json");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 1.0);
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"],
+              "Delete “Cutie 2”?\nThis can't be undone.");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Yes/Text"))["text"], "Delete");
+    EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/No/Text"))["text"], "Keep");
+    const auto kept = ReadJson(dir / "kept.json");
+    EXPECT_EQ((*FindInTree(kept, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 0.0);
+    EXPECT_EQ(ChildNames(FindInTree(kept, kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
+        << "\"Keep\" keeps the character";
     const auto edited = ReadJson(dir / "edited.json");
     EXPECT_EQ(ChildNames(FindInTree(edited, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"));
@@ -315,14 +341,17 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     EXPECT_TRUE((*FindInTree(window, cell + "/ads"))["active"].get<bool>());
     EXPECT_EQ(ChildNames(FindInTree(window, kRoom + "Content")), std::vector<std::string>{});
 
-    // Paid out: the congratulation shows the same item, the badge is gone, still nothing placed.
+    // Paid out: the congratulation shows the same item, the badge is gone, nothing placed yet;
+    // once the congratulation is closed the bubble is in the room, and a tap places another.
     const auto congrats = ReadJson(dir / "congrats.json");
     EXPECT_EQ((*FindInTree(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item"))["sprite"], thumb);
+    EXPECT_EQ(ChildNames(FindInTree(congrats, kRoom + "Content")), std::vector<std::string>{});
     const auto rewarded = ReadJson(dir / "rewarded.json");
     EXPECT_FALSE((*FindInTree(rewarded, cell + "/ads"))["active"].get<bool>());
-    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")), std::vector<std::string>{});
-    EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "placed.json"), kRoom + "Content")),
+    EXPECT_EQ(ChildNames(FindInTree(rewarded, kRoom + "Content")),
               std::vector<std::string>{"RoomChatItem_40007"});
+    EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "placed.json"), kRoom + "Content")),
+              (std::vector<std::string>{"RoomChatItem_40007", "RoomChatItem_40007"}));
     EXPECT_EQ(Events(dir / "data", "RewardItem", "\"Room\""), 1);
 
     // The next start keeps it unlocked; its neighbour is still locked.

@@ -78,4 +78,68 @@ TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {
     EXPECT_NE(run.output.find("Table/total_color\tline 3\tnot a JSON object"), std::string::npos) << run.output;
 }
 
+// Broken data the game would still start with, each named with its table and row: a starter look
+// that cannot dress a new character, a text a language lacks or that lost its placeholder.
+TEST(TablesCheckTest, StarterLooksAndTextsThatWouldFailAPlayerAreReported) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"locked", "starter_look.json", "[2005,3004,4001,5001,6001]", "[2009,3004,4001,5001,6001]",
+         "Table/starter_look\t1\titem 2009 is behind an advert"},
+        {"no-mouth", "starter_look.json", "[2005,3004,4001,5001,6001]", "[2005,3004,4001,5001]",
+         "Table/starter_look\t1\tno mouth"},
+        {"a-body", "starter_look.json", "[2005,3004,4001,5001,6001]", "[1001,2005,3004,4001,5001,6001]",
+         "Table/starter_look\t1\titem 1001 is a body"},
+        {"not-a-swatch", "starter_look.json", "\"colorId\":103", "\"colorId\":2",
+         "Table/starter_look\t1\tcolorId 2 is no hair swatch of Table/total_color"},
+        {"missing-text", "language_ja.json", "{\"ID\":10201,", "{\"ID\":10961,",
+         "Table/language_ja\t10201\tno text"},
+        {"lost-placeholder", "language_fr.json", "Verrouiller : {0}", "Verrouiller",
+         "Table/language_fr\t10203\tplaceholder {0} differs from English"},
+    };
+    for (const Case& c : cases) {
+        const fs::path res = CopyOfResources(std::string("check-") + c.name);
+        Replace(res / "Table" / c.file, c.from, c.to);
+        const GameRun run = RunTool("tables check " + res.string());
+        EXPECT_EQ(run.exitCode, 1) << c.name << run.output;
+        EXPECT_NE(run.output.find(c.report), std::string::npos) << c.name << run.output;
+    }
+}
+
 }  // namespace
+
+TEST(TablesCheckTest, RecolourableItemsNeedAPaletteOfColoursAndPicturesThatTakeThem) {
+    const fs::path res = CopyOfResources("check-colours");
+    // A palette colour that is not a colour; a palette of too few colours; an item given a palette
+    // whose picture has no marked main fill; a tintable item that lost its palette.
+    Replace(res / "Table/total_color.json", "{\"ID\":1101,\"type\":11,\"colorLabel\":\"FFC9DC\"}",
+            "{\"ID\":1101,\"type\":11,\"colorLabel\":\"pink\"}");
+    Replace(res / "Table/deploy_dressup.json", "\"paletteType\":11,\"tintLabel\":\"FFF0B8\"",
+            "\"paletteType\":77,\"tintLabel\":\"FFF0B8\"");
+    Replace(res / "Table/deploy_dressup.json", "\"colorId\":0,\"paletteType\":12,\"tintLabel\":\"FF8FB8\"}",
+            "\"colorId\":0}");
+    Replace(res / "Table/deploy_dressup.json",
+            "{\"ID\":4001,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30,\"isUnlock\":false}",
+            "{\"ID\":4001,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30,\"isUnlock\":false,"
+            "\"paletteType\":12,\"tintLabel\":\"FF8FB8\"}");
+    const GameRun run = RunTool("tables check " + res.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    for (const char* line : {
+             "Table/total_color\t1101\tcolorLabel \"pink\" is not RRGGBB",
+             "Table/deploy_dressup\t7001\tpalette 77 of Table/total_color has 0 colour(s); a recolourable "
+             "item needs at least 8",
+             "Table/deploy_dressup\t4001\trecolourable fill (a main fill marked data-tint) \"4001tint\" "
+             "missing from atlas",
+             "Table/deploy_dressup\t4001\trecolourable thumbnail fill \"4001tint\" missing from atlas "
+             "Atlas/Sources/Dress/thumb/eye",
+         })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_NE(run.output.find("\tits picture takes a colour (a marked main fill) but it has no paletteType"),
+              std::string::npos)
+        << run.output;
+}

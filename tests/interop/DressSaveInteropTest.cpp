@@ -85,6 +85,7 @@ TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
     CommonData::Instance().currentSaveID = 12;
     LoaderManager::Instance().loader = std::make_unique<AtlasLoader>();
     std::vector<int> worn;
+    std::vector<char> plain;
     {
         engine::Engine eng(engine::EngineConfig::Headless(720, 1280, WARDROBE_RES_DIR));
         ASSERT_TRUE(eng.Ok()) << eng.InitError();
@@ -107,11 +108,23 @@ TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
         eng.RunFrame();
         worn = role->WornIds();
         ASSERT_GT(worn.size(), 5u);
+        // The same character first in its own colours, then with colours of the player's: the
+        // record is the same bytes, and the colours go to the file beside it.
+        ASSERT_TRUE(role->SaveRole());
+        plain = ReadBytes(work / "data" / "BodyDir" / "BodySave_12.data");
+        for (int id : worn)
+            if (DressRole::Recolourable(CommonData::Instance().DressTableData().at(id)))
+                role->ItemColorID(id, "40C9DC");
+        ASSERT_FALSE(role->WornItemColors().empty());
+        eng.RunFrame();
         ASSERT_TRUE(role->SaveRole());
         RoutineHost::Set(nullptr);
     }
     const fs::path file = work / "data" / "BodyDir" / "BodySave_12.data";
     ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadBytes(file), plain) << "colours changed the save record";
+    EXPECT_NE(ReadText(work / "data" / "BodyDir" / "BodySave_12.colours").find("\"40C9DC\""),
+              std::string::npos);
     ASSERT_EQ(RunShell(mono + " '" + (work / "interop.exe").string() + "' echo '" + (work / "data" / "BodyDir").string() + "'",
                   work / "echo.log"),
               "");

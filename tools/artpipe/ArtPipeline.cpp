@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "artpipe/RectPacker.h"
 #include "artpipe/SpriteCache.h"
 #include "artpipe/SvgRenderer.h"
+#include "artpipe/TintSplit.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PixelPage.h"
 
@@ -51,6 +53,9 @@ struct SpriteSource {
     // Sprites with the same group share pages of their own (the sprites a screen shows first, so
     // that screen decodes only those); the rest pack together, on the atlas's first pages.
     std::string pageGroup;
+    // Recolourable art: the marked colours of the main fill, and which picture of it this is.
+    std::vector<uint32_t> tintColours;
+    enum class Layer { Own, Tint, Over } layer = Layer::Own;
 
     // Thumbnails only: the source sprite whose content is fitted into thumbW x thumbH.
     bool thumb = false;
@@ -285,6 +290,7 @@ std::string BaseKey(const SpriteSource& s) {
     ContentHash h;
     h.Add("sprite").Add(kToolVersion).Add(RendererVersion()).Add(*s.svg);
     h.Add(static_cast<uint64_t>(std::llround(s.scale * 1e6))).Add(static_cast<uint64_t>(s.trim));
+    if (s.layer != SpriteSource::Layer::Own) h.Add("tint layer").Add(static_cast<uint64_t>(s.layer));
     return h.Hex();
 }
 
@@ -294,6 +300,7 @@ std::string ThumbKey(const SpriteSource& s) {
     h.Add(static_cast<uint64_t>(s.thumbW)).Add(static_cast<uint64_t>(s.thumbH));
     h.Add(static_cast<uint64_t>(s.thumbPad)).Add(static_cast<uint64_t>(s.thumbTint));
     if (s.overlaySvg) h.Add("overlay").Add(*s.overlaySvg).Add(static_cast<uint64_t>(s.overlayTint));
+    if (s.layer != SpriteSource::Layer::Own) h.Add("tint layer").Add(static_cast<uint64_t>(s.layer));
     return h.Hex();
 }
 
@@ -379,7 +386,21 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
             atlas.errors.push_back(s.label + ": a sprite needs a name");
             continue;
         }
+        try {
+            if (auto mark = ReadTintMark(*s.svg)) s.tintColours = std::move(*mark);
+        } catch (const std::exception& e) {
+            atlas.errors.push_back(s.label + ": " + e.what());
+            continue;
+        }
         s.key = BaseKey(s);
+        if (!s.tintColours.empty())
+            for (auto layer : {SpriteSource::Layer::Tint, SpriteSource::Layer::Over}) {
+                SpriteSource v = s;
+                v.name += layer == SpriteSource::Layer::Tint ? kTintSuffix : kOverSuffix;
+                v.layer = layer;
+                v.key = BaseKey(v);
+                atlas.sprites.push_back(std::move(v));
+            }
         atlas.sprites.push_back(std::move(s));
     }
     if (ec) result.errors.push_back(src.string() + ": " + ec.message());
@@ -425,6 +446,19 @@ std::map<std::string, AtlasSource> Scan(const fs::path& src, ArtPipelineResult& 
                         t.overlaySvg = over->svg;
                 t.overlayTint = rule.overlayTint;
                 t.key = ThumbKey(t);
+                // A recolourable item's thumbnail takes the colour too: its two pictures, framed
+                // as its own thumbnail is.
+                if (!source->tintColours.empty())
+                    for (auto layer : {SpriteSource::Layer::Tint, SpriteSource::Layer::Over}) {
+                        SpriteSource v = t;
+                        v.name += layer == SpriteSource::Layer::Tint ? kTintSuffix : kOverSuffix;
+                        if (FindByName(atlas.sprites, v.name)) continue;  // drawn by hand
+                        v.tintColours = source->tintColours;
+                        v.layer = layer;
+                        v.overlaySvg.reset();
+                        v.key = ThumbKey(v);
+                        made[folder].push_back(std::move(v));
+                    }
                 made[folder].push_back(std::move(t));
             }
         } catch (const std::exception& e) {
@@ -453,8 +487,14 @@ RenderedSprite TrimmedFrom(Image full, bool trim) {
     return r;
 }
 
+Image LayerOf(const SpriteSource& s, const std::function<Image(std::string_view)>& render) {
+    if (s.layer == SpriteSource::Layer::Own) return render(*s.svg);
+    TintLayers layers = SplitTint(*s.svg, s.tintColours, render);
+    return s.layer == SpriteSource::Layer::Tint ? std::move(layers.tint) : std::move(layers.over);
+}
+
 RenderedSprite RenderBase(const SpriteSource& s) {
-    return TrimmedFrom(RenderSvg(*s.svg, s.scale), s.trim);
+    return TrimmedFrom(LayerOf(s, [&](std::string_view svg) { return RenderSvg(svg, s.scale); }), s.trim);
 }
 
 RenderedSprite RenderThumb(const SpriteSource& t, const RenderedSprite& source) {
@@ -465,7 +505,9 @@ RenderedSprite RenderThumb(const SpriteSource& t, const RenderedSprite& source) 
                                 static_cast<double>(t.thumbH - 2 * t.thumbPad) / c.h);
     const double offX = (t.thumbW - c.w * fit) / 2.0 - c.x * fit;
     const double offY = (t.thumbH - c.h * fit) / 2.0 - c.y * fit;
-    Image img = RenderSvgPlaced(*t.svg, t.thumbW, t.thumbH, t.scale * fit, offX, offY);
+    Image img = LayerOf(t, [&](std::string_view svg) {
+        return RenderSvgPlaced(svg, t.thumbW, t.thumbH, t.scale * fit, offX, offY);
+    });
     auto multiply = [](Image& picture, uint32_t tint) {
         if (tint == 0xFFFFFF) return;
         const uint32_t k[3] = {(tint >> 16) & 0xFF, (tint >> 8) & 0xFF, tint & 0xFF};

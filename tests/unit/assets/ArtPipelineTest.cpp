@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "artpipe/Image.h"
 #include "artpipe/PngCodec.h"
 #include "artpipe/SvgRenderer.h"
+#include "artpipe/TintSplit.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PixelPage.h"
 
@@ -470,4 +473,100 @@ TEST(AtlasIndex, RejectsMalformedIndexNamingTheProblem) {
                 << c.json << " -> " << e.what();
         }
     }
+}
+
+namespace {
+// A pink square with a shaded rim and an outline, over a lavender strip it partly covers, with a
+// white shine on top: the two pictures of its mark, drawn the way the game draws them (the tint
+// picture multiplied by a colour, the overlay over it), against the SVG with its marked colours
+// replaced by their greys times that colour.
+const char* kMarked =
+    R"(<svg data-tint="FF8FB8 E8679A" xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+    R"(<rect x="10" y="40" width="80" height="20" fill="#B8A2F2"/>)"
+    R"(<rect x="30" y="30" width="40" height="40" fill="#E8679A"/>)"
+    R"(<rect x="26" y="26" width="40" height="40" fill="#FF8FB8" opacity="0.9"/>)"
+    R"(<rect x="30" y="30" width="40" height="40" fill="none" stroke="#5A3848" stroke-width="6"/>)"
+    R"(<path d="M 36,38 L 50,34" stroke="#FFFFFF" stroke-width="4" opacity="0.85"/></svg>)";
+
+Image Composite(const Image& tint, const Image& over, uint32_t colour) {
+    Image out(tint.width, tint.height);
+    const double k[3] = {((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                         (colour & 0xFF) / 255.0};
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        const double at = tint.rgba[i + 3] / 255.0, ao = over.rgba[i + 3] / 255.0;
+        const double a = ao + at * (1 - ao);
+        if (a <= 0) continue;
+        for (int c = 0; c < 3; ++c)
+            out.rgba[i + c] = static_cast<uint8_t>(
+                std::lround((over.rgba[i + c] * ao + tint.rgba[i + c] * k[c] * at * (1 - ao)) / a));
+        out.rgba[i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+    }
+    return out;
+}
+
+int MaxDifference(const Image& a, const Image& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        if (a.rgba[i + 3] < 8 && b.rgba[i + 3] < 8) continue;  // colour is meaningless where nothing shows
+        for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+    }
+    return most;
+}
+}  // namespace
+
+TEST(TintSplit, TheTwoPicturesDrawTheMarkedFillInAnyColourAndTheRestAsDrawn) {
+    const auto mark = artpipe::ReadTintMark(kMarked);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(*mark, (std::vector<uint32_t>{0xFF8FB8, 0xE8679A}));
+    const std::vector<uint8_t> greys = artpipe::TintGreys(*mark);
+    EXPECT_EQ(greys[0], 255) << "the lightest marked colour is white";
+    EXPECT_LT(greys[1], greys[0]);
+    auto render = [](std::string_view svg) { return artpipe::RenderSvg(svg); };
+    const artpipe::TintLayers layers = artpipe::SplitTint(kMarked, *mark, render);
+    for (uint32_t colour : {0xFFFFFFu, 0x86C8FFu, 0x3C3656u, 0xFFD86Bu}) {
+        std::vector<uint32_t> shaded;
+        for (uint8_t g : greys) {
+            uint32_t v = 0;
+            for (int c = 2; c >= 0; --c)
+                v = v << 8 | static_cast<uint32_t>(std::lround(g * (((colour >> (8 * c)) & 0xFF) / 255.0)));
+            shaded.push_back(v);
+        }
+        const Image expected = render(artpipe::ReplaceColours(kMarked, *mark, shaded));
+        EXPECT_LE(MaxDifference(Composite(layers.tint, layers.over, colour), expected), 3)
+            << std::hex << colour;
+    }
+    // Outside the fill the overlay is the picture itself: the strip's ends, the outline's outer half.
+    const Image own = render(kMarked);
+    EXPECT_EQ(layers.tint.Pixel(15, 50)[3], 0);
+    EXPECT_EQ(std::vector<uint8_t>(layers.over.Pixel(15, 50), layers.over.Pixel(15, 50) + 4),
+              std::vector<uint8_t>(own.Pixel(15, 50), own.Pixel(15, 50) + 4));
+    // Where the fill covers the strip, the strip is gone from the overlay.
+    EXPECT_EQ(layers.over.Pixel(50, 50)[3], 0);
+    EXPECT_EQ(layers.tint.Pixel(50, 50)[3], 255);
+    // Not a mark: unmarked documents, and marks that name no colour.
+    EXPECT_FALSE(artpipe::ReadTintMark(R"(<svg width="1" height="1"/>)"));
+    EXPECT_THROW(artpipe::ReadTintMark(R"(<svg data-tint="pink" width="1"/>)"), std::runtime_error);
+}
+
+TEST(TintSplit, AMarkedSpriteGetsItsTwoPicturesWornAndAsAThumbnail) {
+    TempDir tmp;
+    const fs::path src = tmp / "src";
+    Write(src / "Atlas/Img/7.svg", kMarked);
+    Write(src / "Atlas/Img/8.svg", SolidSvg(10, 10, "#FF8FB8"));
+    Write(src / "Atlas/Thumb/thumbs.json", R"({"from":"Atlas/Img","size":[20,20],"sprites":[7,8]})");
+    const auto result = Pipe(src, tmp / "res", tmp / "cache");
+    ASSERT_TRUE(result.Ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    const LoadedAtlas worn = LoadAtlas(tmp / "res", "Atlas/Img");
+    for (const char* name : {"7", "7tint", "7over", "8"}) EXPECT_TRUE(worn.index.sprites.count(name)) << name;
+    EXPECT_FALSE(worn.index.sprites.count("8tint")) << "an unmarked sprite keeps one picture";
+    EXPECT_EQ(worn.index.sprites.at("7tint").ow, 100) << "on the item's own canvas, so the layers line up";
+    const LoadedAtlas thumbs = LoadAtlas(tmp / "res", "Atlas/Thumb");
+    for (const char* name : {"7", "7tint", "7over"}) EXPECT_TRUE(thumbs.index.sprites.count(name)) << name;
+    EXPECT_FALSE(thumbs.index.sprites.count("8over"));
+    // A mark that is not a list of colours is an error naming the file.
+    Write(src / "Atlas/Img/9.svg",
+          R"(<svg data-tint="FF8FB8 nope" xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+    const auto bad = Pipe(src, tmp / "res", tmp / "cache");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_NE(bad.errors[0].find("9.svg"), std::string::npos) << bad.errors[0];
 }

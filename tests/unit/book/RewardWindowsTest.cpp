@@ -129,6 +129,26 @@ TEST_F(RewardWindows, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOn
     EXPECT_EQ(Panels().Get<AdsCongratulaPanel>(), nullptr) << "made anew each time, gone when closed";
 }
 
+// What the opener asked to happen once the window is closed (the item put on) happens then, once,
+// for every reward the window showed; not before.
+TEST_F(RewardWindows, WhatComesAfterTheCongratulationRunsOnceItIsClosed) {
+    std::vector<int> after;
+    auto then = [&after](int id) { return std::function<void()>([&after, id] { after.push_back(id); }); };
+    Panels().Open<AdsCongratulaPanel>({BigEquipType::Shoes, 13007, 0, then(13007)});
+    auto* c = Panels().Open<AdsCongratulaPanel>({BigEquipType::Eye, 4007, 0, then(4007)});
+    Advance(1.0);
+    EXPECT_TRUE(after.empty()) << "nothing while the window shows";
+    Press(c, "BG/Close");
+    Advance(0.3);
+    EXPECT_EQ(after, (std::vector<int>{13007, 4007}));
+    EXPECT_EQ(Panels().Get<AdsCongratulaPanel>(), nullptr);
+    // Without a fourth argument the window is as it was.
+    c = Panels().Open<AdsCongratulaPanel>({BigEquipType::Eye, 4008, 0});
+    Press(c, "BG/YesButton");
+    Advance(0.3);
+    EXPECT_EQ(after.size(), 2u);
+}
+
 TEST_F(RewardWindows, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsStartNoFades) {
     auto* c = Panels().Open<AdsCongratulaPanel>({RoomMoveType::Bg, 20003, 1});
     EXPECT_EQ(SpriteOf(c, "BG/item"), "20003");

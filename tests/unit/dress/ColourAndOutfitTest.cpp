@@ -150,7 +150,9 @@ TEST_F(ColourControls, APreviewWithoutALightShowsTheHairAloneAndTheNextHairGetsI
     EXPECT_TRUE(panel->Get("UI/CustomColor/BG/Hair/fronthair/light").GetComponent<engine::Image>()->enabled());
 }
 
-Outfit With(std::map<BigEquipType, std::set<int>> worn, std::string hair = "") { return {std::move(worn), std::move(hair)}; }
+Outfit With(std::map<BigEquipType, std::set<int>> worn, std::string hair = "") {
+    return {std::move(worn), std::move(hair), {}};
+}
 
 TEST(OutfitHistoryTest, UndoAndRedoStepThroughChangesAndANewChangeDropsTheRedoSteps) {
     using B = BigEquipType;

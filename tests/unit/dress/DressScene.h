@@ -49,6 +49,12 @@ public:
     }
     SpritePtr LoadhandImgSprite(BigEquipType, int id) override { return Make(std::to_string(id) + "line"); }
     SpritePtr LoadHairLightSprite(BigEquipType, int id) override { return Make(std::to_string(id) + "light"); }
+    SpritePtr LoadImgLayerSprite(BigEquipType, int id, const char* suffix) override {
+        return Make(std::to_string(id) + suffix);
+    }
+    SpritePtr LoadDressThumbLayerSprite(BigEquipType, int id, const char* suffix) override {
+        return Make("thumb" + std::to_string(id) + suffix);
+    }
     SpritePtr LoadDressCommonSprite(const std::string& name) override { return Make(name); }
     SpritePtr LoadRoomCommonSprite(const std::string& name) override { return Make(name); }
     SpritePtr LoadRoomThumbSprite(RoomMoveType, int id) override { return Make(std::to_string(id)); }

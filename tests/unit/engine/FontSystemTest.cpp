@@ -203,6 +203,44 @@ TEST_F(FontSystemTest, WrapsAtTheBoxWidth) {
     EXPECT_NEAR(fonts.Measure("A\nB", spaced, 0).height, oneLine + 2 * pitch, 1);
 }
 
+// Centred text that wraps is set in even lines, so a question never leaves its last word alone;
+// text set from the left still fills each line.
+TEST_F(FontSystemTest, CentredTextWrapsIntoEvenLines) {
+    // The widths of the ink of each line, top to bottom.
+    auto lineWidths = [](const TextImage& image) {
+        std::vector<int> widths;
+        bool inBand = false;
+        for (int y = 0; y < image.height; ++y) {
+            int x0 = image.width, x1 = -1;
+            for (int x = 0; x < image.width; ++x)
+                if (image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + 3])
+                    x0 = std::min(x0, x), x1 = x;
+            if (x1 >= 0 && !inBand) widths.push_back(0);
+            if (x1 >= 0) widths.back() = std::max(widths.back(), x1 - x0 + 1);
+            inBand = x1 >= 0;
+        }
+        return widths;
+    };
+    TextStyle centred = Style(TextAnchor::MiddleCenter, true);
+    centred.fontSize = 40;
+    TextStyle fromLeft = centred;
+    fromLeft.alignment = TextAnchor::MiddleLeft;
+    for (const char* text :
+         {"お部屋をぜんぶ片付けますか？", "Do you really want to clear the whole room now?",
+          "Вы точно хотите убрать всё из комнаты?"}) {
+        // A box just too narrow for the whole text leaves a few characters over.
+        const int whole = fonts.Measure(text, centred, 0).width;
+        const int box = whole * 9 / 10;
+        const auto left = lineWidths(fonts.Render(text, fromLeft, box, 300));
+        const auto even = lineWidths(fonts.Render(text, centred, box, 300));
+        ASSERT_EQ(even.size(), 2u) << text;
+        EXPECT_GT(even[1], even[0] / 2) << text;
+        EXPECT_LT(even[0], box * 3 / 4) << text;
+        ASSERT_EQ(left.size(), 2u) << text;
+        EXPECT_GT(left[0], box * 3 / 4) << text;
+    }
+}
+
 TEST_F(FontSystemTest, AnchorsPlaceTheInk) {
     const int w = 300, h = 200;
     for (int anchor = 0; anchor < 9; ++anchor) {

@@ -81,6 +81,55 @@ TEST_F(PointerTest, TopmostDrawnObjectIsHitFirst) {
     }
 }
 
+// A canvas's least hit size lets a small control catch taps beside it, over a backdrop or over the
+// control it sits in, but never over a neighbour's own drawing; where two margins meet, the tap
+// goes to the nearer, and a window drawn over them takes every tap on it.
+TEST_F(PointerTest, SmallControlsTakeTapsBesideThemWithoutStealingANeighboursOwn) {
+    canvas_->GetComponent<engine::Canvas>()->SetMinHitSize(100);
+    std::string clicks;
+    // A screen-wide catcher of taps on nothing (the room's, which drops the chosen object) is a
+    // backdrop to the controls drawn over it.
+    MakeButton(canvas_, "Backdrop", 0, 0, 400, 400, &clicks);
+    MakeButton(canvas_, "A", 100, 100, 40, 40, &clicks);  // grows to 100 x 100 around (120, 120)
+    MakeButton(canvas_, "B", 150, 100, 40, 40, &clicks);  // 10 px to A's right: the margins overlap
+    MakeButton(canvas_, "Wide", 100, 250, 200, 60, &clicks);
+    MakeButton(canvas_, "Inner", 110, 260, 30, 30, &clicks);  // drawn after, over Wide: a nested control
+    auto* card = MakeButton(canvas_, "Card", 250, 20, 120, 160, &clicks);
+    MakeButton(card->node(), "Edit", 4, 4, 30, 30, &clicks);  // inside the card, like a card's edit button
+
+    const TapCase cases[] = {
+        {120, 120, "A;"},        // on A
+        {85, 120, "A;"},         // beside A, over the backdrop: within its margin
+        {69, 120, "Backdrop;"},  // past it
+        {143, 120, "A;"},        // in the gap, nearer A
+        {147, 120, "B;"},        // in the gap, nearer B
+        {152, 120, "B;"},        // on B's own drawing, inside A's margin
+        {120, 240, "Wide;"},     // above Wide: on the backdrop, inside Wide's margin
+        {350, 350, "Backdrop;"},
+        {150, 275, "Wide;"},   // on Wide, beside Inner: Wide's own drawing, Inner's margin can't take it
+        {125, 275, "Inner;"},  // on Inner
+        {260, 50, "Edit;"},    // on the card, in its edit button's margin
+        {320, 150, "Card;"},   // on the card, away from its button
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::to_string(t.x) + ", " + std::to_string(t.y));
+        clicks.clear();
+        Tap(t.x, t.y);
+        EXPECT_EQ(clicks, t.hit);
+    }
+    // A window's backdrop over them all takes the taps beside them too.
+    Panel(canvas_, "Window", 0, 0, 400, 400);
+    clicks.clear();
+    Tap(85, 120);
+    Tap(120, 120);
+    EXPECT_EQ(clicks, "");
+    // Without a least size, a control answers only over what it draws.
+    canvas_->GetComponent<engine::Canvas>()->SetMinHitSize(0);
+    canvas_->GetChild(canvas_->ChildCount() - 1)->SetActive(false);
+    Tap(85, 120);
+    EXPECT_EQ(clicks, "Backdrop;");
+}
+
 TEST_F(PointerTest, HandlerIsFoundOnTheNearestAncestor) {
     std::string hits;
     Node* grand = Box(canvas_, "Grand", 0, 0, 200, 200);

@@ -93,7 +93,10 @@ protected:
             unlockWindows.push_back(id);
             pendingReward = std::move(reward);
         };
-        RoomPanel::openCongratulation = [this](RoomMoveType, int id) { congratulations.push_back(id); };
+        RoomPanel::openCongratulation = [this](RoomMoveType, int id, std::function<void()> then) {
+            congratulations.push_back(id);
+            afterCongratulations.push_back(std::move(then));
+        };
         analytics = std::make_shared<Recorder>();
         AnalyticsController::Instance().analyticsInstance = analytics;
         ads = std::make_shared<Interstitials>();
@@ -162,6 +165,7 @@ protected:
     };
     std::vector<Opening> dressOpenings;
     std::vector<int> unlockWindows, congratulations;
+    std::vector<std::function<void()>> afterCongratulations;  // what each congratulation runs once closed
     std::shared_ptr<Recorder> analytics;
     std::shared_ptr<Interstitials> ads;
     std::function<void()> pendingReward;

@@ -336,9 +336,10 @@ TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
     EXPECT_EQ(congratulations, std::vector<int>{30020});
     EXPECT_EQ(analytics->events, std::vector<std::string>{"RewardItem Room=30020"});
     EXPECT_EQ(CommonData::Instance().GameData().GetRoomItem().back(), 30020);
-    EXPECT_EQ(Content().ChildCount(), 0u) << "the reward does not place the object";
-    locked.OnClickItem();
-    EXPECT_EQ(Content().ChildCount(), 1u);
+    EXPECT_EQ(Content().ChildCount(), 0u) << "nothing is placed while the congratulation shows";
+    ASSERT_EQ(afterCongratulations.size(), 1u);
+    afterCongratulations.back()();
+    EXPECT_EQ(Content().ChildCount(), 1u) << "closing the congratulation places the object, as a tap would";
     // A reward arriving after the screen is gone reaches no cell, but the video was watched: the
     // unlock is kept and reported.
     Cell(30024).OnClickItem();
