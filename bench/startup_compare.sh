@@ -24,6 +24,12 @@
 # run): game 40.1 ms against 47.2 before, bare SDL 14.5 (ratio 2.76 against 3.25), once SDL_mixer
 # loads after the start screen is drawn instead of beside the launch frames. What is left is mostly
 # pixels: clearing and decoding the three launch pages (docs/rendering-notes.md, Start-up).
+# Then (21 rounds, against main before in the same run): the title's stretch kept instead of a new
+# surface every frame, and launch pages holding what the start screen draws (13 MB of pages made
+# instead of 25): pinned to two cores game 18.7 ms against 24.1, bare SDL 9.1 (ratio 2.06 against
+# 2.65); unpinned 18.9 against 22.3 (2.05 against 2.43). In a window under Xvfb (--window, Mesa's
+# OpenGL, 15 rounds pinned): 135 ms against a bare window's 70.7 (ratio 1.91, 1.87 before): there
+# the pages go to OpenGL textures and the window's own start is most of the time.
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).
