@@ -24,14 +24,30 @@
 # run): game 40.1 ms against 47.2 before, bare SDL 14.5 (ratio 2.76 against 3.25), once SDL_mixer
 # loads after the start screen is drawn instead of beside the launch frames. What is left is mostly
 # pixels: clearing and decoding the three launch pages (docs/rendering-notes.md, Start-up).
+# Then (21 rounds, against main before in the same run): the title's stretch kept instead of a new
+# surface every frame, and launch pages holding what the start screen draws (13 MB of pages made
+# instead of 25): pinned to two cores game 18.7 ms against 24.1, bare SDL 9.1 (ratio 2.06 against
+# 2.65); unpinned 18.9 against 22.3 (2.05 against 2.43). In a window under Xvfb (--window, Mesa's
+# OpenGL, 15 rounds pinned): 135 ms against a bare window's 70.7 (ratio 1.91, 1.87 before): there
+# the pages go to OpenGL textures and the window's own start is most of the time.
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).
 #
-#   bench/startup_compare.sh [build-dir] [rounds] [baseline-build-dir]
+# With --window (first), both run in a real 540 x 960 window on an Xvfb display of their own, with
+# the renderer the game's window asks for (Mesa's OpenGL there): the game from exec to the present
+# of the start screen's first frame (print-present-time), against bare_sdl_window --window's first
+# present (goal <= 1.3).
+#
+#   bench/startup_compare.sh [--window] [build-dir] [rounds] [baseline-build-dir]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
+windowed=0
+if [[ "${1:-}" == --window ]]; then
+    windowed=1
+    shift
+fi
 build="${1:-$here/build/release}"
 rounds="${2:-10}"
 baseline="${3:-}"
@@ -43,13 +59,32 @@ bare="$build/bench/bare_sdl_window"
 [[ -x /usr/bin/time ]] || { echo "needs GNU time at /usr/bin/time for the memory figure" >&2; exit 2; }
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-
-printf 'wait-frames 3\nprint-time\nquit\n' >"$work/start.txt"
+xpid=""
+cleanup() { [[ -n "$xpid" ]] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+goal=2
+if ((windowed)); then
+    command -v Xvfb >/dev/null || { echo "needs Xvfb (Debian package xvfb)" >&2; exit 2; }
+    # A display number nobody uses.
+    for d in $(seq 140 199); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+    Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xpid=$!
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$d ]] && break; sleep 0.1; done
+    export DISPLAY=":$d" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+    mode=(--screen 540x960)
+    bare_args=(--window 540 960)
+    printf 'wait-frames 3\nprint-present-time\nquit\n' >"$work/start.txt"
+    goal=1.3
+else
+    export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    mode=(--headless)
+    bare_args=()
+    printf 'wait-frames 3\nprint-time\nquit\n' >"$work/start.txt"
+fi
 printf 'wait-frames 3\ndump-tree %s\nquit\n' "$work/tree.json" >"$work/check.txt"
-run_game() { "$game" --headless --script "$1" --data-dir "$work/data" 2>"$work/game.log"; }
-run_base() { "$baseline/wardrobe" --headless --script "$1" --data-dir "$work/base-data" 2>"$work/game.log"; }
+run_game() { "$game" "${mode[@]}" --script "$1" --data-dir "$work/data" 2>"$work/game.log"; }
+run_base() { "$baseline/wardrobe" "${mode[@]}" --script "$1" --data-dir "$work/base-data" 2>"$work/game.log"; }
+run_bare() { "$bare" "${bare_args[@]}"; }
 
 run_game "$work/check.txt" >/dev/null || { cat "$work/game.log" >&2; echo "the game failed" >&2; exit 1; }
 grep -q '"name": "StartPanel"' "$work/tree.json" || { echo "no start screen after 3 frames" >&2; exit 1; }
@@ -69,13 +104,13 @@ timed() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-timed "$bare" >/dev/null && timed run_game "$work/start.txt" >/dev/null  # warm-up
+timed run_bare >/dev/null && timed run_game "$work/start.txt" >/dev/null  # warm-up
 : >"$work/game.ms"
 : >"$work/bare.ms"
 : >"$work/base.ms"
 [[ -n "$baseline" ]] && { timed run_base "$work/start.txt" >/dev/null || { echo "the baseline game failed" >&2; exit 1; }; }
 for ((i = 0; i < rounds; ++i)); do
-    timed "$bare" >>"$work/bare.ms" || { echo "bare_sdl_window failed" >&2; exit 1; }
+    timed run_bare >>"$work/bare.ms" || { echo "bare_sdl_window failed" >&2; exit 1; }
     timed run_game "$work/start.txt" >>"$work/game.ms" || { cat "$work/game.log" >&2; echo "the game failed" >&2; exit 1; }
     if [[ -n "$baseline" ]]; then
         timed run_base "$work/start.txt" >>"$work/base.ms" || { echo "the baseline game failed" >&2; exit 1; }
@@ -83,15 +118,16 @@ for ((i = 0; i < rounds; ++i)); do
 done
 
 # Peak resident set of one run to the start screen (GNU time reports kilobytes).
-/usr/bin/time -f '%M' -o "$work/rss" "$game" --headless --script "$work/start.txt" --data-dir "$work/data" \
+/usr/bin/time -f '%M' -o "$work/rss" "$game" "${mode[@]}" --script "$work/start.txt" --data-dir "$work/data" \
     >/dev/null 2>&1 || { echo "the game failed under time" >&2; exit 1; }
 
 gf=$(cut -d' ' -f1 <"$work/game.ms" | median)
 bf=$(cut -d' ' -f1 <"$work/bare.ms" | median)
 gw=$(cut -d' ' -f2 <"$work/game.ms" | median)
 bw=$(cut -d' ' -f2 <"$work/bare.ms" | median)
-awk -v gf="$gf" -v bf="$bf" -v gw="$gw" -v bw="$bw" -v kb="$(cat "$work/rss")" -v n="$rounds" 'BEGIN {
-    printf "to the first frame: game %.1f ms, bare SDL %.1f ms, ratio %.2f (goal <= 2), medians of %d rounds\n", gf, bf, gf / bf, n
+awk -v gf="$gf" -v bf="$bf" -v gw="$gw" -v bw="$bw" -v kb="$(cat "$work/rss")" -v n="$rounds" -v goal="$goal" \
+    -v how="$( ((windowed)) && echo "in a window under Xvfb, to the first present" || echo "to the first frame")" 'BEGIN {
+    printf "%s: game %.1f ms, bare SDL %.1f ms, ratio %.2f (goal <= %s), medians of %d rounds\n", how, gf, bf, gf / bf, goal, n
     printf "whole run, start to exit: game %.1f ms, bare SDL %.1f ms\n", gw, bw
     printf "peak resident memory at the start screen %.1f MB (goal < 150)\n", kb / 1024
 }'

@@ -1,5 +1,6 @@
 // Wardrobe Studio: the game binary. Without options it opens a window; with --headless --script it
-// runs the real game with no display at a fixed time step, driven by a script.
+// runs the real game with no display at a fixed time step, driven by a script (which can drive
+// the window too).
 #include <SDL.h>
 
 #include <algorithm>
@@ -47,7 +48,7 @@
 
 namespace {
 const char* kUsage =
-    "usage: wardrobe [--headless --script FILE] [--data-dir DIR] [--lang N] [--screen WxH] [--dpi D]\n"
+    "usage: wardrobe [--headless] [--script FILE] [--data-dir DIR] [--lang N] [--screen WxH] [--dpi D]\n"
     "                [--seed S] [--res DIR] [--log-level debug|info|warning|error] [--no-java]\n"
     "                [--pictures-dir DIR] [--open-with PROGRAM]\n";
 
@@ -363,7 +364,8 @@ int Launch(const Options& options, char** argv) {
         std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot << "\n";
         return finish(1);
     }
-    if (options.headless) {
+    // A script drives a window too (start-up timed in a real window: bench/startup_compare.sh).
+    if (!options.script.empty()) {
         int code = 0;
         {
             ScriptRunner runner(eng);

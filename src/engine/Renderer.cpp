@@ -69,6 +69,7 @@ void Renderer::Resize(int width, int height) {
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(surface_);
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        stretched_.clear();  // went with the renderer
         renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         generation_ = nextGeneration++;
         if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -86,6 +87,7 @@ void Renderer::Begin(Color clear, bool clearFirst) {
     batchOpaque_ = false;
     clip_.reset();
     if (!renderer_) return;
+    DropStretched(frame_ - 1);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (!clearFirst) return;
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
@@ -184,6 +186,7 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
             ordered[1].x = ordered[2].x = sx1;
             ordered[0].y = ordered[1].y = sy0;
             ordered[2].y = ordered[3].y = sy1;
+            if (texture && !opaque && DrawStretchedCopy(texture, ordered)) return;
         }
         for (auto& q : ordered) vertices_.push_back(q);
     } else {
@@ -235,6 +238,98 @@ bool Renderer::DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0,
     ++stats_.quads;
     ++stats_.drawCalls;
     return true;
+}
+
+// SDL's software renderer draws a blended copy that it has to scale with linear filtering by
+// stretching it into a new surface the size of the copy, blending that in and freeing it, on every
+// draw. Some copies scale by accident: it takes the source rectangle from the texture coordinates
+// truncated, so a region at texel 2 can come out as 1.9999 and a copy of 875 texels as 876 scaled
+// to 875 (the start screen's title). Here the stretch is done once, into a picture kept while it
+// is drawn, with the same two steps SDL takes (the stretch without blending, then an unscaled
+// blended copy), so the pixels are the same. Only copies that SDL would not clip: it clips the
+// source of a clipped copy in proportion, which a kept picture would not match.
+namespace {
+constexpr int kStretchedMinPixels = 64 * 64;
+}
+
+bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
+    if (DrawingOffScreen()) return false;
+    const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+    const int sx = static_cast<int>(q[0].u * tw), sy = static_cast<int>(q[0].v * th);
+    const int sw = static_cast<int>(q[2].u * tw - static_cast<float>(sx));
+    const int sh = static_cast<int>(q[2].v * th - static_cast<float>(sy));
+    const int dx = static_cast<int>(q[0].x), dy = static_cast<int>(q[0].y);
+    const int dw = static_cast<int>(q[2].x) - dx, dh = static_cast<int>(q[2].y) - dy;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return false;  // mirrored or a plain blit
+    // A small copy's surface is a few kilobytes from the heap, cheaper than a picture to keep.
+    if (dw * dh < kStretchedMinPixels) return false;
+    if (sx < 0 || sy < 0 || sx + sw > texture->Width() || sy + sh > texture->Height()) return false;
+    if (dx < 0 || dy < 0 || dx + dw > width_ || dy + dh > height_) return false;
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(renderer_, &c);
+        if (dx < c.x || dy < c.y || dx + dw > c.x + c.w || dy + dh > c.y + c.h) return false;
+    }
+    SDL_Texture* native = texture->Native();
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    Uint32 format = 0;
+    if (!native || SDL_GetTextureScaleMode(native, &scale) != 0 || scale == SDL_ScaleModeNearest ||
+        SDL_QueryTexture(native, &format, nullptr, nullptr, nullptr) != 0)
+        return false;
+    Stretched* kept = nullptr;
+    for (Stretched& e : stretched_)
+        if (e.textureId == texture->Id() && e.revision == texture->Revision() && e.sx == sx && e.sy == sy &&
+            e.sw == sw && e.sh == sh && e.w == dw && e.h == dh) {
+            kept = &e;
+            break;
+        }
+    Flush();  // what came before stays underneath
+    if (!kept) {
+        // In the texture's own format, as SDL's surface is: the stretch is then a plain one.
+        SDL_Texture* picture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, dw, dh);
+        if (!picture) return false;
+        if (SDL_SetRenderTarget(renderer_, picture) != 0) {
+            SDL_DestroyTexture(picture);
+            return false;
+        }
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        Uint8 r = 255, g = 255, b = 255, a = 255;
+        SDL_GetTextureBlendMode(native, &blend);
+        SDL_GetTextureColorMod(native, &r, &g, &b);
+        SDL_GetTextureAlphaMod(native, &a);
+        SDL_SetTextureBlendMode(native, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(native, 255, 255, 255);
+        SDL_SetTextureAlphaMod(native, 255);
+        const SDL_Rect src{sx, sy, sw, sh};
+        const bool drawn = SDL_RenderCopy(renderer_, native, &src, nullptr) == 0;
+        SDL_SetTextureBlendMode(native, blend);
+        SDL_SetTextureColorMod(native, r, g, b);
+        SDL_SetTextureAlphaMod(native, a);
+        SDL_SetRenderTarget(renderer_, nullptr);  // the screen's viewport and clip come back with it
+        if (!drawn) {
+            SDL_DestroyTexture(picture);
+            return false;
+        }
+        SDL_SetTextureBlendMode(picture, blend);
+        kept = &stretched_.emplace_back(
+            Stretched{texture->Id(), texture->Revision(), sx, sy, sw, sh, dw, dh, picture, 0});
+    }
+    kept->frame = frame_;
+    SDL_SetTextureColorMod(kept->native, q[0].r, q[0].g, q[0].b);
+    SDL_SetTextureAlphaMod(kept->native, q[0].a);
+    const SDL_Rect dst{dx, dy, dw, dh};
+    SDL_RenderCopy(renderer_, kept->native, nullptr, &dst);
+    ++stats_.quads;
+    ++stats_.drawCalls;
+    return true;
+}
+
+void Renderer::DropStretched(uint64_t unusedSince) {
+    std::erase_if(stretched_, [&](const Stretched& e) {
+        if (e.frame >= unusedSince) return false;
+        SDL_DestroyTexture(e.native);
+        return true;
+    });
 }
 
 void Renderer::Flush() {
@@ -314,6 +409,7 @@ bool Renderer::BeginTarget(Texture& target) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
+    target.MarkChanged();
     savedW_ = width_;
     savedH_ = height_;
     width_ = target.Width();
@@ -339,6 +435,7 @@ bool Renderer::StraightenTarget(Texture& target) {
         const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
         p = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
     }
+    target.MarkChanged();
     return SDL_UpdateTexture(target.Native(), nullptr, px.data(), w * 4) == 0;
 }
 

@@ -113,6 +113,18 @@ private:
         float u, v;
     };
     bool DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1);
+    bool DrawStretchedCopy(Texture* texture, const Vertex ordered[4]);
+
+    // Blended, filtered copies that SDL's software renderer would stretch through a surface of its
+    // own on every draw, kept stretched while they are drawn.
+    struct Stretched {
+        uint64_t textureId = 0, revision = 0;
+        int sx = 0, sy = 0, sw = 0, sh = 0, w = 0, h = 0;
+        SDL_Texture* native = nullptr;
+        uint64_t frame = 0;  // last drawn in
+    };
+    std::vector<Stretched> stretched_;
+    void DropStretched(uint64_t unusedSince);
 
     bool software_ = false;  // SDL's software renderer (headless, or no GPU)
     std::vector<Vertex> vertices_;

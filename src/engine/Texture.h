@@ -72,8 +72,10 @@ public:
     // The renderer's texture, uploaded on first use.
     SDL_Texture* Native();
     uint64_t Id() const { return id_; }
-    // Counts the times the pixels were replaced (Update).
+    // Counts the times the pixels were replaced (Update, UpdateRegion, drawing into a render target).
     uint64_t Revision() const { return revision_; }
+    // For pixels changed behind the texture's back (drawn into it as a render target).
+    void MarkChanged() { ++revision_; }
 
 private:
     Texture();

@@ -57,6 +57,9 @@ struct SpriteSource {
     std::array<int, 4> border{};
     float px = 0.5f, py = 0.5f;
     std::string key;  // render cache key
+    // Sprites with the same group share pages of their own (the sprites a screen shows first, so
+    // that screen decodes only those); the rest pack together, on the atlas's first pages.
+    std::string pageGroup;
     // Recolourable art: the marked colours of the main fill, and which picture of it this is.
     std::vector<uint32_t> tintColours;
     enum class Layer { Own, Tint, Over } layer = Layer::Own;
@@ -168,6 +171,10 @@ void ApplyMeta(SpriteSource& s, const std::string& text, std::vector<std::string
             if (!v.is_number() || !(v.get<double>() > 0.0 && v.get<double>() <= 16.0))
                 throw std::runtime_error("\"scale\" must be a number above 0 and at most 16");
             s.scale = v.get<double>();
+        } else if (k == "page") {
+            if (!v.is_string() || v.get<std::string>().empty())
+                throw std::runtime_error("\"page\" must name a group of sprites");
+            s.pageGroup = v.get<std::string>();
         } else {
             warnings.push_back(s.label + ": unknown meta field \"" + k + "\" ignored");
         }
@@ -313,6 +320,7 @@ std::string AtlasKey(const AtlasSource& a) {
         for (int b : s.border) h.Add(static_cast<uint64_t>(b));
         h.Add(static_cast<uint64_t>(std::llround(s.px * 1e4) + (1ll << 40)));
         h.Add(static_cast<uint64_t>(std::llround(s.py * 1e4) + (1ll << 40)));
+        if (!s.pageGroup.empty()) h.Add("page").Add(s.pageGroup);
     }
     return h.Hex();
 }
@@ -611,10 +619,23 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
                                      "x" + std::to_string(t.h) + " is larger than the " +
                                      std::to_string(kMaxTrimmed) + " px an atlas page can take");
     }
-    std::vector<std::pair<int, int>> sizes;
-    for (const RenderedSprite* s : sprites)
-        sizes.emplace_back(s->trim.w + 2 * kPadding, s->trim.h + 2 * kPadding);
-    const PackResult pack = PackRects(sizes, kMaxPageSide);
+    // Each page group packs on its own, the ungrouped sprites first, then the groups by name.
+    std::map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < sprites.size(); ++i) groups[atlas.sprites[i].pageGroup].push_back(i);
+    PackResult pack;
+    pack.page.resize(sprites.size());
+    pack.place.resize(sprites.size());
+    for (const auto& [group, members] : groups) {
+        std::vector<std::pair<int, int>> sizes;
+        for (size_t i : members) sizes.emplace_back(sprites[i]->trim.w + 2 * kPadding, sprites[i]->trim.h + 2 * kPadding);
+        const PackResult part = PackRects(sizes, kMaxPageSide);
+        const int first = static_cast<int>(pack.pages.size());
+        pack.pages.insert(pack.pages.end(), part.pages.begin(), part.pages.end());
+        for (size_t k = 0; k < members.size(); ++k) {
+            pack.page[members[k]] = first + part.page[k];
+            pack.place[members[k]] = part.place[k];
+        }
+    }
 
     engine::AtlasIndex index;
     std::vector<Image> pages;

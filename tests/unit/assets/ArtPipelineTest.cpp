@@ -276,6 +276,43 @@ TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
     }
 }
 
+// Sprites a screen shows first are grouped onto pages of their own, so that screen decodes only
+// those; the others keep the atlas's first pages. Moving a sprite into a group re-packs the atlas.
+TEST(ArtPipeline, PageGroupsPackOntoPagesOfTheirOwn) {
+    TempDir tmp;
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i)
+        Write(tmp / ("art/Atlas/Kit/" + std::string(names[i]) + ".svg"), SolidSvg(40 + 10 * i, 30, "#3366cc"));
+    Write(tmp / "art/Atlas/Kit/b.meta.json", R"({"page":"start"})");
+    Write(tmp / "art/Atlas/Kit/d.meta.json", R"({"page":"start"})");
+    Write(tmp / "art/Atlas/Kit/e.meta.json", R"({"page":"title"})");
+    ASSERT_TRUE(Pipe(tmp / "art", tmp / "res", tmp / "cache").Ok());
+    LoadedAtlas atlas = LoadAtlas(tmp / "res", "Atlas/Kit");
+    ASSERT_EQ(atlas.pages.size(), 3u);
+    const auto& sprites = atlas.index.sprites;
+    EXPECT_EQ(sprites.at("a").page, 0);
+    EXPECT_EQ(sprites.at("c").page, 0);
+    EXPECT_EQ(sprites.at("b").page, 1);
+    EXPECT_EQ(sprites.at("d").page, 1);
+    EXPECT_EQ(sprites.at("e").page, 2);
+    // A group's page is cut to what it holds.
+    EXPECT_LE(atlas.pages[1].width, 50 + 70 + 4 * artpipe::kPadding);
+    EXPECT_EQ(atlas.pages[2].width, 80 + 2 * artpipe::kPadding);
+    for (const auto& [name, s] : sprites) {
+        const Image full = artpipe::RenderSvg(SolidSvg(s.w, 30, "#3366cc"));
+        EXPECT_TRUE(SamePixels(atlas.pages[s.page], Rect{s.x, s.y, s.w, s.h}, full, Rect{0, 0, s.w, s.h})) << name;
+    }
+
+    Write(tmp / "art/Atlas/Kit/a.meta.json", R"({"page":"title"})");
+    const auto moved = Pipe(tmp / "art", tmp / "res", tmp / "cache");
+    ASSERT_TRUE(moved.Ok());
+    EXPECT_EQ(moved.rendered, 0);
+    EXPECT_EQ(moved.atlasesBuilt, 1);
+    atlas = LoadAtlas(tmp / "res", "Atlas/Kit");
+    EXPECT_EQ(atlas.index.sprites.at("a").page, atlas.index.sprites.at("e").page);
+    EXPECT_FALSE(fs::exists(tmp / "res/Atlas/Kit_3.pxz"));
+}
+
 TEST(ArtPipeline, SameInputGivesIdenticalBytes) {
     TempDir tmp;
     ASSERT_TRUE(Pipe(kFixtures, tmp / "a", tmp / "cacheA", 1).Ok());
@@ -359,6 +396,7 @@ TEST(ArtPipeline, BadSourcesAreReportedAndLoseNothing) {
         {"too large for a page", "huge.svg", SolidSvg(2100, 50, "#000"), "huge.svg"},
         {"bad meta", "ok.meta.json", R"({"scale":"big"})", "ok.meta.json"},
         {"bad border", "ok.meta.json", R"({"border":[1,2,3]})", "ok.meta.json"},
+        {"bad page group", "ok.meta.json", R"({"page":""})", "ok.meta.json"},
         {"bad rule", "thumbs.json", R"({"size":[10,10]})", "thumbs.json"},
     };
     for (const Case& c : cases) {

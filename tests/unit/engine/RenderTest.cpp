@@ -1,8 +1,10 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -302,6 +304,100 @@ TEST_F(RenderTest, TexturesSurviveAScreenResize) {
         EXPECT_EQ(At(shot, 25, 25), (Rgb{0, 255, 0}));
         EXPECT_TRUE(Inked(shot, 60, 110));
     }
+    EXPECT_TRUE(log_.Errors().empty());
+}
+
+// The software renderer keeps a scaled, blended copy stretched instead of letting SDL stretch it
+// through a surface of its own on every draw: what shows must be what SDL draws from the same
+// vertices, frame after frame, after the texture's pixels change, and where the copy is clipped
+// or mirrored (SDL draws those itself).
+TEST_F(RenderTest, ScaledBlendedCopiesDrawWhatSdlDraws) {
+    engine::Renderer* r = engine::Renderer::Current();
+    ASSERT_TRUE(r && r->IsSoftware());
+    const auto picture = [](int shade) {
+        ImageRGBA img{80, 70, {}};
+        for (int i = 0; i < 80 * 70; ++i)
+            img.rgba.insert(img.rgba.end(), {uint8_t(shade + 3 * (i % 80)), uint8_t(i / 80 * 3),
+                                             uint8_t(250 - shade), uint8_t(i % 7 == 0 ? 0 : (i * 37) % 256)});
+        return img;
+    };
+    auto texture = engine::Texture::FromImage(picture(20));
+    const Color backdrop{0.3f, 0.5f, 0.2f, 1};
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1;  // on screen, y down
+        engine::Vec2 uv0, uv1;
+        Color tint;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"enlarged", 5, 5, 105, 95, {0, 0}, {1, 1}, {1, 1, 1, 1}, false},
+        {"shrunk, tinted and faded", 110, 5, 180, 65, {0, 0}, {1, 1}, {1, 0.5f, 0.8f, 0.6f}, false},
+        {"part of the texture",
+         110,
+         100,
+         180,
+         164,
+         {2 / 80.f, 3 / 70.f},
+         {77 / 80.f, 69 / 70.f},
+         {1, 1, 1, 1},
+         false},
+        {"clipped", 5, 110, 100, 200, {0, 0}, {1, 1}, {1, 1, 1, 1}, true},
+        {"off the edge", 150, 200, 230, 270, {0, 0}, {1, 1}, {1, 1, 1, 1}, false},
+        {"mirrored", 10, 220, 100, 300, {1, 0}, {0, 1}, {1, 1, 1, 1}, false},
+    };
+    const float h = static_cast<float>(r->Height());
+    ASSERT_EQ(r->Width(), 200);
+    const auto ours = [&] {
+        r->Begin(backdrop);
+        for (const Case& c : cases) {
+            r->SetClip(c.clip ? std::optional<engine::Rect>(engine::Rect{20, h - 170, 40, 40})
+                              : std::nullopt);
+            const engine::Vec2 corners[4] = {
+                {c.x0, h - c.y1}, {c.x0, h - c.y0}, {c.x1, h - c.y0}, {c.x1, h - c.y1}};
+            r->DrawQuad(texture.get(), corners, c.uv0, c.uv1, c.tint);
+        }
+        return r->ReadPixels();
+    };
+    const auto sdls = [&] {
+        r->Begin(backdrop);
+        SDL_Renderer* native = r->Native();
+        for (const Case& c : cases) {
+            if (c.clip) {
+                const SDL_Rect clip{20, 130, 40, 40};
+                SDL_RenderSetClipRect(native, &clip);
+            } else {
+                SDL_RenderSetClipRect(native, nullptr);
+            }
+            const auto c8 = [](float v) { return static_cast<Uint8>(v * 255.f + 0.5f); };
+            const SDL_Color col{c8(c.tint.r), c8(c.tint.g), c8(c.tint.b), c8(c.tint.a)};
+            const SDL_Vertex v[4] = {{{c.x0, c.y0}, col, {c.uv0.x, c.uv0.y}},
+                                     {{c.x1, c.y0}, col, {c.uv1.x, c.uv0.y}},
+                                     {{c.x1, c.y1}, col, {c.uv1.x, c.uv1.y}},
+                                     {{c.x0, c.y1}, col, {c.uv0.x, c.uv1.y}}};
+            const int indices[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(native, texture->Native(), v, 4, indices, 6);
+        }
+        SDL_RenderSetClipRect(native, nullptr);
+        return r->ReadPixels();
+    };
+    const auto check = [&](const ImageRGBA& got, const ImageRGBA& expected, const char* when) {
+        ASSERT_EQ(got.rgba.size(), expected.rgba.size());
+        for (const Case& c : cases)
+            for (int y = static_cast<int>(c.y0) - 1; y <= static_cast<int>(c.y1); ++y)
+                for (int x = static_cast<int>(c.x0) - 1; x <= static_cast<int>(c.x1); ++x) {
+                    if (x < 0 || y < 0 || x >= got.width || y >= got.height) continue;
+                    ASSERT_EQ(0, std::memcmp(got.At(x, y), expected.At(x, y), 4))
+                        << c.what << ", " << when << ", pixel " << x << ", " << y;
+                }
+        EXPECT_TRUE(got.rgba == expected.rgba) << when;
+    };
+    const ImageRGBA before = sdls();
+    check(ours(), before, "first frame");
+    check(ours(), before, "next frame");
+    texture->Update(picture(90));
+    const ImageRGBA changed = ours();  // the frame right after the copies were kept
+    check(changed, sdls(), "after the pixels changed");
     EXPECT_TRUE(log_.Errors().empty());
 }
 
