@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 const char* kRewardId = "5d0f3b6c1a9e4f7280b2c4d6e8f01a3c";  // the shipped settings table's
 
-TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
+TEST(AdsGameTest, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     const auto dir = TempDir("ads-watched");
     const auto run = RunWithAdverts(dir, "loadDelayMs=200\nadvertSeconds=3\n", R"(
         ads-wait-ready 30
@@ -59,7 +59,7 @@ TEST(AdsGame, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     EXPECT_EQ(analytics.find("WdStudio"), std::string::npos) << "the developer key must not be written down";
 }
 
-TEST(AdsGame, ARewardedVideoClosedBeforeItsEndPaysNothing) {
+TEST(AdsGameTest, ARewardedVideoClosedBeforeItsEndPaysNothing) {
     const auto dir = TempDir("ads-skipped");
     const auto run = RunWithAdverts(dir, "loadDelayMs=200\nadvertSeconds=4\ncloseBeforeReward=true\n", R"(
         ads-wait-ready 30
@@ -74,7 +74,7 @@ TEST(AdsGame, ARewardedVideoClosedBeforeItsEndPaysNothing) {
     EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":false})"), 1);
 }
 
-TEST(AdsGame, NoFillShowsTheLoadingToast) {
+TEST(AdsGameTest, NoFillShowsTheLoadingToast) {
     const auto dir = TempDir("ads-nofill");
     const auto run = RunWithAdverts(dir, "loadDelayMs=100\nnoFill=true\n", R"(
         ads-wait-event error 2 30
@@ -95,7 +95,7 @@ TEST(AdsGame, NoFillShowsTheLoadingToast) {
     EXPECT_EQ((*text)["text"], "No video is ready yet. Try again in a moment!");
 }
 
-TEST(AdsGame, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
+TEST(AdsGameTest, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
     const auto dir = TempDir("ads-nojava");
     const auto run = RunWithAdverts(dir, "", R"(
         wait-seconds 2
@@ -114,7 +114,7 @@ TEST(AdsGame, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
 // with a class missing): the game runs on without adverts, the analytics records made while it
 // was starting reach the analytics file all the same, and the machine it leaves behind is no
 // leak of ours (the run is leak-checked in the sanitizer build, as other runs without Java are).
-TEST(AdsGame, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
+TEST(AdsGameTest, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
     const auto dir = TempDir("ads-badjar");
     const fs::path classes = dir / "classes";
     fs::create_directories(classes);

@@ -75,9 +75,9 @@ bool Measured(const Walk& walk, const std::string& state, const std::string& pat
     return false;
 }
 
-class HitAreas : public ::testing::TestWithParam<const char*> {};
+class HitAreasTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(HitAreas, EveryControlOnEveryScreenTakesAFingerWideTap) {
+TEST_P(HitAreasTest, EveryControlOnEveryScreenTakesAFingerWideTap) {
     const Walk walk = WalkEveryScreen(GetParam());
     ASSERT_EQ(walk.states.size(), 16u);
     std::string shortOnes;
@@ -117,7 +117,7 @@ TEST_P(HitAreas, EveryControlOnEveryScreenTakesAFingerWideTap) {
     EXPECT_GT(measured, 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HitAreas, ::testing::Values("1080x1920", "1536x2048"),
+INSTANTIATE_TEST_SUITE_P(Sizes, HitAreasTest, ::testing::Values("1080x1920", "1536x2048"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

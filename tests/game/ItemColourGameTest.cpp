@@ -66,7 +66,7 @@ fs::path OnlyPicture(const fs::path& folder, const std::string& tail) {
 
 }  // namespace
 
-TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEverywhere) {
+TEST(ItemColourGameTest, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEverywhere) {
     const auto dir = TempDir("item-colour"), plainDir = TempDir("item-colour-plain");
     const std::string colour =
         kToDressScreen + kPutOnVest +
@@ -145,7 +145,7 @@ TEST(ItemColourGame, ATopInThePlayersColoursIsSavedBesideTheRecordAndShowsEveryw
     EXPECT_GT(CountColour(dir / "reopened.png", custom, 380, 470, 700, 740), 1000);
 }
 
-TEST(ItemColourGame, UndoAndRedoStepThroughColourChanges) {
+TEST(ItemColourGameTest, UndoAndRedoStepThroughColourChanges) {
     const auto dir = TempDir("item-colour-undo");
     const GameRun run =
         RunGame(dir,

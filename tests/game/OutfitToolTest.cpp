@@ -39,7 +39,7 @@ int DefaultBody() {
 
 bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-TEST(OutfitTool, ClickSequencesFollowTheSlotRules) {
+TEST(OutfitToolTest, ClickSequencesFollowTheSlotRules) {
     const int body = DefaultBody();
     ASSERT_NE(body, 0);
     struct Case {
@@ -78,7 +78,7 @@ TEST(OutfitTool, ClickSequencesFollowTheSlotRules) {
     }
 }
 
-TEST(OutfitTool, WornIdsComeInDrawingOrder) {
+TEST(OutfitToolTest, WornIdsComeInDrawingOrder) {
     // Back hair behind the body, front hair over the face, a wing behind everything.
     const Outfit o = RunOutfit("2001,3001,17001,4001");
     ASSERT_EQ(o.exitCode, 0) << o.output;
@@ -89,7 +89,7 @@ TEST(OutfitTool, WornIdsComeInDrawingOrder) {
     EXPECT_LT(at(4001), at(2001));
 }
 
-TEST(OutfitTool, UnknownIdsFailClearlyAndAPictureIsWritten) {
+TEST(OutfitToolTest, UnknownIdsFailClearlyAndAPictureIsWritten) {
     Outfit bad = RunOutfit("9001,99999");
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.output.find("unknown item id 99999"), std::string::npos) << bad.output;

@@ -59,7 +59,7 @@ bool Shown(const nlohmann::json& tree, const std::string& entry, const std::stri
     return node && node->value("active", true);
 }
 
-TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsThePictureToTheDesktop) {
+TEST(PicturesGameTest, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsThePictureToTheDesktop) {
     const auto dir = TempDir("screenshot");
     // Spaces and shell syntax in the folder: the handler is started without a shell.
     const fs::path pictures = dir / "My Pictures $(touch pwned)";
@@ -151,7 +151,7 @@ TEST(PicturesGame, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHandsTheP
 
 // The "Picture saved!" toast of one capture is still up when the player takes the next within a
 // second, and Share takes one more: every picture is the room alone, so all three are the same.
-TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
+TEST(PicturesGameTest, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     const auto dir = TempDir("screenshot-twice");
     const fs::path pictures = dir / "pictures";
     const fs::path stub = StubHandler(dir, dir / "handler.txt");
@@ -183,7 +183,7 @@ TEST(PicturesGame, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     EXPECT_EQ(Lines(dir / "handler.txt").size(), 1u) << "the third went to the handler";
 }
 
-TEST(PicturesGame, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePanelUsable) {
+TEST(PicturesGameTest, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePanelUsable) {
     const auto dir = TempDir("screenshot-fails");
     std::ofstream(dir / "not-a-folder") << "x";
     const fs::path record = dir / "handler.txt";
@@ -211,7 +211,7 @@ TEST(PicturesGame, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesThePan
     EXPECT_NE(FindNamed(ReadJson(dir / "closed.json"), "Flex"), nullptr);
 }
 
-TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDressScreenAndTheRoom) {
+TEST(PicturesGameTest, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDressScreenAndTheRoom) {
     const auto dir = TempDir("book");
     const std::string demo = "loadDelayMs=100\nadvertSeconds=1\n";
     // Suit 4 needs two videos. One now, on the dress screen's book.
@@ -318,7 +318,7 @@ TEST(PicturesGame, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromTheDr
     EXPECT_EQ(Count(analytics, R"("event":"RewardItem")"), 0);
 }
 
-TEST(PicturesGame, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOnATransparentBackground) {
+TEST(PicturesGameTest, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOnATransparentBackground) {
     const auto dir = TempDir("character");
     const fs::path pictures = dir / "pictures";
     const GameRun run = RunGame(dir,

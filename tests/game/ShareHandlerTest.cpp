@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ShareHandlerGame, TheHandlerGetsNoneOfTheGamesOpenFiles) {
+TEST(ShareHandlerGameTest, TheHandlerGetsNoneOfTheGamesOpenFiles) {
     const auto dir = TempDir("share-fds");
     const fs::path record = dir / "fds.txt";
     const fs::path stub = dir / "fd-stub.sh";

@@ -14,7 +14,7 @@ std::string SoundsLine(const std::string& output, int which) {
     return "";
 }
 
-TEST(SoundEffects, EachActionHasItsSoundAndTheMusicSwitchSilencesThem) {
+TEST(SoundEffectsTest, EachActionHasItsSoundAndTheMusicSwitchSilencesThem) {
     const auto dir = TempDir("sounds");
     const auto run = RunWithAdverts(dir, "loadDelayMs=100\nadvertSeconds=1\n", R"(
 wait-frames 10

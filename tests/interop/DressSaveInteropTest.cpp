@@ -62,7 +62,7 @@ std::string Hex(const std::string& s) {
 
 class Host : public engine::Behaviour {};
 
-TEST(DressSaveInterop, FormatterReadsTheComposedCharacterBack) {
+TEST(DressSaveInteropTest, FormatterReadsTheComposedCharacterBack) {
     const std::string mcs = FindProgram("mcs"), mono = FindProgram("mono");
     if (mcs.empty() || mono.empty()) GTEST_SKIP() << "mcs or mono is not installed";
     const fs::path work = testsupport::FreshTempFolder("wardrobe-dress-interop");

@@ -112,7 +112,7 @@ LocalRoomDataItem Item(RoomMoveType type, float x, float y, int32_t id, std::opt
     return item;
 }
 
-class NrbfInterop : public ::testing::Test {
+class NrbfInteropTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string mcs = FindProgram("mcs"), mono = FindProgram("mono");
@@ -152,7 +152,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NrbfInterop, FormatterReadsOurFilesAndWritesThemBackIdentically) {
+TEST_F(NrbfInteropTest, FormatterReadsOurFilesAndWritesThemBackIdentically) {
     std::map<std::string, LocalRoleData> roles;
     roles["role_nulls"].SaveNameID = 1;
     LocalRoleData& unicode = roles["role_unicode"];
@@ -204,7 +204,7 @@ TEST_F(NrbfInterop, FormatterReadsOurFilesAndWritesThemBackIdentically) {
     for (const auto& [name, r] : rooms) check(name, Dump(r));
 }
 
-TEST_F(NrbfInterop, WeReadFormatterFilesAndWriteTheSameBytes) {
+TEST_F(NrbfInteropTest, WeReadFormatterFilesAndWriteTheSameBytes) {
     const fs::path dir = work / "theirs";
     ASSERT_EQ(RunCommand(monoCommand + " write '" + dir.string() + "'", work / "write.log"), "");
 
@@ -266,7 +266,7 @@ TEST_F(NrbfInterop, WeReadFormatterFilesAndWriteTheSameBytes) {
 
 // Every file the formatter writes goes through the tool, save dump then save write, and the
 // formatter reads the rewritten file as holding just what the original did.
-TEST_F(NrbfInterop, ToolDumpAndWriteOfEveryFormatterFileReadsBackInTheFormatter) {
+TEST_F(NrbfInteropTest, ToolDumpAndWriteOfEveryFormatterFileReadsBackInTheFormatter) {
     const fs::path theirs = work / "tool_theirs", rewritten = work / "tool_rewritten";
     ASSERT_EQ(RunCommand(monoCommand + " write '" + theirs.string() + "'", work / "write.log"), "");
     fs::create_directories(rewritten);

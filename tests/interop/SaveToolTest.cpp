@@ -70,7 +70,7 @@ LocalRoomDataItem Item(RoomMoveType type, float x, float y, int32_t id, std::opt
     return item;
 }
 
-class SaveTool : public ::testing::Test {
+class SaveToolTest : public ::testing::Test {
 protected:
     void SetUp() override { work = testsupport::FreshTempFolder("wardrobe-savetool"); }
     void TearDown() override { fs::remove_all(work); }
@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SaveTool, DumpShowsEveryMemberAndWriteGivesTheSameBytesBack) {
+TEST_F(SaveToolTest, DumpShowsEveryMemberAndWriteGivesTheSameBytesBack) {
     LocalRoleData role;
     role.BodyColor = 2;
     role.HairColor = "7fE0a1";
@@ -141,7 +141,7 @@ TEST_F(SaveTool, DumpShowsEveryMemberAndWriteGivesTheSameBytesBack) {
     EXPECT_EQ(Tool("save dump " + Quote(work / "null.data"), work).out.find("\"lists\""), std::string::npos);
 }
 
-TEST_F(SaveTool, BadInputIsNamedAndChangesNothing) {
+TEST_F(SaveToolTest, BadInputIsNamedAndChangesNothing) {
     LocalRoleData role;
     role.NickName = "keep me";
     role.roleData.emplace();
@@ -200,7 +200,7 @@ TEST_F(SaveTool, BadInputIsNamedAndChangesNothing) {
     EXPECT_EQ(run.exitCode, 1);
 }
 
-TEST_F(SaveTool, PrefsDumpReadsAStoreTheGameHoldsOpenAndChangesNothing) {
+TEST_F(SaveToolTest, PrefsDumpReadsAStoreTheGameHoldsOpenAndChangesNothing) {
     const fs::path data = work / "data";
     const std::string file = (data / platform::PrefsStore::kFileName).string();
     {
@@ -235,7 +235,7 @@ TEST_F(SaveTool, PrefsDumpReadsAStoreTheGameHoldsOpenAndChangesNothing) {
     EXPECT_EQ(files, 1u);
 }
 
-TEST_F(SaveTool, DumpShowsARoomsLooksFileAndNamesWhatIsWrongWithABrokenOne) {
+TEST_F(SaveToolTest, DumpShowsARoomsLooksFileAndNamesWhatIsWrongWithABrokenOne) {
     RoomLooks looks;
     looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true},
                    {RoomMoveType::Body, 7, 1.0f, 0.0f, false}};

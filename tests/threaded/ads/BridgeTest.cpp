@@ -38,7 +38,7 @@ struct Recorder {
 };
 
 // Runs first in this program: the machine is still starting while the calls are made.
-TEST(JavaBridge, CallsMadeWhileJavaStartsWaitAndRunInOrder) {
+TEST(JavaBridgeTest, CallsMadeWhileJavaStartsWaitAndRunInOrder) {
     TovikSDKBase::ClearSlots();
     DemoSettings("loadDelayMs=0\n");
     javatest::StartJava();
@@ -60,7 +60,7 @@ TEST(JavaBridge, CallsMadeWhileJavaStartsWaitAndRunInOrder) {
     if (wasReady) std::cout << "(the machine was already up: the waiting path was not exercised)\n";
 }
 
-TEST(JavaBridge, TheAdvertProxyKeepsTheHandlersOfItsRegistration) {
+TEST(JavaBridgeTest, TheAdvertProxyKeepsTheHandlersOfItsRegistration) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     DemoSettings("loadDelayMs=0\n");
     Recorder registered;
@@ -74,7 +74,7 @@ TEST(JavaBridge, TheAdvertProxyKeepsTheHandlersOfItsRegistration) {
     EXPECT_EQ(later, 0);
 }
 
-TEST(JavaBridge, ErrorsReachTheGameWithoutTheirCode) {
+TEST(JavaBridgeTest, ErrorsReachTheGameWithoutTheirCode) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     Recorder rec;
     rec.Install();
@@ -86,7 +86,7 @@ TEST(JavaBridge, ErrorsReachTheGameWithoutTheirCode) {
     DemoSettings("loadDelayMs=0\n");
 }
 
-TEST(JavaBridge, TheInitSlotIsSharedAndAFailureLosesItsCode) {
+TEST(JavaBridgeTest, TheInitSlotIsSharedAndAFailureLosesItsCode) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     DemoSettings("initFails=true\n");
     std::vector<std::string> first, second;
@@ -105,7 +105,7 @@ TEST(JavaBridge, TheInitSlotIsSharedAndAFailureLosesItsCode) {
 // demo_ads.properties is read key by key: a line Java's properties reader cannot take (a broken
 // \u escape) falls back to its default alone, as any other bad value does, and every other key
 // still holds.
-TEST(JavaBridge, OneMalformedEscapeInTheDemoSettingsFallsBackAlone) {
+TEST(JavaBridgeTest, OneMalformedEscapeInTheDemoSettingsFallsBackAlone) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     JavaClass probe("com/tovik/ads/api/DemoSettingsProbe");
     const std::string defaults =
@@ -139,7 +139,7 @@ TEST(JavaBridge, OneMalformedEscapeInTheDemoSettingsFallsBackAlone) {
     DemoSettings("loadDelayMs=0\n");
 }
 
-TEST(JavaBridge, UiThreadOperationsRunOnTheActivitysThread) {
+TEST(JavaBridgeTest, UiThreadOperationsRunOnTheActivitysThread) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     std::string uiThread;
     TovikSDKAndroid::RunOnUIThread([&](JNIEnv* env) {
@@ -367,14 +367,14 @@ void RunOperations(const std::function<void(const Operation&, const std::vector<
     TovikSDKBase::ClearSlots();
 }
 
-TEST(JavaBridge, EveryAndroidOperationCallsItsJavaMethodWithItsArguments) {
+TEST(JavaBridgeTest, EveryAndroidOperationCallsItsJavaMethodWithItsArguments) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     RunOperations([](const Operation& op, const std::vector<std::string>&, const std::vector<std::string>& java) {
         EXPECT_EQ(java, op.java);
     });
 }
 
-TEST(JavaBridge, LogLinesNameEveryOperationLetterForLetter) {
+TEST(JavaBridgeTest, LogLinesNameEveryOperationLetterForLetter) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     RunOperations([](const Operation& op, const std::vector<std::string>& log, const std::vector<std::string>&) {
         EXPECT_EQ(log, op.log);
@@ -387,7 +387,7 @@ TEST(JavaBridge, LogLinesNameEveryOperationLetterForLetter) {
     }, 10));
 }
 
-TEST(JavaBridge, TheRecorderReportsThroughItsSlot) {
+TEST(JavaBridgeTest, TheRecorderReportsThroughItsSlot) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     std::vector<bool> ready;
     TovikSDKAndroid::initRecorder([&](bool r) { ready.push_back(r); });
@@ -397,7 +397,7 @@ TEST(JavaBridge, TheRecorderReportsThroughItsSlot) {
 
 // A Java proxy whose game-side owner has gone delivers nothing, whether the owner went before
 // the callbacks arrived or while they were waiting for the main thread.
-TEST(JavaBridge, CallbacksForAListenerThatIsGoneReachNobody) {
+TEST(JavaBridgeTest, CallbacksForAListenerThatIsGoneReachNobody) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     JavaClass fire("studio/wardrobe/bridgetest/CallbackFire");
     JavaClass proxyClass("studio/wardrobe/bridge/TovikSDKListenerProxy");

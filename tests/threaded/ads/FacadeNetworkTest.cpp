@@ -24,7 +24,7 @@ public:
     int Count(const std::string& name) const { return static_cast<int>(std::count(events.begin(), events.end(), name)); }
 };
 
-class FacadeOnDemoNetwork : public paneltest::PanelScene {
+class FacadeOnDemoNetworkTest : public paneltest::PanelScene {
 protected:
     void SetUp() override {
         PanelScene::SetUp();
@@ -72,7 +72,7 @@ protected:
     std::string rewardId, fullId;
 };
 
-TEST_F(FacadeOnDemoNetwork, AWatchedRewardedVideoPaysOutOnceAndCloses) {
+TEST_F(FacadeOnDemoNetworkTest, AWatchedRewardedVideoPaysOutOnceAndCloses) {
     ASSERT_TRUE(Loaded(rewardId));
     CommonData::Instance().canPlayInsert = true;
     int rewards = 0;
@@ -92,7 +92,7 @@ TEST_F(FacadeOnDemoNetwork, AWatchedRewardedVideoPaysOutOnceAndCloses) {
 }
 
 // The facade's own lines at start-up and when it shows a video, as the demo network answers.
-TEST_F(FacadeOnDemoNetwork, TheInitOutcomeAndTheShownVideoAreLoggedLetterForLetter) {
+TEST_F(FacadeOnDemoNetworkTest, TheInitOutcomeAndTheShownVideoAreLoggedLetterForLetter) {
     const AdsSettings settings = AdsController::Instance().settings;
     for (const bool fails : {false, true}) {
         javatest::DemoSettings(fails ? "loadDelayMs=0\ninitFails=true\n" : "loadDelayMs=0\n");
@@ -112,7 +112,7 @@ TEST_F(FacadeOnDemoNetwork, TheInitOutcomeAndTheShownVideoAreLoggedLetterForLett
     EXPECT_TRUE(log.Has("TovikSDKDemo try to show:" + rewardId));
 }
 
-TEST_F(FacadeOnDemoNetwork, ARewardedVideoClosedBeforeTheEndPaysNothing) {
+TEST_F(FacadeOnDemoNetworkTest, ARewardedVideoClosedBeforeTheEndPaysNothing) {
     javatest::DemoSettings("loadDelayMs=0\nadvertSeconds=4\ncloseBeforeReward=true\n");
     ASSERT_TRUE(Loaded(rewardId));
     int rewards = 0;
@@ -125,7 +125,7 @@ TEST_F(FacadeOnDemoNetwork, ARewardedVideoClosedBeforeTheEndPaysNothing) {
     EXPECT_EQ(attribution->Count("rewardAdsPersonalValue"), 0);
 }
 
-TEST_F(FacadeOnDemoNetwork, AfterAnInterstitialEveryCloseClearsTheGateAndCountsAFinishedVideo) {
+TEST_F(FacadeOnDemoNetworkTest, AfterAnInterstitialEveryCloseClearsTheGateAndCountsAFinishedVideo) {
     ASSERT_TRUE(Loaded(fullId));
     CommonData::Instance().canPlayInsert = true;
     ads->PlayInsertAds({}, "");
@@ -150,7 +150,7 @@ TEST_F(FacadeOnDemoNetwork, AfterAnInterstitialEveryCloseClearsTheGateAndCountsA
     EXPECT_EQ(attribution->Count("rewardAdsPersonalValue"), 2);
 }
 
-TEST_F(FacadeOnDemoNetwork, AFailedShowUnlocksNothing) {
+TEST_F(FacadeOnDemoNetworkTest, AFailedShowUnlocksNothing) {
     javatest::DemoSettings("loadDelayMs=0\nfailOnShow=true\n");
     ASSERT_TRUE(Loaded(rewardId));
     int rewards = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(JavaCallbackStress, ManyJavaThreadsWhileTheMainThreadRunsFrames) {
+TEST(JavaCallbackStressTest, ManyJavaThreadsWhileTheMainThreadRunsFrames) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     engine::Engine eng(engine::EngineConfig::Headless(64, 64));
     ASSERT_TRUE(eng.Ok()) << eng.InitError();

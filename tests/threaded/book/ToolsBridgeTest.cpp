@@ -14,7 +14,7 @@ std::string Recorded(const char* cls, const char* method) {
     return JavaClass(cls).CallStatic<std::string>(method, "()Ljava/lang/String;");
 }
 
-TEST(ToolsBridge, ScanAndShareReachTheJavaClassesWithTheirArguments) {
+TEST(ToolsBridgeTest, ScanAndShareReachTheJavaClassesWithTheirArguments) {
     javatest::ReadyJava();
     const std::string picture = "/home/player/Pictures/Wardrobe Studio/20261225_140509_room.png";
     ToolsAndroid::ScanFile({picture, "/tmp/second picture.png"});

@@ -47,7 +47,7 @@ std::time_t At(int y, int mo, int d, int h = 12, int mi = 0) {
     return std::mktime(&tm);
 }
 
-class Attribution : public ::testing::Test {
+class AttributionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("wardrobe-afsdk-" + std::to_string(::getpid()) + "-" +
@@ -82,7 +82,7 @@ protected:
 
 const std::map<std::string, std::string> kUp = {{"up", "1"}};
 
-TEST_F(Attribution, RetentionDaysFollowTheFirstRun) {
+TEST_F(AttributionTest, RetentionDaysFollowTheFirstRun) {
     Af().Remain();
     EXPECT_EQ(backend->events, (std::vector<Sent>{{"day_1_start", kUp}}));
     const std::string first = Prefs().GetString("firstLogin", "");
@@ -114,7 +114,7 @@ TEST_F(Attribution, RetentionDaysFollowTheFirstRun) {
     EXPECT_EQ(Prefs().GetString("lastLogin", ""), "2026-03-20 10:00:00");
 }
 
-TEST_F(Attribution, DatesInTheOldRegionalFormatsAreStillRead) {
+TEST_F(AttributionTest, DatesInTheOldRegionalFormatsAreStillRead) {
     Prefs().SetString("firstLogin", "3/8/2026 9:00:00 PM");
     Prefs().SetString("lastLogin", "3/8/2026 9:00:00 PM");
     SetNow(At(2026, 3, 10, 22, 0));  // two whole days and an hour later
@@ -124,7 +124,7 @@ TEST_F(Attribution, DatesInTheOldRegionalFormatsAreStillRead) {
     EXPECT_EQ(Prefs().GetString("lastLogin", ""), "2026-03-10 22:00:00");
 }
 
-TEST_F(Attribution, UnreadableDatesStartTheCountAfreshInsteadOfFailing) {
+TEST_F(AttributionTest, UnreadableDatesStartTheCountAfreshInsteadOfFailing) {
     Prefs().SetString("firstLogin", "Dienstag, 3. März");
     Prefs().SetString("lastLogin", "garbage");
     Af().Remain();
@@ -133,7 +133,7 @@ TEST_F(Attribution, UnreadableDatesStartTheCountAfreshInsteadOfFailing) {
     EXPECT_EQ(Prefs().GetString("lastLogin", ""), "2026-03-10 09:00:00");
 }
 
-TEST(LoginTime, ReadsWhatItWritesAndTheOldFormats) {
+TEST(LoginTimeTest, ReadsWhatItWritesAndTheOldFormats) {
     const std::time_t t = At(2026, 12, 24, 19, 5);
     EXPECT_EQ(ParseLoginTime(FormatLoginTime(t)), t);
     struct Case {
@@ -156,7 +156,7 @@ TEST(LoginTime, ReadsWhatItWritesAndTheOldFormats) {
     for (const auto& c : cases) EXPECT_EQ(ParseLoginTime(c.text), c.expected) << c.text;
 }
 
-TEST_F(Attribution, OnceOnlyEventsAreSentOncePerInstallation) {
+TEST_F(AttributionTest, OnceOnlyEventsAreSentOncePerInstallation) {
     Af().SendEvent("ticket", kUp, false);
     Af().SendEvent("ticket", {{"up", "2"}}, false);
     Af().SendEvent("again", kUp, true);
@@ -175,7 +175,7 @@ TEST_F(Attribution, OnceOnlyEventsAreSentOncePerInstallation) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "ticket_ad"), 1);
 }
 
-TEST_F(Attribution, ClickLevelsAtTheFirstThirdAndFifthClick) {
+TEST_F(AttributionTest, ClickLevelsAtTheFirstThirdAndFifthClick) {
     std::vector<std::vector<std::string>> perClick;
     for (int i = 0; i < 5; ++i) {
         backend->events.clear();
@@ -192,7 +192,7 @@ TEST_F(Attribution, ClickLevelsAtTheFirstThirdAndFifthClick) {
     EXPECT_EQ(backend->Names().back(), "banner_click_level_1");
 }
 
-TEST_F(Attribution, PlayTimeLevels) {
+TEST_F(AttributionTest, PlayTimeLevels) {
     for (int minute = 1; minute <= 5; ++minute) Af().MinuteTick();
     EXPECT_EQ(backend->events, (std::vector<Sent>{{"af_level_achieved", {{"af_level", "1"}}},
                                                   {"time_level_1", kUp},
@@ -206,7 +206,7 @@ TEST_F(Attribution, PlayTimeLevels) {
     EXPECT_EQ(AFSDK::LevelAt(29999), 0);
 }
 
-TEST_F(Attribution, FinishedVideosCarryTheirValueAndCountTowardsTheNewUserEvent) {
+TEST_F(AttributionTest, FinishedVideosCarryTheirValueAndCountTowardsTheNewUserEvent) {
     Af().Remain();
     backend->events.clear();
     for (int i = 0; i < 3; ++i) Af().WatchRewardAdsFinish();
@@ -222,14 +222,14 @@ TEST_F(Attribution, FinishedVideosCarryTheirValueAndCountTowardsTheNewUserEvent)
     EXPECT_EQ(AFSDK::ImputedValue(100), "1");
 }
 
-TEST_F(Attribution, NoNewUserEventAfterTheFirstDay) {
+TEST_F(AttributionTest, NoNewUserEventAfterTheFirstDay) {
     Af().Remain();
     SetNow(now_ + 25 * 3600);
     for (int i = 0; i < 5; ++i) Af().WatchIntersAdsFinish();
     for (const auto& n : backend->Names()) EXPECT_NE(n, "new_user_ads_5");
 }
 
-TEST_F(Attribution, StartUpHandsOverKeyAndIdentifierSwitches) {
+TEST_F(AttributionTest, StartUpHandsOverKeyAndIdentifierSwitches) {
     AFSDK::devKey = "AbCdEfGhIjKlMnOpQrStUv";
     AFSDK::appId = "studio.wardrobe.game";
     Af().Init();

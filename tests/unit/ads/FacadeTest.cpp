@@ -29,7 +29,7 @@ public:
     void SendEvent(const std::string& name, const std::map<std::string, std::string>&) override { events.push_back(name); }
 };
 
-class FacadeWithoutSdk : public paneltest::PanelScene {
+class FacadeWithoutSdkTest : public paneltest::PanelScene {
 protected:
     void SetUp() override {
         PanelScene::SetUp();
@@ -58,7 +58,7 @@ protected:
     std::shared_ptr<RecordingAttribution> attribution;
 };
 
-TEST_F(FacadeWithoutSdk, NoVideoReadyShowsTheToastAndLeavesTheInterstitialTimerAlone) {
+TEST_F(FacadeWithoutSdkTest, NoVideoReadyShowsTheToastAndLeavesTheInterstitialTimerAlone) {
     ASSERT_TRUE(TovikSDKAndroid::UsingEditor());
     CommonData::Instance().canPlayInsert = true;
     bool ran = false;
@@ -77,7 +77,7 @@ TEST_F(FacadeWithoutSdk, NoVideoReadyShowsTheToastAndLeavesTheInterstitialTimerA
     EXPECT_TRUE(attribution->events.empty());
 }
 
-TEST_F(FacadeWithoutSdk, InitFillsThePlacementListsFromTheSettingsAndInstallsTheHandlersOnce) {
+TEST_F(FacadeWithoutSdkTest, InitFillsThePlacementListsFromTheSettingsAndInstallsTheHandlersOnce) {
     const auto& s = AdsController::Instance().settings;
     EXPECT_EQ(ads->tovikRewardVideoIds, s.rewardVideoIds);
     ASSERT_EQ(ads->tovikFullScreenVideoIds.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(FacadeWithoutSdk, InitFillsThePlacementListsFromTheSettingsAndInstallsThe
     EXPECT_TRUE(other->tovikRewardVideoIds.empty());
 }
 
-TEST_F(FacadeWithoutSdk, ClicksAreReportedByAdvertType) {
+TEST_F(FacadeWithoutSdkTest, ClicksAreReportedByAdvertType) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"rewardVideo", {"native_click", "native_click_level_1"}},
         {"interstitial", {"inters_click", "inters_click_level_1"}},
@@ -109,7 +109,7 @@ TEST_F(FacadeWithoutSdk, ClicksAreReportedByAdvertType) {
     }
 }
 
-TEST_F(FacadeWithoutSdk, ClosesClearTheInterstitialGateOnlyForInterstitials) {
+TEST_F(FacadeWithoutSdkTest, ClosesClearTheInterstitialGateOnlyForInterstitials) {
     CommonData::Instance().canPlayInsert = true;
     TovikSDKBase::onClosed("rewardVideo", "p", "");
     EXPECT_TRUE(CommonData::Instance().canPlayInsert);  // no interstitial shown yet: nothing changes
@@ -118,7 +118,7 @@ TEST_F(FacadeWithoutSdk, ClosesClearTheInterstitialGateOnlyForInterstitials) {
     EXPECT_FALSE(CommonData::Instance().canPlayInsert);
 }
 
-TEST_F(FacadeWithoutSdk, NoInterstitialLoadedKeepsItDue) {
+TEST_F(FacadeWithoutSdkTest, NoInterstitialLoadedKeepsItDue) {
     CommonData::Instance().canPlayInsert = true;
     ads->PlayInsertAds({}, "");
     EXPECT_TRUE(CommonData::Instance().canPlayInsert);
@@ -126,7 +126,7 @@ TEST_F(FacadeWithoutSdk, NoInterstitialLoadedKeepsItDue) {
 }
 
 // Each SDK event the facade handles writes one line, letter for letter, whatever else it does.
-TEST_F(FacadeWithoutSdk, EveryAdvertEventWritesItsLogLineLetterForLetter) {
+TEST_F(FacadeWithoutSdkTest, EveryAdvertEventWritesItsLogLineLetterForLetter) {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[] { TovikSDKBase::onAdload("rewardVideo", "p1"); }, "tovik_sdk : adloaded|rewardVideo|p1"},
         {[] { TovikSDKBase::onReward("p1", R"({"demo":true})"); }, R"(tovik_sdk : adRewarded|p1, extraJson:{"demo":true})"},
@@ -144,7 +144,7 @@ TEST_F(FacadeWithoutSdk, EveryAdvertEventWritesItsLogLineLetterForLetter) {
     }
 }
 
-TEST(AdsSettingsTable, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {
+TEST(AdsSettingsTableTest, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {
     std::vector<std::string> problems;
     const auto s = AdsSettings::Parse(R"([
         {"stringID":"TovikRewardVideoId","param1":"0123456789abcdef0123456789abcdef"},
@@ -165,7 +165,7 @@ TEST(AdsSettingsTable, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {
     EXPECT_EQ(problems, std::vector<std::string>{"the table is not a JSON array"});
 }
 
-TEST(AdsSettingsTable, TheShippedTableHasDistinctIdsOfEveryKind) {
+TEST(AdsSettingsTableTest, TheShippedTableHasDistinctIdsOfEveryKind) {
     std::vector<std::string> problems;
     const auto s = AdsSettings::Parse(*engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"), problems);
     EXPECT_TRUE(problems.empty());

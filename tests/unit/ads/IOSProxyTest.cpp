@@ -15,7 +15,7 @@ struct Decoded {
     bool complete;
 };
 
-TEST(TovikSDKIOSProxy, DecodesValuesToTextAndPadsShortMessages) {
+TEST(TovikSDKIOSProxyTest, DecodesValuesToTextAndPadsShortMessages) {
     const Decoded cases[] = {
         {R"(["id1","rewardVideo"])", 2, {"id1", "rewardVideo"}, true},
         {R"(["a","b","c","d"])", 2, {"a", "b", "c", "d"}, true},
@@ -43,7 +43,7 @@ TEST(TovikSDKIOSProxy, DecodesValuesToTextAndPadsShortMessages) {
     }
 }
 
-TEST(TovikSDKIOSProxy, LogsMissingValuesAndInvalidDataDifferently) {
+TEST(TovikSDKIOSProxyTest, LogsMissingValuesAndInvalidDataDifferently) {
     {
         LogCapture log;
         TovikSDKIOSProxy::DecodeArgs("[]", 2);
@@ -57,7 +57,7 @@ TEST(TovikSDKIOSProxy, LogsMissingValuesAndInvalidDataDifferently) {
     }
 }
 
-class IOSMessages : public ::testing::Test {
+class IOSMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override { TovikSDKBase::ClearSlots(); }
     void TearDown() override { TovikSDKBase::ClearSlots(); }
@@ -65,7 +65,7 @@ protected:
     std::vector<std::string> calls;
 };
 
-TEST_F(IOSMessages, WellFormedMessagesReachTheirSlotsWithArgumentsReordered) {
+TEST_F(IOSMessagesTest, WellFormedMessagesReachTheirSlotsWithArgumentsReordered) {
     TovikSDKBase::onAdload = [&](const std::string& type, const std::string& id) { calls.push_back("load " + type + " " + id); };
     TovikSDKBase::onReward = [&](const std::string& id, const std::string& extra) { calls.push_back("reward " + id + " [" + extra + "]"); };
     TovikSDKBase::onError = [&](const std::string& type, const std::string& m) { calls.push_back("error " + type + " " + m); };
@@ -92,7 +92,7 @@ TEST_F(IOSMessages, WellFormedMessagesReachTheirSlotsWithArgumentsReordered) {
     EXPECT_TRUE(log.Has(R"([INFO][TovikSDKIOSProxy EmitAdLoadedEvent] json:["p1","banner"])"));
 }
 
-TEST_F(IOSMessages, MalformedMessagesAreLoggedAndCallNothing) {
+TEST_F(IOSMessagesTest, MalformedMessagesAreLoggedAndCallNothing) {
     int reached = 0;
     TovikSDKBase::onAdload = [&](const std::string&, const std::string&) { ++reached; };
     TovikSDKBase::onReward = [&](const std::string&, const std::string&) { ++reached; };
@@ -109,7 +109,7 @@ TEST_F(IOSMessages, MalformedMessagesAreLoggedAndCallNothing) {
 }
 
 // A reward pays out: only a message whose placement id is a non-empty string reaches the slot.
-TEST_F(IOSMessages, ARewardWithoutAPlacementIdReachesNoSlot) {
+TEST_F(IOSMessagesTest, ARewardWithoutAPlacementIdReachesNoSlot) {
     int rewards = 0;
     TovikSDKBase::onReward = [&](const std::string&, const std::string&) { ++rewards; };
     for (const char* json :
@@ -127,7 +127,7 @@ TEST_F(IOSMessages, ARewardWithoutAPlacementIdReachesNoSlot) {
 
 // Each message whose slot is empty is dropped: no other slot hears it, nothing throws, and it is
 // not kept for a handler installed later.
-TEST_F(IOSMessages, EmptySlotsDropMessages) {
+TEST_F(IOSMessagesTest, EmptySlotsDropMessages) {
     using Emit = void (TovikSDKIOSProxy::*)(const std::string&);
     const struct {
         Emit emit;

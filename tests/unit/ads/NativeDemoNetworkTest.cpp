@@ -18,7 +18,7 @@ struct Shown {
 };
 
 // Records what the network tells the game and draws, with settings chosen by the test.
-class NativeDemo : public ::testing::Test {
+class NativeDemoTest : public ::testing::Test {
 protected:
     DemoNetworkSettings settings;
     std::vector<std::string> events;
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(NativeDemo, AVideoLoadsAfterItsDelayAndPaysOutOnlyWhenWatchedToTheEnd) {
+TEST_F(NativeDemoTest, AVideoLoadsAfterItsDelayAndPaysOutOnlyWhenWatchedToTheEnd) {
     settings.loadDelayMs = 120;
     TovikSDKNativeDemo::initRewardedVideoAd({kVideo});
     TovikSDKNativeDemo::Pump();
@@ -91,7 +91,7 @@ TEST_F(NativeDemo, AVideoLoadsAfterItsDelayAndPaysOutOnlyWhenWatchedToTheEnd) {
         << "a closed advert loads again";
 }
 
-TEST_F(NativeDemo, ClosingEarlyForfeitsTheRewardAndTheSettingsFailAsAsked) {
+TEST_F(NativeDemoTest, ClosingEarlyForfeitsTheRewardAndTheSettingsFailAsAsked) {
     TovikSDKNativeDemo::initRewardedVideoAd({kVideo});
     RunFor(5);
     TovikSDKNativeDemo::showVideoAd(kVideo);
@@ -122,7 +122,7 @@ TEST_F(NativeDemo, ClosingEarlyForfeitsTheRewardAndTheSettingsFailAsAsked) {
     EXPECT_EQ(events, std::vector<std::string>{"error fullScreenVideo no advert loaded for ffffffffffffffffffffffffffffffff"});
 }
 
-TEST_F(NativeDemo, InitReportsItsOutcomeAndEventsBecomeAnalyticsRecords) {
+TEST_F(NativeDemoTest, InitReportsItsOutcomeAndEventsBecomeAnalyticsRecords) {
     std::vector<std::string> outcomes;
     TovikSDKNativeDemo::init([&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
     RunFor(80);
@@ -144,7 +144,7 @@ TEST_F(NativeDemo, InitReportsItsOutcomeAndEventsBecomeAnalyticsRecords) {
     EXPECT_FALSE(nlohmann::json::parse(records[1]).contains("properties"));
 }
 
-TEST(NativeDemoSettings, ThePropertiesFileIsReadAsTheJavaNetworkReadsIt) {
+TEST(NativeDemoSettingsTest, ThePropertiesFileIsReadAsTheJavaNetworkReadsIt) {
     std::vector<std::string> problems;
     auto s = DemoNetworkSettings::Parse("# tester's settings\nloadDelayMs = 250\nadvertSeconds: 3\nnoFill=TRUE\n"
                                         "failOnShow=yes\n! another comment\ncloseBeforeReward=true\n",

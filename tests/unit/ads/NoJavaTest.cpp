@@ -17,7 +17,7 @@ namespace {
 using platform::java::JavaRuntime;
 using platform::java::MainThreadQueue;
 
-TEST(NoJava, ASwitchedOffMachineRunsAsTheEditorAndSaysSoOnce) {
+TEST(NoJavaTest, ASwitchedOffMachineRunsAsTheEditorAndSaysSoOnce) {
     auto& rt = JavaRuntime::Instance();
     int told = 0;
     std::string reason;
@@ -48,7 +48,7 @@ TEST(NoJava, ASwitchedOffMachineRunsAsTheEditorAndSaysSoOnce) {
     EXPECT_EQ(log.lines, std::vector<std::string>{"tovik ad TovikSDK version: 1.6.3"});
 }
 
-TEST(NoJava, TheMachineIsLookedForWithoutAnySetting) {
+TEST(NoJavaTest, TheMachineIsLookedForWithoutAnySetting) {
     // JAVA_HOME is honoured first when someone set it, but only where a libjvm.so exists.
     const auto fake = std::filesystem::temp_directory_path() / ("wardrobe-jdk-" + std::to_string(::getpid()));
     std::filesystem::create_directories(fake / "lib" / "server");

@@ -118,7 +118,7 @@ LoadedAtlas LoadAtlas(const fs::path& out, const std::string& atlas) {
 
 // The core promise: what the engine reads back from a page is exactly what the SVG draws, at
 // its original size and in its original place on the canvas.
-TEST(ArtPipeline, PackedSpritesMatchADirectRender) {
+TEST(ArtPipelineTest, PackedSpritesMatchADirectRender) {
     TempDir tmp;
     const auto result = Pipe(kFixtures, tmp / "res", tmp / "cache");
     ASSERT_TRUE(result.Ok()) << result.errors.front();
@@ -176,7 +176,7 @@ TEST(ArtPipeline, PackedSpritesMatchADirectRender) {
 
 // Thumbnails: rows of the table that match become thumbnails fitted into the frame, a hand-drawn
 // SVG wins over the made one, and a row without a worn image is reported, not fatal.
-TEST(ArtPipeline, ThumbnailsAreFittedFromWornImages) {
+TEST(ArtPipelineTest, ThumbnailsAreFittedFromWornImages) {
     TempDir tmp;
     const auto result = Pipe(kFixtures, tmp / "res", tmp / "cache");
     ASSERT_TRUE(result.Ok());
@@ -202,7 +202,7 @@ TEST(ArtPipeline, ThumbnailsAreFittedFromWornImages) {
 
 // A thumbnail rule may draw each sprite's overlay (a hair's light, which carries its outline; a
 // held item's hand) over the tinted thumbnail, with a tint of its own.
-TEST(ArtPipeline, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
+TEST(ArtPipelineTest, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
     struct Case {
         const char* rule;
         std::array<uint8_t, 3> base, overlay;
@@ -240,7 +240,7 @@ TEST(ArtPipeline, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
     }
 }
 
-TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
+TEST(ArtPipelineTest, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
     TempDir tmp;
     const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#00ffff",
                              "#ff00ff", "#800000", "#008000", "#000080", "#808000"};
@@ -278,7 +278,7 @@ TEST(ArtPipeline, ManySpritesSpillOntoMorePagesNoneLargerThanTheLimit) {
 
 // Sprites a screen shows first are grouped onto pages of their own, so that screen decodes only
 // those; the others keep the atlas's first pages. Moving a sprite into a group re-packs the atlas.
-TEST(ArtPipeline, PageGroupsPackOntoPagesOfTheirOwn) {
+TEST(ArtPipelineTest, PageGroupsPackOntoPagesOfTheirOwn) {
     TempDir tmp;
     const char* names[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i)
@@ -313,7 +313,7 @@ TEST(ArtPipeline, PageGroupsPackOntoPagesOfTheirOwn) {
     EXPECT_FALSE(fs::exists(tmp / "res/Atlas/Kit_3.pxz"));
 }
 
-TEST(ArtPipeline, SameInputGivesIdenticalBytes) {
+TEST(ArtPipelineTest, SameInputGivesIdenticalBytes) {
     TempDir tmp;
     ASSERT_TRUE(Pipe(kFixtures, tmp / "a", tmp / "cacheA", 1).Ok());
     ASSERT_TRUE(Pipe(kFixtures, tmp / "b", tmp / "cacheB", 4).Ok());
@@ -326,7 +326,7 @@ TEST(ArtPipeline, SameInputGivesIdenticalBytes) {
     }
 }
 
-TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
+TEST(ArtPipelineTest, RebuildsOnlyWhatChanged) {
     TempDir tmp;
     fs::copy(kFixtures, tmp / "art", fs::copy_options::recursive);
     const fs::path res = tmp / "res";
@@ -383,7 +383,7 @@ TEST(ArtPipeline, RebuildsOnlyWhatChanged) {
 
 // Bad art is named in the error, the atlas it belongs to keeps its last good outputs and the
 // other atlases are still built.
-TEST(ArtPipeline, BadSourcesAreReportedAndLoseNothing) {
+TEST(ArtPipelineTest, BadSourcesAreReportedAndLoseNothing) {
     struct Case {
         const char* what;
         std::string file, text;
@@ -417,7 +417,7 @@ TEST(ArtPipeline, BadSourcesAreReportedAndLoseNothing) {
     }
 }
 
-TEST(AtlasIndex, WritesWhatItReads) {
+TEST(AtlasIndexTest, WritesWhatItReads) {
     AtlasIndex index;
     index.pages = {"kit_0.png", "kit_1.png"};
     engine::AtlasSpriteInfo a{"save", 1, 10, 20, 100, 90, 128, 128, 14, 19, 0.3f, 0.5f, {}};
@@ -432,7 +432,7 @@ TEST(AtlasIndex, WritesWhatItReads) {
 
 // Whatever pivot the reader takes in, the writer keeps: the art pipeline writes an index the game
 // reads back, and a pivot that moved on the way would shift every sprite drawn with it.
-TEST(AtlasIndex, PivotsComeBackExactlyAsTheyWereRead) {
+TEST(AtlasIndexTest, PivotsComeBackExactlyAsTheyWereRead) {
     const char* const pivots[] = {"0.888888", "0.3",      "0.33333334", "0.123456789",  "0.99995",
                                   "1e-45",    "-0.00001", "16777217",   "3.4028234e38", "0.1000000015"};
     for (const char* px : pivots) {
@@ -446,7 +446,7 @@ TEST(AtlasIndex, PivotsComeBackExactlyAsTheyWereRead) {
     }
 }
 
-TEST(AtlasIndex, RejectsMalformedIndexNamingTheProblem) {
+TEST(AtlasIndexTest, RejectsMalformedIndexNamingTheProblem) {
     const std::string okPages = R"("pages":["p.png"],)";
     const struct {
         std::string json, mustName;
@@ -514,7 +514,7 @@ int MaxDifference(const Image& a, const Image& b) {
 }
 }  // namespace
 
-TEST(TintSplit, TheTwoPicturesDrawTheMarkedFillInAnyColourAndTheRestAsDrawn) {
+TEST(TintSplitTest, TheTwoPicturesDrawTheMarkedFillInAnyColourAndTheRestAsDrawn) {
     const auto mark = artpipe::ReadTintMark(kMarked);
     ASSERT_TRUE(mark);
     EXPECT_EQ(*mark, (std::vector<uint32_t>{0xFF8FB8, 0xE8679A}));
@@ -548,7 +548,7 @@ TEST(TintSplit, TheTwoPicturesDrawTheMarkedFillInAnyColourAndTheRestAsDrawn) {
     EXPECT_THROW(artpipe::ReadTintMark(R"(<svg data-tint="pink" width="1"/>)"), std::runtime_error);
 }
 
-TEST(TintSplit, AMarkedSpriteGetsItsTwoPicturesWornAndAsAThumbnail) {
+TEST(TintSplitTest, AMarkedSpriteGetsItsTwoPicturesWornAndAsAThumbnail) {
     TempDir tmp;
     const fs::path src = tmp / "src";
     Write(src / "Atlas/Img/7.svg", kMarked);

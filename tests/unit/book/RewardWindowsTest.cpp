@@ -23,7 +23,7 @@
 
 namespace {
 
-class RewardWindows : public paneltest::PanelScene {
+class RewardWindowsTest : public paneltest::PanelScene {
 protected:
     void SetUp() override {
         PanelScene::SetUp();
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(RewardWindows, TheUnlockWindowShowsTheRightThumbnailAndStaysOpenWhileNoVideoIsReady) {
+TEST_F(RewardWindowsTest, TheUnlockWindowShowsTheRightThumbnailAndStaysOpenWhileNoVideoIsReady) {
     struct Case {
         int category, id, isRoom;
         const char* sprite;
@@ -76,7 +76,7 @@ TEST_F(RewardWindows, TheUnlockWindowShowsTheRightThumbnailAndStaysOpenWhileNoVi
     EXPECT_EQ(rewards, 1) << "the reward reaches the cell that opened the window";
 }
 
-TEST_F(RewardWindows, ClosingTheUnlockWindowCallsNothingAndAReopeningReplacesTheCallback) {
+TEST_F(RewardWindowsTest, ClosingTheUnlockWindowCallsNothingAndAReopeningReplacesTheCallback) {
     auto* w = Panels().Open<ItemAdsWindows>({Reward(), 2, 2009, 0});
     Press(w, "bg/Close");
     Advance(0.3);
@@ -93,7 +93,7 @@ TEST_F(RewardWindows, ClosingTheUnlockWindowCallsNothingAndAReopeningReplacesThe
     EXPECT_THROW(Panels().Open<ItemAdsWindows>({2, 2009, 0}), std::bad_any_cast) << "no callback";
 }
 
-TEST_F(RewardWindows, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOneByOne) {
+TEST_F(RewardWindowsTest, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOneByOne) {
     auto* c = Panels().Open<AdsCongratulaPanel>({BigEquipType::FrontHair, 2009, 0});
     EXPECT_EQ(SpriteOf(c, "BG/item"), "2009");
     EXPECT_EQ(c->panelTransform->Get("BG/YesButton/Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10016));
@@ -131,7 +131,7 @@ TEST_F(RewardWindows, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOn
 
 // What the opener asked to happen once the window is closed (the item put on) happens then, once,
 // for every reward the window showed; not before.
-TEST_F(RewardWindows, WhatComesAfterTheCongratulationRunsOnceItIsClosed) {
+TEST_F(RewardWindowsTest, WhatComesAfterTheCongratulationRunsOnceItIsClosed) {
     std::vector<int> after;
     auto then = [&after](int id) { return std::function<void()>([&after, id] { after.push_back(id); }); };
     Panels().Open<AdsCongratulaPanel>({BigEquipType::Shoes, 13007, 0, then(13007)});
@@ -149,7 +149,7 @@ TEST_F(RewardWindows, WhatComesAfterTheCongratulationRunsOnceItIsClosed) {
     EXPECT_EQ(after.size(), 2u);
 }
 
-TEST_F(RewardWindows, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsStartNoFades) {
+TEST_F(RewardWindowsTest, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsStartNoFades) {
     auto* c = Panels().Open<AdsCongratulaPanel>({RoomMoveType::Bg, 20003, 1});
     EXPECT_EQ(SpriteOf(c, "BG/item"), "20003");
     Advance(1.0);
@@ -172,7 +172,7 @@ TEST_F(RewardWindows, ARoomItemsCongratulationShowsTheRoomThumbnailAndNoStarsSta
 
 // The player may leave the dress screen and open it again while the video plays: the reward then
 // unlocks the cell of the screen open now, and a second reward for the item stores nothing more.
-TEST_F(RewardWindows, ALateRewardUnlocksTheCellOfTheDressScreenOpenNowAndStoresTheItemOnce) {
+TEST_F(RewardWindowsTest, ALateRewardUnlocksTheCellOfTheDressScreenOpenNowAndStoresTheItemOnce) {
     ads->ready = true;
     DressJsonObject row;
     row.ID = 2009;
@@ -204,7 +204,7 @@ TEST_F(RewardWindows, ALateRewardUnlocksTheCellOfTheDressScreenOpenNowAndStoresT
     DressData::ResetInstance();
 }
 
-TEST_F(RewardWindows, TheRateAwardOpensFromTheLaunchHookAndItsButtonClosesIt) {
+TEST_F(RewardWindowsTest, TheRateAwardOpensFromTheLaunchHookAndItsButtonClosesIt) {
     RegisterBookComponents();
     ASSERT_TRUE(GameLanuch::openRateAward);
     GameLanuch::openRateAward();
@@ -217,7 +217,7 @@ TEST_F(RewardWindows, TheRateAwardOpensFromTheLaunchHookAndItsButtonClosesIt) {
     GameLanuch::openRateAward = nullptr;
 }
 
-TEST_F(RewardWindows, TheStoreAddressComesFromTheSettings) {
+TEST_F(RewardWindowsTest, TheStoreAddressComesFromTheSettings) {
     EXPECT_EQ(Tools::StoreAddress(), "market://details?id=studio.wardrobe.game");
     CommonData::Instance().GlobalTable.erase("StoreUrl");
     EXPECT_EQ(Tools::StoreAddress(), "");

@@ -121,7 +121,7 @@ TEST_F(LocalDataManagerTest, RoundTripKeepsNullsTextCapacityAndVersion) {
     EXPECT_EQ(rooms[3].localRoomDataItems->Capacity(), 512);
 }
 
-TEST(SaveList, GrowsAndCountsChangesLikeTheGamesLists) {
+TEST(SaveListTest, GrowsAndCountsChangesLikeTheGamesLists) {
     SaveList<int32_t> list;
     EXPECT_EQ(list.Capacity(), 0);
     for (int i = 0; i < 5; ++i) list.Add(i);

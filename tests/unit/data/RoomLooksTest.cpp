@@ -27,7 +27,7 @@ void Entry(std::vector<uint8_t>& b, int type, int key, float scale, float rotati
     Put(b, flags);
 }
 
-TEST(RoomLooks, WhatIsWrittenReadsBackAndTheLayoutIsFixed) {
+TEST(RoomLooksTest, WhatIsWrittenReadsBackAndTheLayoutIsFixed) {
     RoomLooks looks;
     looks.items = {{RoomMoveType::Decorate, 30004, 1.75f, -30.5f, true},
                    {RoomMoveType::Body, 7, 1.0f, 0.0f, false},
@@ -45,7 +45,7 @@ TEST(RoomLooks, WhatIsWrittenReadsBackAndTheLayoutIsFixed) {
     EXPECT_EQ(RoomLooksFile::FileName(3), "RoomSave_3.looks");
 }
 
-TEST(RoomLooks, ValuesOutOfRangeAreBroughtIntoIt) {
+TEST(RoomLooksTest, ValuesOutOfRangeAreBroughtIntoIt) {
     std::vector<uint8_t> b = Header(4);
     Entry(b, 3, 1, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0);
     Entry(b, 3, 2, 40.0f, 540.0f, 0);
@@ -64,7 +64,7 @@ TEST(RoomLooks, ValuesOutOfRangeAreBroughtIntoIt) {
     }
 }
 
-TEST(RoomLooks, ALaterVersionReadsAndBrokenFilesAreRefusedWithAReason) {
+TEST(RoomLooksTest, ALaterVersionReadsAndBrokenFilesAreRefusedWithAReason) {
     // Version 2 with four more bytes an entry: this build reads its first twenty.
     std::vector<uint8_t> later = Header(1, 2, 24);
     Entry(later, 4, 40004, 1.5f, 12.0f, 1);

@@ -32,10 +32,10 @@ TEST(CustomColorTest, ValueTextsRoundUpAndSavedDigitsRoundHalfToEven) {
 }
 
 // The dress screen's own template with its swatch grid and editor; the screen itself is not built.
-class ColourControls : public DressScene {
+class ColourControlsTest : public DressSceneTest {
 protected:
     void SetUp() override {
-        DressScene::SetUp();
+        DressSceneTest::SetUp();
         CommonData& common = CommonData::Instance();
         common.GlobalTable["frontHairSmall"].param1 = "2";
         common.GlobalTable["backHairSmall"].param1 = "3";
@@ -69,7 +69,7 @@ protected:
     CustomColor* editor = nullptr;
 };
 
-TEST_F(ColourControls, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHair) {
+TEST_F(ColourControlsTest, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHair) {
     engine::Node& grid = panel->Get("UI/ColorPanel/Grid");
     ASSERT_EQ(grid.ChildCount(), 6u);
     EXPECT_EQ(grid.GetChild(0)->Get("color").GetComponent<engine::Image>()->color(), engine::Color(17 / 255.f, 17 / 255.f, 17 / 255.f, 1));
@@ -97,7 +97,7 @@ TEST_F(ColourControls, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHai
     EXPECT_EQ(marked(), std::vector<size_t>{});
 }
 
-TEST_F(ColourControls, TheEditorStartsFromTheHairAndOnlyYesChangesIt) {
+TEST_F(ColourControlsTest, TheEditorStartsFromTheHairAndOnlyYesChangesIt) {
     ClickFrame({2001});
     Frames(2);
     composer->HairColorID("4D8000");
@@ -119,7 +119,7 @@ TEST_F(ColourControls, TheEditorStartsFromTheHairAndOnlyYesChangesIt) {
 }
 
 // The sliders start at black: hair of that very colour must still tint the preview on opening.
-TEST_F(ColourControls, ThePreviewShowsTheHairColourTheMomentTheEditorOpens) {
+TEST_F(ColourControlsTest, ThePreviewShowsTheHairColourTheMomentTheEditorOpens) {
     ClickFrame({2001, 3001});
     Frames(2);
     for (const char* hair : {"000000", "4D8000", "000000"}) {
@@ -136,7 +136,7 @@ TEST_F(ColourControls, ThePreviewShowsTheHairColourTheMomentTheEditorOpens) {
     }
 }
 
-TEST_F(ColourControls, APreviewWithoutALightShowsTheHairAloneAndTheNextHairGetsItsLightBack) {
+TEST_F(ColourControlsTest, APreviewWithoutALightShowsTheHairAloneAndTheNextHairGetsItsLightBack) {
     loader->missing = {"2001light"};
     ClickFrame({2001});
     Frames(2);
@@ -179,7 +179,7 @@ TEST(OutfitHistoryTest, UndoAndRedoStepThroughChangesAndANewChangeDropsTheRedoSt
     EXPECT_EQ(steps, static_cast<int>(OutfitHistory::kMaxSteps) - 1);
 }
 
-TEST_F(DressScene, RandomizeNeverTakesALockedCategorysSlotNorAnItemBehindAnAdvert) {
+TEST_F(DressSceneTest, RandomizeNeverTakesALockedCategorysSlotNorAnItemBehindAnAdvert) {
     using B = BigEquipType;
     // The skirt shares the trousers' slot: with the skirt locked, no trousers may be picked.
     const Outfit current = With({{B::Body, {1001}}, {B::Skirt, {10001}}, {B::FrontHair, {2001}}});

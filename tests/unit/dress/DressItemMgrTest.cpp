@@ -29,9 +29,9 @@ struct ClickCase {
     std::vector<Frame> frames;
 };
 
-class ClickRules : public DressScene {};
+class ClickRulesTest : public DressSceneTest {};
 
-TEST_F(ClickRules, SequencesOfClicks) {
+TEST_F(ClickRulesTest, SequencesOfClicks) {
     const std::vector<ClickCase> cases = {
         {"the worn body stays and nothing changes", {}, {
             {{1001}, {1001}, {1001}, kAllTakeOffs},
@@ -103,7 +103,7 @@ TEST_F(ClickRules, SequencesOfClicks) {
 // Opening for a suit: in one frame the take-off cells and the default body are clicked (deferred to
 // the end of the frame), then the suit's items go on at once. A body in the suit shares the default
 // body's slot, so the default body, put on last at the end of the frame, is the one worn.
-TEST_F(ClickRules, ASuitWithABodyOpensWithTheDefaultBodyWorn) {
+TEST_F(ClickRulesTest, ASuitWithABodyOpensWithTheDefaultBodyWorn) {
     const int defaultBody = CommonData::Instance().GetGlobalInt("DefaultBodyID");
     ASSERT_EQ(defaultBody, 1001);
     clicker->queued.push_back([&] {
@@ -122,7 +122,7 @@ TEST_F(ClickRules, ASuitWithABodyOpensWithTheDefaultBodyWorn) {
 }
 
 // Loading puts items on at once, in the caller's frame, without cross-category exclusion.
-TEST_F(ClickRules, LoadingPutsOnAtOnce) {
+TEST_F(ClickRulesTest, LoadingPutsOnAtOnce) {
     struct LoadCase {
         const char* name;
         std::vector<int> list;
@@ -153,7 +153,7 @@ TEST_F(ClickRules, LoadingPutsOnAtOnce) {
     }
 }
 
-TEST_F(ClickRules, TakeOffCellLightsWhenLoadingEmptiesItsCategory) {
+TEST_F(ClickRulesTest, TakeOffCellLightsWhenLoadingEmptiesItsCategory) {
     OpenLikeTheScreen();
     clicker->queued.push_back([&] { DressItemMgr::Instance().CreateByData(Cell(9001)); });
     eng->RunFrame();
@@ -163,7 +163,7 @@ TEST_F(ClickRules, TakeOffCellLightsWhenLoadingEmptiesItsCategory) {
     EXPECT_EQ(Highlighted(), kAllTakeOffs);
 }
 
-TEST_F(ClickRules, AClickPendingWhenTheScreenClosesChangesNothingAfterwards) {
+TEST_F(ClickRulesTest, AClickPendingWhenTheScreenClosesChangesNothingAfterwards) {
     OpenLikeTheScreen();
     clicker->queued.push_back([&] {
         Click(9001);

@@ -19,9 +19,9 @@ engine::Color Hex(const char* text) {
     return c;
 }
 
-class Composer : public DressScene {};
+class ComposerTest : public DressSceneTest {};
 
-TEST_F(Composer, HoldersStandInAscendingLayerOrderComparedAsIntegers) {
+TEST_F(ComposerTest, HoldersStandInAscendingLayerOrderComparedAsIntegers) {
     for (int id : {18003, 3001, 1001, 18002, 18001}) composer->CreateItem(id);  // layers 30 10 20 100 -5
     EXPECT_EQ(HolderNames(), (std::vector<std::string>{"-5", "10", "20", "30", "100"}));
     EXPECT_EQ(composer->WornIds(), (std::vector<int>{18001, 3001, 1001, 18003, 18002}));
@@ -35,7 +35,7 @@ TEST_F(Composer, HoldersStandInAscendingLayerOrderComparedAsIntegers) {
     EXPECT_EQ(record.RoleDataIDList().Items(), (std::vector<int32_t>{18001, 3001, 1001, 18003, 18002}));
 }
 
-TEST_F(Composer, TakingOffKeepsTheHolderAndALaterItemGetsANewLayerObject) {
+TEST_F(ComposerTest, TakingOffKeepsTheHolderAndALaterItemGetsANewLayerObject) {
     composer->CreateItem(9001);
     engine::Weak<RoleItem> first = Layer(9001);
     composer->RemoveItem(9001);
@@ -50,7 +50,7 @@ TEST_F(Composer, TakingOffKeepsTheHolderAndALaterItemGetsANewLayerObject) {
     EXPECT_EQ(SpriteName(Layer(9002)->image.Get()), "9002");
 }
 
-TEST_F(Composer, SameLayerInOneStepRetargetsTheLayerObject) {
+TEST_F(ComposerTest, SameLayerInOneStepRetargetsTheLayerObject) {
     composer->CreateItem(9001);
     RoleItem* first = Layer(9001);
     composer->CreateItem(9002);
@@ -64,7 +64,7 @@ TEST_F(Composer, SameLayerInOneStepRetargetsTheLayerObject) {
     EXPECT_EQ(composer->WornIds(), std::vector<int>{9002});
 }
 
-TEST_F(Composer, HandLineTakesTheBodyColourAndFollowsIt) {
+TEST_F(ComposerTest, HandLineTakesTheBodyColourAndFollowsIt) {
     composer->CreateItem(1001);
     composer->CreateItem(16001);
     engine::Image* line = OverlayOf(Layer(16001));
@@ -77,7 +77,7 @@ TEST_F(Composer, HandLineTakesTheBodyColourAndFollowsIt) {
     EXPECT_TRUE(SameColour(line->color(), Hex("#8C5A3C")));
 }
 
-TEST_F(Composer, HairIsTintedAndItsLightIsNot) {
+TEST_F(ComposerTest, HairIsTintedAndItsLightIsNot) {
     composer->CreateItem(2001);
     composer->CreateItem(3001);
     RoleItem* front = Layer(2001);
@@ -98,7 +98,7 @@ TEST_F(Composer, HairIsTintedAndItsLightIsNot) {
     EXPECT_TRUE(SameColour(Layer(2002)->image->color(), Hex("#3C3656")));
 }
 
-TEST_F(Composer, MissingOverlayPicturesAreHiddenAndAMissingItemPictureKeepsTheOldOne) {
+TEST_F(ComposerTest, MissingOverlayPicturesAreHiddenAndAMissingItemPictureKeepsTheOldOne) {
     loader->missing = {"2001light", "16001line", "9002"};
     composer->CreateItem(2001);
     composer->CreateItem(16001);
@@ -123,7 +123,7 @@ std::vector<std::pair<double, std::string>> Watch(engine::Engine& eng, RoleItem*
     return changes;
 }
 
-TEST_F(Composer, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {
+TEST_F(ComposerTest, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {
     EXPECT_EQ(RoleItem::FrameNames(CommonData::Instance().DressTableData().at(17001)),
               (std::vector<std::string>{"17001", "17001_1", "17001_2", "17001_3", "17001_2", "17001_1", "17001"}));
     EXPECT_EQ(RoleItem::FrameNames(CommonData::Instance().DressTableData().at(15002)),
@@ -169,7 +169,7 @@ TEST_F(Composer, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {
     EXPECT_NEAR(restarShown[5].first - restarShown[4].first, 0.1, 0.02);
 }
 
-TEST_F(Composer, RestarRowRestsOnItsLastFrame) {
+TEST_F(ComposerTest, RestarRowRestsOnItsLastFrame) {
     composer->CreateItem(15002);
     RoleItem* item = Layer(15002);
     Frames(1);
@@ -179,7 +179,7 @@ TEST_F(Composer, RestarRowRestsOnItsLastFrame) {
     EXPECT_NEAR(shown.back().first, 0.3, 0.02);
 }
 
-TEST_F(Composer, AStartedLayerObjectTakenOverByAnotherItemPlaysThatItemsFrames) {
+TEST_F(ComposerTest, AStartedLayerObjectTakenOverByAnotherItemPlaysThatItemsFrames) {
     composer->CreateItem(17001);
     RoleItem* item = Layer(17001);
     Frames(3);
@@ -191,7 +191,7 @@ TEST_F(Composer, AStartedLayerObjectTakenOverByAnotherItemPlaysThatItemsFrames) 
     for (const std::string& name : loader->frameRequests) EXPECT_EQ(name.rfind("17002", 0), 0u) << name;
 }
 
-TEST_F(Composer, AMissingFrameShowsNothingForThatFrame) {
+TEST_F(ComposerTest, AMissingFrameShowsNothingForThatFrame) {
     loader->missing = {"15002_2"};
     composer->CreateItem(15002);
     RoleItem* item = Layer(15002);
@@ -205,7 +205,7 @@ TEST_F(Composer, AMissingFrameShowsNothingForThatFrame) {
     EXPECT_TRUE(item->image->enabled()) << "the next frame shows again";
 }
 
-TEST_F(Composer, SavesTheRecordAndPutsItBackOn) {
+TEST_F(ComposerTest, SavesTheRecordAndPutsItBackOn) {
     OpenLikeTheScreen();
     for (int id : {9001, 2001, 16001, 15001}) {
         ClickFrame({id});
@@ -241,7 +241,7 @@ TEST_F(Composer, SavesTheRecordAndPutsItBackOn) {
     EXPECT_FALSE(composer->CreateBuyLocalData(8)) << "no such file";
 }
 
-TEST_F(Composer, ADamagedRecordPutsOnWhatItCanAndKeepsTheFile) {
+TEST_F(ComposerTest, ADamagedRecordPutsOnWhatItCanAndKeepsTheFile) {
     OpenLikeTheScreen();
     LocalRoleData record;
     record.SaveNameID = 4;
@@ -263,7 +263,7 @@ TEST_F(Composer, ADamagedRecordPutsOnWhatItCanAndKeepsTheFile) {
     EXPECT_FALSE(composer->CreateBuyLocalData(4)) << "a torn file reads as nothing";
 }
 
-TEST_F(Composer, NewCharacterSavesAnEmptyHairColour) {
+TEST_F(ComposerTest, NewCharacterSavesAnEmptyHairColour) {
     OpenLikeTheScreen();
     CommonData::Instance().currentSaveID = 3;
     ASSERT_TRUE(composer->SaveRole());
@@ -273,7 +273,7 @@ TEST_F(Composer, NewCharacterSavesAnEmptyHairColour) {
     EXPECT_EQ(saved->RoleDataIDList().Items(), std::vector<int32_t>{1001});
 }
 
-TEST_F(Composer, ABookSuitGoesOnInListOrder) {
+TEST_F(ComposerTest, ABookSuitGoesOnInListOrder) {
     OpenLikeTheScreen();
     BookJsonObject& book = CommonData::Instance().BookTable[5];
     book.group.suitId = {2001, 9001, 10001, 1002};
@@ -283,7 +283,7 @@ TEST_F(Composer, ABookSuitGoesOnInListOrder) {
     EXPECT_EQ(composer->WornIds(), (std::vector<int>{1002, 9001, 10001, 2001}));
 }
 
-TEST(DressRegistry, MapsAreCreatedOnFirstUseAndTheRegistryGoesWithTheScene) {
+TEST(DressRegistryTest, MapsAreCreatedOnFirstUseAndTheRegistryGoesWithTheScene) {
     DressData::ResetInstance();
     DressData& data = DressData::Instance();
     EXPECT_EQ(data.currentOpenGroup, BigEquipType::Body);

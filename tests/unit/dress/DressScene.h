@@ -117,7 +117,7 @@ inline std::vector<Row> TestCatalogue() {
     };
 }
 
-class DressScene : public ::testing::Test {
+class DressSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir_ = std::filesystem::temp_directory_path() / ("wardrobe-dress-" + std::to_string(::getpid()) + "-" +

@@ -27,10 +27,10 @@ public:
     void JumpToUserAgreementView() override {}
 };
 
-class DressTabs : public DressScene {
+class DressTabsTest : public DressSceneTest {
 protected:
     void SetUp() override {
-        DressScene::SetUp();
+        DressSceneTest::SetUp();
         ads = std::make_shared<CountingAds>();
         AdsController::Instance().AdsInstance = ads;
         engine::Node& canvas = eng->SceneRoot().Get("Canvas");
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         AdsController::ResetInstance();
-        DressScene::TearDown();
+        DressSceneTest::TearDown();
     }
     void ClickTab(BigEquipType c) {
         DressData::Instance().DressHorizontal().at(c)->transform->GetComponent<engine::Button>()->onClick.Invoke();
@@ -64,7 +64,7 @@ protected:
     std::shared_ptr<CountingAds> ads;
 };
 
-TEST_F(DressTabs, ATabShowsItsPageAloneAndAsksForAnInterstitialOnlyWhenOneIsDue) {
+TEST_F(DressTabsTest, ATabShowsItsPageAloneAndAsksForAnInterstitialOnlyWhenOneIsDue) {
     using B = BigEquipType;
     ClickTab(B::Trosers);
     EXPECT_EQ(DressData::Instance().currentOpenGroup, B::Trosers);

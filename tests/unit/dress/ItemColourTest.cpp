@@ -16,10 +16,10 @@ namespace {
 
 using B = BigEquipType;
 
-class ItemColours : public DressScene {
+class ItemColoursTest : public DressSceneTest {
 protected:
     void SetUp() override {
-        DressScene::SetUp();
+        DressSceneTest::SetUp();
         CommonData& common = CommonData::Instance();
         for (int id : {9001, 9002, 10001, 15001}) {
             common.DressTableData()[id].paletteType = 11;
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(ItemColours, AColourShowsTheTintPictureUnderItsOverlayAndTheOwnColourBringsThePictureBack) {
+TEST_F(ItemColoursTest, AColourShowsTheTintPictureUnderItsOverlayAndTheOwnColourBringsThePictureBack) {
     DressItemMgr::Instance().CreateByData(Cell(1001));
     DressItemMgr::Instance().CreateByData(Cell(9001));
     EXPECT_EQ(Picture(9001)->sprite()->name, "9001");
@@ -75,7 +75,7 @@ TEST_F(ItemColours, AColourShowsTheTintPictureUnderItsOverlayAndTheOwnColourBrin
     EXPECT_FALSE(Overlay(9001)->enabled());
 }
 
-TEST_F(ItemColours, BrowsFollowTheHairDarkerUnlessTheyHaveAColourOfTheirOwn) {
+TEST_F(ItemColoursTest, BrowsFollowTheHairDarkerUnlessTheyHaveAColourOfTheirOwn) {
     DressItemMgr::Instance().CreateByData(Cell(5001));
     composer->HairColorID("F2C46A");
     const engine::Color hair = engine::Color::FromRGBA8(0xF2, 0xC4, 0x6A);
@@ -92,7 +92,7 @@ TEST_F(ItemColours, BrowsFollowTheHairDarkerUnlessTheyHaveAColourOfTheirOwn) {
         << "the player's own pick stays";
 }
 
-TEST_F(ItemColours, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesOnInItsOwn) {
+TEST_F(ItemColoursTest, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesOnInItsOwn) {
     OpenLikeTheScreen();
     Frames(2);
     DressItemMgr::Instance().CreateByData(Cell(9001));
@@ -128,7 +128,7 @@ TEST_F(ItemColours, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitGoesO
         << "what the suit does not name keeps its colour for later";
 }
 
-TEST_F(ItemColours, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSense) {
+TEST_F(ItemColoursTest, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSense) {
     OpenLikeTheScreen();
     Frames(2);
     DressItemMgr::Instance().CreateByData(Cell(9001));
@@ -154,7 +154,7 @@ TEST_F(ItemColours, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSen
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "the file is left alone";
 }
 
-TEST_F(DressScene, RandomizeGivesNewItemsPaletteColoursAndALockedCategoryKeepsItsColours) {
+TEST_F(DressSceneTest, RandomizeGivesNewItemsPaletteColoursAndALockedCategoryKeepsItsColours) {
     CommonData& common = CommonData::Instance();
     for (int id : {9001, 9002, 10001, 15001, 15003}) common.DressTableData()[id].paletteType = 11;
     std::set<std::string> palette;

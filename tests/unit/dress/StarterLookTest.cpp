@@ -14,10 +14,10 @@ namespace {
 
 using B = BigEquipType;
 
-class StarterAndRandom : public DressScene {
+class StarterAndRandomTest : public DressSceneTest {
 protected:
     void SetUp() override {
-        DressScene::SetUp();
+        DressSceneTest::SetUp();
         // The face categories the shared catalogue leaves out: two items each besides the take-off.
         for (auto [category, base] : {std::pair{B::Eye, 4000}, {B::Brow, 5000}, {B::Mouth, 6000}})
             for (int k = 0; k <= 2; ++k) AddRow({base + k, category, base / 1000, 30 + base / 1000});
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(StarterAndRandom, APickIsOneOfTheWearableLooksAndGoesOnAsOrdinarySelections) {
+TEST_F(StarterAndRandomTest, APickIsOneOfTheWearableLooksAndGoesOnAsOrdinarySelections) {
     auto& looks = CommonData::Instance().StarterLook;
     looks[1] = Look(1, {2001, 3001, 4001, 5001, 6001}, 105);
     looks[2] = Look(2, {2002, 4002, 5002, 6002}, 0);
@@ -74,7 +74,7 @@ TEST_F(StarterAndRandom, APickIsOneOfTheWearableLooksAndGoesOnAsOrdinarySelectio
     EXPECT_TRUE(selection[B::Eye].empty());
 }
 
-TEST_F(StarterAndRandom, RandomizeAlwaysGivesHairAndAFaceUnlessTheyAreLocked) {
+TEST_F(StarterAndRandomTest, RandomizeAlwaysGivesHairAndAFaceUnlessTheyAreLocked) {
     const Outfit bare{{{B::Body, {1001}}}, "", {}};
     std::mt19937 rng(11);
     auto roll = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };

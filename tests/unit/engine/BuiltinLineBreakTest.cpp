@@ -35,7 +35,7 @@ std::string Show(std::u32string_view text, const std::vector<bool>& breaks) {
     return out;
 }
 
-TEST(BuiltinLineBreaks, AgreeWithLibunibreakOnEveryShippedText) {
+TEST(BuiltinLineBreaksTest, AgreeWithLibunibreakOnEveryShippedText) {
     const std::filesystem::path tables = std::filesystem::path(WARDROBE_SOURCE_DIR) / "resources" / "Table";
     int texts = 0;
     std::vector<std::string> differences;

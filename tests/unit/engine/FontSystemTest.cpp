@@ -362,7 +362,7 @@ TEST_F(FontSystemTest, MalformedInputNeverBreaksIt) {
     EXPECT_EQ(fonts.Render("x", Style(), 0, -5).rgba.size(), 0u);
 }
 
-TEST(FontSystemOwnFolders, NoFontLogsOnceAndRendersBlank) {
+TEST(FontSystemOwnFoldersTest, NoFontLogsOnceAndRendersBlank) {
     const std::filesystem::path empty = std::filesystem::path(::testing::TempDir()) / "fontsystem_no_fonts";
     std::filesystem::create_directories(empty);
     std::vector<std::string> errors;
@@ -400,7 +400,7 @@ TEST(FontSystemOwnFolders, NoFontLogsOnceAndRendersBlank) {
 // Leaves a picture of the mixed string for a human eye.
 // The browser's font list: a face cut down to one language's texts draws only for that language,
 // and a face listed before its file has arrived is passed over until the fonts are found again.
-TEST(FontSystemOwnFolders, LanguageOnlyFacesAndAFaceThatArrivesLater) {
+TEST(FontSystemOwnFoldersTest, LanguageOnlyFacesAndAFaceThatArrivesLater) {
     const std::filesystem::path res = std::string(WARDROBE_RES_DIR) + "/Fonts";
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fontsystem_arriving";
     std::filesystem::remove_all(dir);

@@ -35,7 +35,7 @@ ImageRGBA RoundTrip(const std::vector<uint8_t>& bytes) {
     return back;
 }
 
-TEST(PngEncoder, RgbAndRgbaDecodeToTheSamePixels) {
+TEST(PngEncoderTest, RgbAndRgbaDecodeToTheSamePixels) {
     const ImageRGBA img = Gradient(67, 41);  // odd sizes: no row is a multiple of anything
     for (auto channels : {engine::PngChannels::RGB, engine::PngChannels::RGBA}) {
         const engine::PngResult png = engine::EncodePng(img, channels);
@@ -53,7 +53,7 @@ TEST(PngEncoder, RgbAndRgbaDecodeToTheSamePixels) {
     }
 }
 
-TEST(PngEncoder, AnEmptyOrMismatchedPictureIsRefusedWithAReason) {
+TEST(PngEncoderTest, AnEmptyOrMismatchedPictureIsRefusedWithAReason) {
     ImageRGBA bad{4, 4, std::vector<uint8_t>(10)};
     for (const ImageRGBA& img : {ImageRGBA{}, bad}) {
         const engine::PngResult png = engine::EncodePng(img, engine::PngChannels::RGBA);

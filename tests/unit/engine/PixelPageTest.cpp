@@ -29,7 +29,7 @@ std::vector<uint8_t> Pattern(int w, int h) {
     return px;
 }
 
-TEST(PixelPage, RoundTripsThroughBandsThreadsAndWidePitches) {
+TEST(PixelPageTest, RoundTripsThroughBandsThreadsAndWidePitches) {
     struct Case {
         int w, h, rowsPerBand, threads, extraPitch;
     };
@@ -67,7 +67,7 @@ TEST(PixelPage, RoundTripsThroughBandsThreadsAndWidePitches) {
     }
 }
 
-TEST(PixelPage, DamagedFilesAreRefusedWithTheReason) {
+TEST(PixelPageTest, DamagedFilesAreRefusedWithTheReason) {
     const auto rgba = Pattern(20, 30);
     const std::string good = PixelPage::EncodeRGBA(rgba.data(), 20, 30, 3, 10);  // three bands
     auto with = [&](size_t at, char byte) {
@@ -109,7 +109,7 @@ TEST(PixelPage, DamagedFilesAreRefusedWithTheReason) {
     EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
 }
 
-class PixelPageTexture : public enginetest::HeadlessScene {
+class PixelPageTextureTest : public enginetest::HeadlessScene {
 protected:
     std::filesystem::path Write(const std::string& name, const std::string& bytes) {
         const auto path = std::filesystem::temp_directory_path() /
@@ -125,7 +125,7 @@ protected:
     std::vector<std::filesystem::path> files_;
 };
 
-TEST_F(PixelPageTexture, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
+TEST_F(PixelPageTextureTest, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
     // Left half red, right half blue, opaque.
     std::vector<uint8_t> rgba;
     for (int y = 0; y < 8; ++y)

@@ -28,7 +28,7 @@ double LowShare(const std::vector<int16_t>& s, int rate, double hz) {
     return all > 0 ? low / all : 0;
 }
 
-TEST(SoundEffects, ShortCleanAndQuietEnoughForAPhone) {
+TEST(SoundEffectsTest, ShortCleanAndQuietEnoughForAPhone) {
     const int rate = 22050;
     const auto effects = music::RenderEffects(rate);
     std::set<std::string> names;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PicturesFolder, FollowsTheXdgRules) {
+TEST(PicturesFolderTest, FollowsTheXdgRules) {
     struct Case {
         const char* env;
         std::string userDirs;
@@ -42,7 +42,7 @@ TEST(PicturesFolder, FollowsTheXdgRules) {
         EXPECT_EQ(platform::UserPicturesFolder(c.env, c.userDirs, c.home), c.want) << c.userDirs;
 }
 
-TEST(PicturesFolder, ASettingWinsAndAnEmptyOneGivesTheFolderBack) {
+TEST(PicturesFolderTest, ASettingWinsAndAnEmptyOneGivesTheFolderBack) {
     const std::string before = platform::PicturesFolder();
     EXPECT_NE(before.find("/Wardrobe Studio/"), std::string::npos) << before;
     platform::SetPicturesFolder("/srv/shots");
@@ -51,7 +51,7 @@ TEST(PicturesFolder, ASettingWinsAndAnEmptyOneGivesTheFolderBack) {
     EXPECT_EQ(platform::PicturesFolder(), before);
 }
 
-TEST(PictureNames, UseTheTwentyFourHourClock) {
+TEST(PictureNamesTest, UseTheTwentyFourHourClock) {
     std::tm afternoon{};
     afternoon.tm_year = 2026 - 1900, afternoon.tm_mon = 11, afternoon.tm_mday = 25;
     afternoon.tm_hour = 14, afternoon.tm_min = 5, afternoon.tm_sec = 9;

@@ -53,7 +53,7 @@ TEST_F(SafeWriteTest, CreatesAndReplacesLeavingNoStagingFileBehind) {
     EXPECT_TRUE(fs::is_empty(dir / "stage"));
 }
 
-TEST(StagingNames, CarryTheProcessAndAreStaleOnlyWhenTheirWriterIsGone) {
+TEST(StagingNamesTest, CarryTheProcessAndAreStaleOnlyWhenTheirWriterIsGone) {
     EXPECT_EQ(platform::StagingSuffix(), "." + std::to_string(::getpid()) + ".part");
     struct Case {
         std::string name;

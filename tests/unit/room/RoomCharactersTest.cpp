@@ -10,7 +10,7 @@
 namespace roomtest {
 namespace {
 
-class Characters : public RoomScene {
+class CharactersTest : public RoomScene {
 protected:
     std::vector<int> ListedNumbers() {
         std::vector<int> out;
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(Characters, NewestFirstByNumberWhateverTheFileTimesAndUnreadableFilesAreSkipped) {
+TEST_F(CharactersTest, NewestFirstByNumberWhateverTheFileTimesAndUnreadableFilesAreSkipped) {
     // Written out of order, the oldest last: every save renews a file's times.
     for (int n : {10, 2, 9, 1}) SaveCharacter(Character(n, {1002}, "c"));
     std::ofstream(dataDir / "BodyDir/BodySave_5.data") << "garbage";
@@ -61,7 +61,7 @@ TEST_F(Characters, NewestFirstByNumberWhateverTheFileTimesAndUnreadableFilesAreS
     EXPECT_EQ(ListedNumbers(), (std::vector<int>{11, 10, 9, 2, 1}));
 }
 
-TEST_F(Characters, RenameWritesTheFileDeleteRemovesCellAndFileEditOpensTheDressScreen) {
+TEST_F(CharactersTest, RenameWritesTheFileDeleteRemovesCellAndFileEditOpensTheDressScreen) {
     SaveCharacter(Character(1, {1002, 2003}, "Mia"));
     SaveCharacter(Character(2, {1002}, "Leo"));
     const auto before = std::filesystem::last_write_time(dataDir / "BodyDir/BodySave_1.data");
@@ -111,7 +111,7 @@ TEST_F(Characters, RenameWritesTheFileDeleteRemovesCellAndFileEditOpensTheDressS
     EXPECT_EQ(room->localRoomDataItems->Count(), 0);
 }
 
-TEST_F(Characters, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheRoom) {
+TEST_F(CharactersTest, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheRoom) {
     // Wing 17001 animates (Yoyo), bag 16001 is a hand item, 2003 front hair, 3002 back hair. The
     // order is deliberately not the dress screen's layer order.
     const std::vector<int32_t> worn = {2003, 1002, 17001, 16001, 3002, 4242};
@@ -163,7 +163,7 @@ TEST_F(Characters, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyInTheR
     EXPECT_EQ(cellFrames.size(), 1u);
 }
 
-TEST_F(Characters, WithoutADressScreenEditAndAddKeepTheRoomOpen) {
+TEST_F(CharactersTest, WithoutADressScreenEditAndAddKeepTheRoomOpen) {
     SaveCharacter(Character(1, {1002}));
     RoomPanel::openDressScreen = {};
     ASSERT_TRUE(OpenRoom());
@@ -174,7 +174,7 @@ TEST_F(Characters, WithoutADressScreenEditAndAddKeepTheRoomOpen) {
     EXPECT_TRUE(PanelController::Instance().Get<RoomPanel>());
 }
 
-TEST_F(Characters, ACellTappedThriceGivesThreeCopiesThatMoveAndGoLikeAnyObject) {
+TEST_F(CharactersTest, ACellTappedThriceGivesThreeCopiesThatMoveAndGoLikeAnyObject) {
     SaveCharacter(Character(4, {1002, 2003, 3002}));
     ASSERT_TRUE(OpenRoom());
     auto cell = RoomPanel::_instance->bodyItems.at(0);
@@ -206,7 +206,7 @@ TEST_F(Characters, ACellTappedThriceGivesThreeCopiesThatMoveAndGoLikeAnyObject) 
     EXPECT_TRUE(std::filesystem::exists(dataDir / "BodyDir/BodySave_4.data")) << "the character itself stays";
 }
 
-TEST_F(Characters, AnEmptyOrBrokenHairColourGivesTheDefaultHair) {
+TEST_F(CharactersTest, AnEmptyOrBrokenHairColourGivesTheDefaultHair) {
     for (const char* text : {"", "zzz"}) {
         LocalRoleData r = Character(1, {1002, 2003});
         r.HairColor = text;

@@ -13,7 +13,7 @@
 
 namespace {
 
-class RoomLooksLoad : public roomtest::RoomScene {
+class RoomLooksLoadTest : public roomtest::RoomScene {
 protected:
     void WriteRoom(const std::vector<std::pair<RoomMoveType, int>>& objects) {
         LocalRoomData room;
@@ -34,7 +34,7 @@ protected:
     RoomMoveItem& Object(size_t i) { return *Content().GetChild(i)->GetComponent<RoomMoveItem>(); }
 };
 
-TEST_F(RoomLooksLoad, LooksApplyOnlyToTheObjectsTheyWereWrittenFor) {
+TEST_F(RoomLooksLoadTest, LooksApplyOnlyToTheObjectsTheyWereWrittenFor) {
     // An older build replaced the first object and added one: the looks file still names the
     // objects of before.
     WriteRoom(
@@ -59,7 +59,7 @@ TEST_F(RoomLooksLoad, LooksApplyOnlyToTheObjectsTheyWereWrittenFor) {
     EXPECT_EQ(looks->items[2], (RoomObjectLook{RoomMoveType::Decorate, 30008, 0.5f, 90.0f, false}));
 }
 
-TEST_F(RoomLooksLoad, ADamagedLooksFileLeavesTheObjectsAsPlacedAndAPlacedRoomWritesNone) {
+TEST_F(RoomLooksLoadTest, ADamagedLooksFileLeavesTheObjectsAsPlacedAndAPlacedRoomWritesNone) {
     WriteRoom({{RoomMoveType::Decorate, 30004}});
     // Nine entries announced, a few bytes there.
     std::ofstream(dataDir / "RoomSave_0.looks", std::ios::binary)

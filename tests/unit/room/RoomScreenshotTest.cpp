@@ -10,7 +10,7 @@
 
 namespace {
 
-class RoomScreenshot : public roomtest::RoomScene {
+class RoomScreenshotTest : public roomtest::RoomScene {
 protected:
     void SetUp() override {
         RoomScene::SetUp();
@@ -30,7 +30,7 @@ protected:
     std::filesystem::path pictures;
 };
 
-TEST_F(RoomScreenshot, EnteringAndLeavingKeepTheBarTheRoomAndTheFoldButtonAsTheyWere) {
+TEST_F(RoomScreenshotTest, EnteringAndLeavingKeepTheBarTheRoomAndTheFoldButtonAsTheyWere) {
     RoomPanel* room = OpenRoom();
     ASSERT_TRUE(room);
     const engine::Vec2 roomAt = room->Content->anchoredPosition();
@@ -55,7 +55,7 @@ TEST_F(RoomScreenshot, EnteringAndLeavingKeepTheBarTheRoomAndTheFoldButtonAsThey
     EXPECT_FALSE(room->InScreenMode());
 }
 
-TEST_F(RoomScreenshot, ACaptureFlashesForOneFrameAndWritesTheScreenAsItIsNow) {
+TEST_F(RoomScreenshotTest, ACaptureFlashesForOneFrameAndWritesTheScreenAsItIsNow) {
     RoomPanel* room = OpenRoom();
     ASSERT_TRUE(room);
     room->OpenScreen();

@@ -17,7 +17,7 @@ namespace {
 
 using T = RoomMoveType;
 
-TEST(RoomTable, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
+TEST(RoomTableTest, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
     engine::Resources::SetRoot(WARDROBE_TEST_DATA "/room_tables");
     std::map<int, PathJsonObject> categories;
     for (int k = 1; k <= 5; ++k) categories[k].ID = k;
@@ -43,7 +43,7 @@ TEST(RoomTable, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
 }
 
-TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
+TEST(RoomTextTest, ABubbleKeepsWhatTheFontsCanDraw) {
     engine::Resources::SetRoot(WARDROBE_RES_DIR);
     struct Case {
         std::string in, out;
@@ -54,7 +54,7 @@ TEST(RoomText, ABubbleKeepsWhatTheFontsCanDraw) {
         EXPECT_EQ(RoomMoveItem::Drawable(c.in), c.out) << c.in;
 }
 
-class Room : public RoomScene {
+class RoomTest : public RoomScene {
 protected:
     // Whether the pictures of `below` are all drawn before the first of `above`.
     bool DrawnBefore(engine::Node& below, engine::Node& above) {
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(Room, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
+TEST_F(RoomTest, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     ASSERT_TRUE(OpenRoom());
     RoomData& data = RoomData::Instance();
     EXPECT_EQ(data.RoomAllGridItem().size(), data.RoomTableData().size());
@@ -103,7 +103,7 @@ TEST_F(Room, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     EXPECT_EQ(RoomData::Instance().currentOpenGroup, T::Body);
 }
 
-TEST_F(Room, NewObjectsStepAlongTheDiagonalAndWrapAfterThirty) {
+TEST_F(RoomTest, NewObjectsStepAlongTheDiagonalAndWrapAfterThirty) {
     ASSERT_TRUE(OpenRoom());
     std::vector<engine::Node*> placed;
     for (int i = 0; i < 31; ++i) placed.push_back(RoomItemMgr::Instance().OnClickRoomItem(Cell(i % 2 ? 30004 : 50004)));
@@ -123,7 +123,7 @@ TEST_F(Room, NewObjectsStepAlongTheDiagonalAndWrapAfterThirty) {
     EXPECT_EQ(RoomItemMgr::Instance().OnClickRoomItem(Cell(30004))->anchoredPosition(), (engine::Vec2{0, 0}));
 }
 
-TEST_F(Room, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) {
+TEST_F(RoomTest, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) {
     ASSERT_TRUE(OpenRoom());
     engine::Node* under = RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));  // at (0, 0)
     engine::Node* over = RoomItemMgr::Instance().OnClickRoomItem(Cell(30008));   // at (10, 10)
@@ -157,7 +157,7 @@ TEST_F(Room, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) {
     EXPECT_NEAR(end.y, now.y + (10 - now.y) * 0.75f, 0.01f);
 }
 
-TEST_F(Room, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
+TEST_F(RoomTest, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
     ASSERT_TRUE(OpenRoom());
     engine::Weak<engine::Node> keep = RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
     const engine::Vec2 a = ScreenOf(*keep);
@@ -182,7 +182,7 @@ TEST_F(Room, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
     EXPECT_EQ(Content().ChildCount(), 0u);
 }
 
-TEST_F(Room, AChatBubbleIsTypedIntoOnATapButNotAfterADrag) {
+TEST_F(RoomTest, AChatBubbleIsTypedIntoOnATapButNotAfterADrag) {
     ASSERT_TRUE(OpenRoom());
     engine::Node* bubble = RoomItemMgr::Instance().OnClickRoomItem(Cell(40004));
     auto* move = bubble->GetComponent<RoomMoveItem>();
@@ -217,7 +217,7 @@ TEST_F(Room, AChatBubbleIsTypedIntoOnATapButNotAfterADrag) {
     EXPECT_LE(bubble->Size().x, RoomMoveItem::kChatMaxWidth);
 }
 
-TEST_F(Room, TheRoomComesBackInOrderWithItsPositionsPicturesAndTexts) {
+TEST_F(RoomTest, TheRoomComesBackInOrderWithItsPositionsPicturesAndTexts) {
     SaveCharacter(Character(3, {1002, 2003, 3002}));
     ASSERT_TRUE(OpenRoom());
     RoomItemMgr::Instance().OnClickRoomItem(Cell(20006));
@@ -267,7 +267,7 @@ TEST_F(Room, TheRoomComesBackInOrderWithItsPositionsPicturesAndTexts) {
     EXPECT_EQ(std::filesystem::last_write_time(dataDir / "RoomSave_0.data"), firstBytes);
 }
 
-TEST_F(Room, GoingToTheBackgroundSavesTheRoomBeforeThePlatformSuspendsTheGame) {
+TEST_F(RoomTest, GoingToTheBackgroundSavesTheRoomBeforeThePlatformSuspendsTheGame) {
     ASSERT_TRUE(OpenRoom());
     RoomItemMgr::Instance().OnClickRoomItem(Cell(50004));
     SDL_Event ev{};
@@ -280,7 +280,7 @@ TEST_F(Room, GoingToTheBackgroundSavesTheRoomBeforeThePlatformSuspendsTheGame) {
     EXPECT_EQ(saved->localRoomDataItems->Items()[0].ID, 50004);
 }
 
-TEST_F(Room, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSaveOverIt) {
+TEST_F(RoomTest, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSaveOverIt) {
     const std::string junk = "not a room at all";
     std::ofstream(dataDir / "RoomSave_0.data", std::ios::binary) << junk;
     std::vector<std::string> warnings;
@@ -318,7 +318,7 @@ TEST_F(Room, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirstSav
     ASSERT_TRUE(SavedRoom());
 }
 
-TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
+TEST_F(RoomTest, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
     CommonData::Instance().GameData().SetRoomItem(20008);  // unlocked before
     CommonData::Instance().GameData().SetRoomItem(99999);  // no such row: skipped
     ASSERT_TRUE(OpenRoom());
@@ -354,7 +354,7 @@ TEST_F(Room, ALockedCellOpensTheUnlockWindowAndTheRewardUnlocksItForGood) {
     EXPECT_FALSE(Cell(30024).isAdsItem);
 }
 
-TEST_F(Room, FoldingMusicAndDeleteAllConfirmation) {
+TEST_F(RoomTest, FoldingMusicAndDeleteAllConfirmation) {
     CommonData::Instance().GameData().SetMusicSwitch(false);
     RoomPanel* room = OpenRoom();
     ASSERT_TRUE(room);
@@ -427,7 +427,7 @@ struct NoBookLoader : ILoader {
     void UnloadUnUsedAtlas() override { real.UnloadUnUsedAtlas(); }
 };
 
-TEST_F(Room, ABookThatCannotOpenLeavesTheRoomAsItIsAndTheButtonWorksOnceItCan) {
+TEST_F(RoomTest, ABookThatCannotOpenLeavesTheRoomAsItIsAndTheButtonWorksOnceItCan) {
     RoomPanel* room = OpenRoom();
     ASSERT_TRUE(room);
     RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));

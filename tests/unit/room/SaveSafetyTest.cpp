@@ -26,7 +26,7 @@ std::string Bytes(const std::filesystem::path& file) {
 // The launch component's part: the dress screen runs a click's later step on it.
 struct LaunchHost : engine::Behaviour {};
 
-class SaveSafety : public RoomScene {
+class SaveSafetyTest : public RoomScene {
 protected:
     void SetUp() override {
         RoomScene::SetUp();
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(SaveSafety, ACharacterWhoseFolderSyncFailedAfterTheRenameIsSavedAndItsNumberStaysTaken) {
+TEST_F(SaveSafetyTest, ACharacterWhoseFolderSyncFailedAfterTheRenameIsSavedAndItsNumberStaysTaken) {
     std::vector<std::string> warnings;
     engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
         if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
@@ -77,7 +77,7 @@ TEST_F(SaveSafety, ACharacterWhoseFolderSyncFailedAfterTheRenameIsSavedAndItsNum
     EXPECT_EQ(Bytes(dataDir / "BodyDir/BodySave_1.data"), first) << "the next character took a new number";
 }
 
-TEST_F(SaveSafety, ANewCharacterIsNumberedAboveEveryFileAndTheCounterComesUp) {
+TEST_F(SaveSafetyTest, ANewCharacterIsNumberedAboveEveryFileAndTheCounterComesUp) {
     SaveCharacter(Character(7, {1002}));
     // Files that are not characters by their name do not count, and are left alone.
     std::ofstream(dataDir / "BodyDir/BodySave_012.data") << "x";
@@ -87,7 +87,7 @@ TEST_F(SaveSafety, ANewCharacterIsNumberedAboveEveryFileAndTheCounterComesUp) {
     EXPECT_TRUE(std::filesystem::exists(dataDir / "BodyDir/BodySave_012.data"));
 }
 
-TEST_F(SaveSafety, ARoomOnAFullDiskShowsTheToastKeepsItsObjectsAndSavesAtTheNextTry) {
+TEST_F(SaveSafetyTest, ARoomOnAFullDiskShowsTheToastKeepsItsObjectsAndSavesAtTheNextTry) {
     ASSERT_TRUE(OpenRoom());
     RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
     RoomItemMgr::Instance().OnClickRoomItem(Cell(40004));
@@ -118,7 +118,7 @@ TEST_F(SaveSafety, ARoomOnAFullDiskShowsTheToastKeepsItsObjectsAndSavesAtTheNext
     EXPECT_EQ(saved->localRoomDataItems->Count(), 2);
 }
 
-TEST_F(SaveSafety, ObjectsWhoseRowsAreMissingStayInTheFileWhereTheyWere) {
+TEST_F(SaveSafetyTest, ObjectsWhoseRowsAreMissingStayInTheFileWhereTheyWere) {
     LocalRoomData room;
     room.BGID = 20006;
     auto item = [](RoomMoveType type, int id, float x) {
@@ -150,7 +150,7 @@ TEST_F(SaveSafety, ObjectsWhoseRowsAreMissingStayInTheFileWhereTheyWere) {
     EXPECT_EQ(got[4].first, 50004);
 }
 
-TEST_F(SaveSafety, ClosingTheWindowSavesAChangedRoom) {
+TEST_F(SaveSafetyTest, ClosingTheWindowSavesAChangedRoom) {
     ASSERT_TRUE(OpenRoom());
     RoomItemMgr::Instance().OnClickRoomItem(Cell(30004));
     // The window's close button: SDL's quit event ends the main loop.
@@ -161,7 +161,7 @@ TEST_F(SaveSafety, ClosingTheWindowSavesAChangedRoom) {
     EXPECT_EQ(saved->localRoomDataItems->Count(), 1);
 }
 
-TEST_F(SaveSafety, AnUnreadableRoomThatCannotBeCopiedIsMovedAsideAndTheRoomSaved) {
+TEST_F(SaveSafetyTest, AnUnreadableRoomThatCannotBeCopiedIsMovedAsideAndTheRoomSaved) {
     // Something under the room's name that no copy can take (here a folder, as a file the game
     // may not read would be): it goes aside under a new name, whole, and the room is saved.
     std::filesystem::create_directories(dataDir / "RoomSave_0.data");
@@ -175,7 +175,7 @@ TEST_F(SaveSafety, AnUnreadableRoomThatCannotBeCopiedIsMovedAsideAndTheRoomSaved
     EXPECT_EQ(saved->localRoomDataItems->Count(), 1);
 }
 
-TEST_F(SaveSafety, ALoadedBubbleKeepsItsStoredTextUntilItIsEditedAndTypingStopsAtTheLimit) {
+TEST_F(SaveSafetyTest, ALoadedBubbleKeepsItsStoredTextUntilItIsEditedAndTypingStopsAtTheLimit) {
     ASSERT_TRUE(OpenRoom());
     engine::Node* bubble = RoomItemMgr::Instance().OnClickRoomItem(Cell(40004));
     auto* move = bubble->GetComponent<RoomMoveItem>();

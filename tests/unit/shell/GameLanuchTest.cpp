@@ -27,7 +27,7 @@ TEST(GameLanuchTest, TabletIsAScreenWiderThanNineBySixteen) {
 }
 
 // A launch component on a small tree like the scene's, over the shipped tables.
-class LaunchFixture : public ::testing::Test {
+class LaunchFixtureTest : public ::testing::Test {
 protected:
     void Make(int lang, int w = 1080, int h = 1920, float dpi = 420) {
         engine::Device::SetLanguageOverride(lang);
@@ -58,7 +58,7 @@ protected:
     engine::CanvasScaler* scaler = nullptr;
 };
 
-TEST_F(LaunchFixture, ChoosesTheLoadingArtworkByLanguage) {
+TEST_F(LaunchFixtureTest, ChoosesTheLoadingArtworkByLanguage) {
     const std::pair<int, const char*> cases[] = {{40, "cn"}, {6, "cn"}, {41, "cn"}, {10, "en"}, {42, "en"}, {22, "en"}};
     for (auto [lang, shown] : cases) {
         Make(lang);
@@ -70,7 +70,7 @@ TEST_F(LaunchFixture, ChoosesTheLoadingArtworkByLanguage) {
     }
 }
 
-TEST_F(LaunchFixture, TabletMatchesScreenHeightWhateverItsDpi) {
+TEST_F(LaunchFixtureTest, TabletMatchesScreenHeightWhateverItsDpi) {
     for (float dpi : {96.f, 264.f, 420.f}) {
         Make(10, 1536, 2048, dpi);
         EXPECT_TRUE(launch->IsPad) << dpi;
@@ -82,7 +82,7 @@ TEST_F(LaunchFixture, TabletMatchesScreenHeightWhateverItsDpi) {
     EXPECT_FLOAT_EQ(scaler->matchWidthOrHeight(), 0.0f);
 }
 
-TEST_F(LaunchFixture, StartRoutineLoadsTablesBeforeTheFirstUpdate) {
+TEST_F(LaunchFixtureTest, StartRoutineLoadsTablesBeforeTheFirstUpdate) {
     Make(10);
     eng->RunFrame();
     EXPECT_FALSE(CommonData::Instance().GlobalTable.empty());
@@ -91,7 +91,7 @@ TEST_F(LaunchFixture, StartRoutineLoadsTablesBeforeTheFirstUpdate) {
     EXPECT_TRUE(launch->launched());
 }
 
-TEST_F(LaunchFixture, InterstitialTimerCountsPlayTimeAndStandsStillWhileDue) {
+TEST_F(LaunchFixtureTest, InterstitialTimerCountsPlayTimeAndStandsStillWhileDue) {
     Make(10);
     eng->RunFrame();
     CommonData& common = CommonData::Instance();
@@ -111,7 +111,7 @@ TEST_F(LaunchFixture, InterstitialTimerCountsPlayTimeAndStandsStillWhileDue) {
     EXPECT_TRUE(common.canPlayInsert) << "with InsertTime 0 it is due at the next frame";
 }
 
-TEST_F(LaunchFixture, ReturningAfterFiveSecondsOpensTheRateWindowOnce) {
+TEST_F(LaunchFixtureTest, ReturningAfterFiveSecondsOpensTheRateWindowOnce) {
     Make(10);
     int opened = 0;
     GameLanuch::openRateAward = [&] { ++opened; };
@@ -135,7 +135,7 @@ TEST_F(LaunchFixture, ReturningAfterFiveSecondsOpensTheRateWindowOnce) {
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(LaunchFixture, AFailedTableStepLeavesTheLoadingScreenWithAMessage) {
+TEST_F(LaunchFixtureTest, AFailedTableStepLeavesTheLoadingScreenWithAMessage) {
     Make(10);
     root->Get("Canvas/StartLoading").CreateChild("Error")->SetActive(false);
     std::vector<std::string> errors;

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #include "fuzz/nrbf_fuzz.cpp"
 
-TEST(NrbfFuzzReplay, SeedsAndTheirMutationsRunClean) {
+TEST(NrbfFuzzReplayTest, SeedsAndTheirMutationsRunClean) {
     std::vector<std::vector<uint8_t>> seeds = {nrbftest::RoleFixture().b, nrbftest::RoomFixture().b};
     const std::filesystem::path corpus =
         std::filesystem::path(WARDROBE_SOURCE_DIR) / "tests/fuzz/corpus/nrbf";

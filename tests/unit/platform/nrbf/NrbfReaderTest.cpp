@@ -43,7 +43,7 @@ Bytes OneMemberClass(int32_t id, uint8_t binaryType, const Bytes& info, const By
 
 }  // namespace
 
-TEST(NrbfReader, CharacterFileGivesObjectsStringsListAndPrimitiveArray) {
+TEST(NrbfReaderTest, CharacterFileGivesObjectsStringsListAndPrimitiveArray) {
     Graph g = Decode(nrbftest::RoleFixture().span());
     const Node& root = g.Root();
     ASSERT_TRUE(root.IsObject());
@@ -69,7 +69,7 @@ TEST(NrbfReader, CharacterFileGivesObjectsStringsListAndPrimitiveArray) {
     EXPECT_EQ(g.Libraries().at(2), nrbftest::kLib);
 }
 
-TEST(NrbfReader, RoomFileGivesClassArrayNullRunSharedMetadataAndInlineEnums) {
+TEST(NrbfReaderTest, RoomFileGivesClassArrayNullRunSharedMetadataAndInlineEnums) {
     Graph g = Decode(nrbftest::RoomFixture().span());
     const Node& list = NodeOf(g.Root().Member("localRoomDataItems"));
     const Node& array = NodeOf(list.Member("_items"));
@@ -96,7 +96,7 @@ TEST(NrbfReader, RoomFileGivesClassArrayNullRunSharedMetadataAndInlineEnums) {
     EXPECT_EQ(g.Find(6), &second);
 }
 
-TEST(NrbfReader, RecordsWithoutMemberTypesReadBarePrimitivesThroughTheHint) {
+TEST(NrbfReaderTest, RecordsWithoutMemberTypesReadBarePrimitivesThroughTheHint) {
     // The same character written with TypesWhenNeeded: no member types, primitives bare.
     Bytes x;
     x.Header().Library(2);
@@ -128,7 +128,7 @@ TEST(NrbfReader, RecordsWithoutMemberTypesReadBarePrimitivesThroughTheHint) {
     EXPECT_THROW(Decode(x.span()), NrbfError);
 }
 
-TEST(NrbfReader, EveryPrimitiveKindAsMemberAndTypedValue) {
+TEST(NrbfReaderTest, EveryPrimitiveKindAsMemberAndTypedValue) {
     Bytes x;
     x.Header().Library(2);
     x.U8(5).I32(1).Str("All").I32(15);
@@ -163,7 +163,7 @@ TEST(NrbfReader, EveryPrimitiveKindAsMemberAndTypedValue) {
     EXPECT_EQ(r.Member("i32")->AsSingle(), std::nullopt);  // accessors check the type
 }
 
-TEST(NrbfReader, ObjectAndStringArraysWithTypedValuesNullRunsAndReferences) {
+TEST(NrbfReaderTest, ObjectAndStringArraysWithTypedValuesNullRunsAndReferences) {
     Bytes x;
     x.Header(1);
     x.U8(16).I32(1).I32(305);              // object[305]
@@ -192,7 +192,7 @@ TEST(NrbfReader, ObjectAndStringArraysWithTypedValuesNullRunsAndReferences) {
     EXPECT_EQ(strings.elements[3].node, strings.elements[0].node);
 }
 
-TEST(NrbfReader, BinaryArraysRectangularJaggedAndOffset) {
+TEST(NrbfReaderTest, BinaryArraysRectangularJaggedAndOffset) {
     Bytes x;
     x.Header(1);
     x.U8(16).I32(1).I32(3).Ref(2).Ref(3).Ref(4);
@@ -220,7 +220,7 @@ TEST(NrbfReader, BinaryArraysRectangularJaggedAndOffset) {
     EXPECT_EQ(*offset.elements[0].AsString(), "x");
 }
 
-TEST(NrbfReader, LibraryRecordMayPrecedeAMemberValue) {
+TEST(NrbfReaderTest, LibraryRecordMayPrecedeAMemberValue) {
     Bytes x;
     x.Header().Library(2);
     x.U8(5).I32(1).Str("Outer").I32(1).Str("inner").U8(2).I32(2);  // member typed Object
@@ -233,7 +233,7 @@ TEST(NrbfReader, LibraryRecordMayPrecedeAMemberValue) {
     EXPECT_EQ(inner.Member("v")->AsInt32(), 42);
 }
 
-TEST(NrbfReader, ReferenceCyclesResolveWithoutLooping) {
+TEST(NrbfReaderTest, ReferenceCyclesResolveWithoutLooping) {
     Bytes x;
     x.Header().Library(2);
     x.U8(5).I32(1).Str("N").I32(2).Str("next").Str("self").Raw({4, 4}).Str("N").I32(2).Str("N").I32(2).I32(2);
@@ -248,14 +248,14 @@ TEST(NrbfReader, ReferenceCyclesResolveWithoutLooping) {
     EXPECT_EQ(b.Member("self")->node, &b);
 }
 
-TEST(NrbfReader, BrokenStringsAreRepairedNotPassedOn) {
+TEST(NrbfReaderTest, BrokenStringsAreRepairedNotPassedOn) {
     Bytes x;
     x.Header().String(1, std::string("ok\xC3") + "\x28" + "\xF0\x9F\x8E\x80").End();
     Graph g = Decode(x.span());
     EXPECT_EQ(g.Root().text, "ok\xEF\xBF\xBD(\xF0\x9F\x8E\x80");
 }
 
-TEST(NrbfReader, TruncationAtEveryOffsetIsAnError) {
+TEST(NrbfReaderTest, TruncationAtEveryOffsetIsAnError) {
     for (const Bytes& full : {nrbftest::RoleFixture(), nrbftest::RoomFixture()}) {
         for (size_t n = 0; n < full.size(); ++n) {
             Bytes cut;
@@ -270,7 +270,7 @@ TEST(NrbfReader, TruncationAtEveryOffsetIsAnError) {
     }
 }
 
-TEST(NrbfReader, MalformedStreamsNameTheProblemAndWhere) {
+TEST(NrbfReaderTest, MalformedStreamsNameTheProblemAndWhere) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -350,7 +350,7 @@ TEST(NrbfReader, MalformedStreamsNameTheProblemAndWhere) {
 
 // Lengths in a stream are only claims: what the reader sets aside for them is bounded by the bytes
 // that are left to back them, so a tiny file cannot make it reserve megabytes before failing.
-TEST(NrbfReader, ReservationsAreBoundedByTheBytesLeft) {
+TEST(NrbfReaderTest, ReservationsAreBoundedByTheBytesLeft) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -370,7 +370,7 @@ TEST(NrbfReader, ReservationsAreBoundedByTheBytesLeft) {
     EXPECT_EQ(objects.size(), 26u);
 }
 
-TEST(NrbfReader, LimitsStopHostileStreams) {
+TEST(NrbfReaderTest, LimitsStopHostileStreams) {
     // Value types nested inside each other, deeper than the limit.
     Bytes deep;
     deep.Header().Library(2);

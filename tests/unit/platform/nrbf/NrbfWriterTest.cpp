@@ -35,7 +35,7 @@ std::shared_ptr<OutArray> Array(TypeRef element, std::vector<OutValue> items) {
 // an object array with a boxed number and a trailing null, a string array with a null. The
 // expected bytes are what BinaryFormatter writes for the same graph, including the id it skips
 // when it meets the leaf again after the string.
-TEST(NrbfWriter, WritesTheFormattersBytesForSharedObjectsValueTypesAndArrays) {
+TEST(NrbfWriterTest, WritesTheFormattersBytesForSharedObjectsValueTypesAndArrays) {
     const TypeRef leafType = TypeRef::Class("Leaf", kGapLib);
     auto leafCls = Class("Leaf", false, {{"v", TypeRef::Primitive(PrimitiveType::Int32)}});
     auto ptCls = Class("Pt", true, {{"x", TypeRef::Primitive(PrimitiveType::Int32)}});
@@ -68,7 +68,7 @@ TEST(NrbfWriter, WritesTheFormattersBytesForSharedObjectsValueTypesAndArrays) {
     EXPECT_EQ(Encode(box), expected);
 }
 
-TEST(NrbfWriter, NullRunsFoldIntoOneRecordOfTheRightSize) {
+TEST(NrbfWriterTest, NullRunsFoldIntoOneRecordOfTheRightSize) {
     auto cls = std::make_shared<ClassDef>(ClassDef{"Holder", "Lib", false, {{"items", TypeRef::Object()}}});
     for (int run : {1, 2, 255, 256, 1000}) {
         std::vector<OutValue> items(run, OutValue::Null());
@@ -92,7 +92,7 @@ TEST(NrbfWriter, NullRunsFoldIntoOneRecordOfTheRightSize) {
     }
 }
 
-TEST(NrbfWriter, RejectsValuesThatDontFitTheirMembers) {
+TEST(NrbfWriterTest, RejectsValuesThatDontFitTheirMembers) {
     auto cls = std::make_shared<ClassDef>(
         ClassDef{"C", "Lib", false, {{"n", TypeRef::Primitive(PrimitiveType::Int32)}}});
     EXPECT_THROW(Encode(Object(cls, {OutValue::Str("x")})), std::invalid_argument);

@@ -94,7 +94,7 @@ void ExpectSamePaths(const T& record) {
 
 }  // namespace
 
-TEST(SaveDirectPath, WritesAndReadsWhatTheGeneralPathDoes) {
+TEST(SaveDirectPathTest, WritesAndReadsWhatTheGeneralPathDoes) {
     std::mt19937 rng(20261224);
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);
@@ -103,7 +103,7 @@ TEST(SaveDirectPath, WritesAndReadsWhatTheGeneralPathDoes) {
     }
 }
 
-TEST(SaveDirectPath, OtherLayoutsAndBrokenTextGoToTheGeneralReader) {
+TEST(SaveDirectPathTest, OtherLayoutsAndBrokenTextGoToTheGeneralReader) {
     // Untyped fixtures, a string that is not UTF-8 (repaired to U+FFFD by the general reader).
     LocalRoleData role;
     role.NickName = std::string("ok\xC3", 3);
