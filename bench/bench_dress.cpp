@@ -54,10 +54,12 @@ public:
     SpritePtr LoadImgSprite(BigEquipType category, int id) override {
         auto it = alias.find(id);
         if (it != alias.end()) id = it->second;
-        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id)) : AtlasLoader::LoadImgSprite(category, id);
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id))
+                         : AtlasLoader::LoadImgSprite(category, id);
     }
     SpritePtr LoadFrameImgSprite(BigEquipType category, const std::string& name) override {
-        return fromAtlas ? GetSpriteFromAtlas(kDressImg, name) : AtlasLoader::LoadFrameImgSprite(category, name);
+        return fromAtlas ? GetSpriteFromAtlas(kDressImg, name)
+                         : AtlasLoader::LoadFrameImgSprite(category, name);
     }
     SpritePtr LoadhandImgSprite(BigEquipType category, int id) override {
         return fromAtlas ? GetSpriteFromAtlas(kDressImg, std::to_string(id) + "line")
@@ -96,7 +98,8 @@ struct World {
     std::string error;
 
     World() {
-        const auto dir = std::filesystem::temp_directory_path() / ("wardrobe-bench-dress-" + std::to_string(::getpid()));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("wardrobe-bench-dress-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         platform::SetPersistentDataPath(dir.string() + "/");
         engine::Resources::SetRoot(WARDROBE_RES_DIR);
@@ -213,7 +216,8 @@ void BM_ComposeFromRecord(benchmark::State& state) {
         role->CreateBuyLocalData(1);
         w.eng->RunFrame();
         state.PauseTiming();
-        if (role->WornIds().size() != w.outfit.size()) state.SkipWithError("the record did not come back whole");
+        if (role->WornIds().size() != w.outfit.size())
+            state.SkipWithError("the record did not come back whole");
         engine::Node::Destroy(role->node());
         w.eng->RunFrame();
         state.ResumeTiming();
@@ -283,7 +287,8 @@ void BM_ClickCycle(benchmark::State& state) {
         to = !to;
         // A replacement: the old coat goes at the end of the click's frame, the new one shows in
         // the next frame.
-        w.host->queued.push_back([id] { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); });
+        w.host->queued.push_back(
+            [id] { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); });
         w.eng->RunFrame();
         w.eng->RunFrame();
     }
@@ -327,7 +332,6 @@ void BM_BareSwapTwoFrames(benchmark::State& state) {
     engine::Node::Destroy(root);
     w.eng->RunFrame();
 }
-
 
 // --- a crowd: 50 composed characters on screen, as a room shows them ---------------------------
 
@@ -395,11 +399,12 @@ void BareDraw(SDL_Renderer* sdl, int height, const std::vector<engine::Renderer:
         if (!native) continue;
         const float tw = static_cast<float>(q.texture->Width()), th = static_cast<float>(q.texture->Height());
         const SDL_Rect src{static_cast<int>(q.uv0.x * tw), static_cast<int>(q.uv0.y * th),
-                           static_cast<int>((q.uv1.x - q.uv0.x) * tw), static_cast<int>((q.uv1.y - q.uv0.y) * th)};
+                           static_cast<int>((q.uv1.x - q.uv0.x) * tw),
+                           static_cast<int>((q.uv1.y - q.uv0.y) * th)};
         const SDL_FRect dst{q.corners[0].x, static_cast<float>(height) - q.corners[1].y,
                             q.corners[2].x - q.corners[0].x, q.corners[1].y - q.corners[0].y};
-        SDL_SetTextureColorMod(native, static_cast<Uint8>(q.color.r * 255), static_cast<Uint8>(q.color.g * 255),
-                               static_cast<Uint8>(q.color.b * 255));
+        SDL_SetTextureColorMod(native, static_cast<Uint8>(q.color.r * 255),
+                               static_cast<Uint8>(q.color.g * 255), static_cast<Uint8>(q.color.b * 255));
         SDL_RenderCopyF(sdl, native, &src, &dst);
         SDL_SetTextureColorMod(native, 255, 255, 255);
     }
@@ -458,7 +463,8 @@ void BM_Crowd50OneDragged(benchmark::State& state) {
     for (size_t i = 0; i + 1 < crowd.caches.size(); ++i)
         stillFromPictures = stillFromPictures && crowd.caches[i]->DrewFromPicture();
     if (!stillFromPictures) state.SkipWithError("a character that stood still was drawn sprite by sprite");
-    if (crowd.caches.back()->DrewFromPicture()) state.SkipWithError("the dragged character drew from its picture");
+    if (crowd.caches.back()->DrewFromPicture())
+        state.SkipWithError("the dragged character drew from its picture");
     state.counters["draw_calls"] = w.eng->Render().FrameStats().drawCalls;
     dragged->SetAnchoredPosition(home);
     for (int f = 0; f < 3; ++f) {
@@ -576,7 +582,8 @@ int CharacterRun(const std::string& mode, bool fromAtlas) {
     if (!role->CreateBuyLocalData(mode == "all" ? 1 : 2)) return 1;
     const auto t1 = std::chrono::steady_clock::now();
     w.eng->RunFrame();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const double composeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     std::printf("layers %zu pages %zu rss_mb %.1f peak_mb %.1f first_frame_ms %.2f compose_ms %.2f\n",
                 role->WornIds().size(), engine::Texture::ResidentPages(), StatusKb("VmRSS:") / 1024.0,

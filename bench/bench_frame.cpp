@@ -304,7 +304,8 @@ void LabelsFrame(benchmark::State& state, bool bounce) {
         text->SetText(t.text);
         text->style() = scene.style;
         n->SetSizeDelta({static_cast<float>(t.w), static_cast<float>(t.h)});
-        n->SetAnchoredPosition({static_cast<float>(t.cx - kScreenW / 2), static_cast<float>(kScreenH / 2 - t.cy)});
+        n->SetAnchoredPosition(
+            {static_cast<float>(t.cx - kScreenW / 2), static_cast<float>(kScreenH / 2 - t.cy)});
         labels.push_back(n);
     }
     eng.RunFrame();
@@ -326,9 +327,9 @@ void LabelsFrame(benchmark::State& state, bool bounce) {
     const auto stats = eng.Render().FrameStats();
     const auto fonts = engine::FontSystem::Instance().GetStats();
     // In the label, not as counters: the CSV report wants the same counters in every benchmark.
-    state.SetLabel(std::to_string(stats.quads) + " quads in " + std::to_string(stats.drawCalls) + " draw calls, " +
-                   std::to_string(fonts.openFonts) + " open fonts, " + std::to_string(fonts.atlasPages) +
-                   " atlas pages");
+    state.SetLabel(std::to_string(stats.quads) + " quads in " + std::to_string(stats.drawCalls) +
+                   " draw calls, " + std::to_string(fonts.openFonts) + " open fonts, " +
+                   std::to_string(fonts.atlasPages) + " atlas pages");
     if (SDL_getenv("BENCH_FRAME_DUMP")) DumpFrame(bounce ? "labels_bounce" : "labels_still", eng.Capture());
 }
 

@@ -35,7 +35,9 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // A picture with the detail of a room capture (PNG compresses flat colour far better than a real
 // room, so a soft pattern keeps the file and its decode honest).
@@ -57,7 +59,8 @@ std::vector<uint8_t> RoomLikePicture() {
     return img.EncodePng();
 }
 
-fs::path MakeFolder(const fs::path& root, const std::string& name, int count, const std::vector<uint8_t>& png) {
+fs::path MakeFolder(const fs::path& root, const std::string& name, int count,
+                    const std::vector<uint8_t>& png) {
     const fs::path dir = root / name;
     fs::create_directories(dir);
     const auto now = fs::file_time_type::clock::now();
@@ -85,7 +88,8 @@ Opening OpenGallery(engine::Engine& eng, const fs::path& folder, int visibleCell
     GalleryPanel* g = nullptr;
     for (int i = 0; i < 600 && !g; ++i) {
         eng.RunFrame();
-        if (auto* p = dynamic_cast<GalleryPanel*>(panels.Find(GalleryPanel::Name())); p && !p->isLoading) g = p;
+        if (auto* p = dynamic_cast<GalleryPanel*>(panels.Find(GalleryPanel::Name())); p && !p->isLoading)
+            g = p;
     }
     o.open = Ms(Clock::now() - t0);
     if (!g) return o;
@@ -110,7 +114,8 @@ Opening OpenGallery(engine::Engine& eng, const fs::path& folder, int visibleCell
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const fs::path root = fs::temp_directory_path() / ("wardrobe-bench-gallery-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("wardrobe-bench-gallery-" + std::to_string(::getpid()));
     const std::vector<uint8_t> png = RoomLikePicture();
     const fs::path full = MakeFolder(root, "full", kPictures, png);
     const fs::path empty = MakeFolder(root, "empty", 0, png);

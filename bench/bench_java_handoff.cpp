@@ -35,7 +35,9 @@ Figures Summarise(std::vector<double> us) {
     return {us[us.size() / 2], us[static_cast<size_t>(us.size() * 0.99)]};
 }
 
-int64_t Now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 void Spin(const std::vector<double>& got) {
     const auto end = Clock::now() + std::chrono::seconds(60);
@@ -78,18 +80,22 @@ int main() {
         java.push_back((Now() - std::stoll(id)) / 1000.0);
     };
     const int64_t handle = platform::java::ProxyRegistry<TovikSDKListenerProxy>::Add(owner);
-    auto proxy = platform::java::JavaClass("studio/wardrobe/bridge/TovikSDKListenerProxy").New("(J)V", handle);
+    auto proxy =
+        platform::java::JavaClass("studio/wardrobe/bridge/TovikSDKListenerProxy").New("(J)V", handle);
     platform::java::JavaClass("studio/wardrobe/bridgetest/CallbackFire")
-        .CallStatic<void>("firePaced", "(Lcom/tovik/ads/listener/IAdsListener;II)V", proxy, kCount, kGapMicros);
+        .CallStatic<void>("firePaced", "(Lcom/tovik/ads/listener/IAdsListener;II)V", proxy, kCount,
+                          kGapMicros);
     Spin(java);
     if (java.size() < static_cast<size_t>(kCount) || plain.size() < static_cast<size_t>(kCount)) {
         std::fprintf(stderr, "bench_java_handoff: only %zu of %d callbacks arrived\n", java.size(), kCount);
         return 1;
     }
     const Figures j = Summarise(java), p = Summarise(plain);
-    std::printf("callback hand-off to the main thread (%d callbacks, %d us apart, first %d dropped)\n", kCount,
-                kGapMicros, kWarmUp);
-    std::printf("  %-38s median %8.2f us   p99 %8.2f us\n", "Java thread -> JNI proxy -> main thread", j.median, j.p99);
-    std::printf("  %-38s median %8.2f us   p99 %8.2f us\n", "baseline: C++ thread -> same queue", p.median, p.p99);
+    std::printf("callback hand-off to the main thread (%d callbacks, %d us apart, first %d dropped)\n",
+                kCount, kGapMicros, kWarmUp);
+    std::printf("  %-38s median %8.2f us   p99 %8.2f us\n", "Java thread -> JNI proxy -> main thread",
+                j.median, j.p99);
+    std::printf("  %-38s median %8.2f us   p99 %8.2f us\n", "baseline: C++ thread -> same queue", p.median,
+                p.p99);
     return 0;
 }

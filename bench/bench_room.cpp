@@ -57,7 +57,9 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct BareQuad {
     SDL_Texture* texture = nullptr;
@@ -83,8 +85,8 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
         // The picture's rectangle in the node's own space, then through the node's transform.
         engine::Rect local = g->node()->LocalRect();
         BareQuad q;
-        q.color = {static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255), static_cast<uint8_t>(c.b * 255),
-                   static_cast<uint8_t>(c.a * e.alpha * 255)};
+        q.color = {static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255),
+                   static_cast<uint8_t>(c.b * 255), static_cast<uint8_t>(c.a * e.alpha * 255)};
         for (engine::Node* n = g->node(); n; n = n->Parent())
             if (n == dragged) q.dragged = true;
         auto place = [&](const engine::Rect& r) {
@@ -99,8 +101,8 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
             if (!img->sprite() || !img->sprite()->texture) continue;
             const auto& s = *img->sprite();
             q.texture = s.texture->Native();
-            q.src = {static_cast<int>(s.region.x), static_cast<int>(s.region.y), static_cast<int>(s.region.width),
-                     static_cast<int>(s.region.height)};
+            q.src = {static_cast<int>(s.region.x), static_cast<int>(s.region.y),
+                     static_cast<int>(s.region.width), static_cast<int>(s.region.height)};
             if (img->type() == engine::Image::Type::Simple && s.originalSize.x > 0 && s.originalSize.y > 0) {
                 // The trimmed region inside the authored canvas, as the engine places it.
                 const float sx = local.width / s.originalSize.x, sy = local.height / s.originalSize.y;
@@ -115,8 +117,9 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
             const engine::TextImage ti = engine::FontSystem::Instance().Render(
                 text->text(), text->style(), static_cast<int>(local.width), static_cast<int>(local.height));
             if (ti.width <= 0) continue;
-            SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(ti.rgba.data()), ti.width,
-                                                                   ti.height, 32, ti.width * 4, SDL_PIXELFORMAT_RGBA32);
+            SDL_Surface* surf =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(ti.rgba.data()), ti.width, ti.height,
+                                                   32, ti.width * 4, SDL_PIXELFORMAT_RGBA32);
             q.texture = SDL_CreateTextureFromSurface(sdl, surf);
             SDL_FreeSurface(surf);
             SDL_SetTextureBlendMode(q.texture, SDL_BLENDMODE_BLEND);
@@ -134,7 +137,8 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
 int main() {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const auto dir = std::filesystem::temp_directory_path() / ("wardrobe-bench-room-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("wardrobe-bench-room-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "BodyDir");
     platform::SetPersistentDataPath(dir.string() + "/");
@@ -175,11 +179,13 @@ int main() {
     for (int i = 0; objects.size() < 60; ++i) {
         const int id = others[i % 12];
         engine::Node* obj = RoomItemMgr::Instance().OnClickRoomItem(*data.RoomAllGridItem().at(id));
-        if (id / 10000 == 4) obj->GetComponent<RoomMoveItem>()->SetText("Party at 8! 派对 " + std::to_string(i));
+        if (id / 10000 == 4)
+            obj->GetComponent<RoomMoveItem>()->SetText("Party at 8! 派对 " + std::to_string(i));
         objects.push_back(obj);
     }
     for (size_t i = 0; i < objects.size(); ++i)
-        objects[i]->SetAnchoredPosition({-420.f + static_cast<float>(i % 8) * 120.f, 560.f - static_cast<float>(i / 8) * 110.f});
+        objects[i]->SetAnchoredPosition(
+            {-420.f + static_cast<float>(i % 8) * 120.f, 560.f - static_cast<float>(i / 8) * 110.f});
     for (int i = 0; i < 5; ++i) eng->RunFrame();
 
     // Every fifth object sized and turned as a player leaves them; the dragged one, a character
@@ -222,8 +228,8 @@ int main() {
         SDL_Texture* batch = nullptr;
         auto flush = [&] {
             if (!vertices.empty())
-                SDL_RenderGeometry(sdl, batch, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                                   static_cast<int>(indices.size()));
+                SDL_RenderGeometry(sdl, batch, vertices.data(), static_cast<int>(vertices.size()),
+                                   indices.data(), static_cast<int>(indices.size()));
             vertices.clear();
             indices.clear();
         };
@@ -327,7 +333,8 @@ int main() {
         }
         reads.push_back(Ms(t1 - t0));
         if (i % 5 == 0) {
-            for (size_t k = 0; k < room->Content->ChildCount(); ++k) engine::Node::Destroy(room->Content->GetChild(k));
+            for (size_t k = 0; k < room->Content->ChildCount(); ++k)
+                engine::Node::Destroy(room->Content->GetChild(k));
             eng->RunFrame();
             const auto t2 = Clock::now();
             room->CreateRoom(*loaded);
@@ -349,9 +356,10 @@ int main() {
         "frame while dragging a character sized 1.6x, turned 25 degrees and mirrored (medians of %d frames, "
         "alternating): engine %.2f ms, bare SDL %.2f ms, ratio %.2f (goal <= 1.5)\n",
         frames, e, b, e / b);
-    std::printf("save room (%ju bytes): %.3f ms (goal <= 5 ms)\n", static_cast<uintmax_t>(fileSize), Median(saves));
-    std::printf("load room: read %.3f ms + rebuild 60 objects %.3f ms = %.3f ms (goal <= 5 ms)\n", Median(reads),
-                Median(rebuilds), Median(reads) + Median(rebuilds));
+    std::printf("save room (%ju bytes): %.3f ms (goal <= 5 ms)\n", static_cast<uintmax_t>(fileSize),
+                Median(saves));
+    std::printf("load room: read %.3f ms + rebuild 60 objects %.3f ms = %.3f ms (goal <= 5 ms)\n",
+                Median(reads), Median(rebuilds), Median(reads) + Median(rebuilds));
     std::printf("peak resident memory: %.1f MB (goal < 300 MB)\n", peakMb);
 
     PanelController::ResetInstance();

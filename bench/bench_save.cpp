@@ -204,7 +204,8 @@ void BareRound(const std::string& dir, const std::vector<uint8_t>& bytes, bool s
     std::vector<uint8_t> back(bytes.size());
     fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || ::read(fd, back.data(), back.size()) != static_cast<ssize_t>(back.size()))
+    if (fd < 0 || ::fstat(fd, &st) != 0 ||
+        ::read(fd, back.data(), back.size()) != static_cast<ssize_t>(back.size()))
         Die("bare read failed in " + dir);
     ::close(fd);
 }
@@ -231,10 +232,11 @@ std::map<std::string, double> Formatter(const fs::path& dir, double seconds, dou
     std::ofstream(work / "SaveBench.cs") << kBenchCs;
     const std::string quiet = " >'" + (work / "mcs.log").string() + "' 2>&1";
     const std::string dll = (work / "Assembly-CSharp.dll").string(), exe = (work / "SaveBench.exe").string();
-    if (std::system((mcs + " -optimize -target:library -out:'" + dll + "' '" WARDROBE_SAVE_RECORDS_CS "'" + quiet)
-                        .c_str()) != 0 ||
-        std::system((mcs + " -optimize -r:'" + dll + "' -out:'" + exe + "' '" + (work / "SaveBench.cs").string() +
-                     "'" + quiet)
+    if (std::system(
+            (mcs + " -optimize -target:library -out:'" + dll + "' '" WARDROBE_SAVE_RECORDS_CS "'" + quiet)
+                .c_str()) != 0 ||
+        std::system((mcs + " -optimize -r:'" + dll + "' -out:'" + exe + "' '" +
+                     (work / "SaveBench.cs").string() + "'" + quiet)
                         .c_str()) != 0) {
         std::cout << "BinaryFormatter: not measured (the C# side does not compile, see " << (work / "mcs.log")
                   << ")\n";
@@ -281,13 +283,11 @@ int main(int argc, char** argv) {
     const LocalRoleData role = Character();
     LocalDataManager& saves = LocalDataManager::Instance();
     const std::vector<Case> cases = {
-        {"room",
-         [&] { return LocalDataManager::Encode(room); },
+        {"room", [&] { return LocalDataManager::Encode(room); },
          [](std::span<const uint8_t> b) { return LocalDataManager::Decode<LocalRoomData>(b).has_value(); },
          [&] { return saves.SaveData(room, "RoomSave_"); },
          [&] { return saves.ReadData<LocalRoomData>("RoomSave_0.data").has_value(); }},
-        {"character",
-         [&] { return LocalDataManager::Encode(role); },
+        {"character", [&] { return LocalDataManager::Encode(role); },
          [](std::span<const uint8_t> b) { return LocalDataManager::Decode<LocalRoleData>(b).has_value(); },
          [&] { return saves.SaveData(role, "BodySave_"); },
          [&] { return saves.ReadData<LocalRoleData>("BodySave_7.data").has_value(); }},
@@ -300,7 +300,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Row> ours;
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = c.encode();
-        if (!c.decode(bytes) || !c.save() || !c.load()) Die("the " + c.name + " record does not save and load");
+        if (!c.decode(bytes) || !c.save() || !c.load())
+            Die("the " + c.name + " record does not save and load");
         Row row{};
         row.bytes = bytes.size();
         row.memory = Time(
@@ -335,12 +336,13 @@ int main(int argc, char** argv) {
             std::printf("%-22s %10.2f %16s\n", (label + ", memory").c_str(), r.memory, "-");
         it = theirs.find(c.name + " file");
         if (it != theirs.end())
-            std::printf("%-22s %10.2f %16.2f %9.2fx  faster\n", (label + ", file").c_str(), r.file, it->second,
-                        it->second / r.file);
+            std::printf("%-22s %10.2f %16.2f %9.2fx  faster\n", (label + ", file").c_str(), r.file,
+                        it->second, it->second / r.file);
         else
             std::printf("%-22s %10.2f %16s\n", (label + ", file").c_str(), r.file, "-");
-        std::printf("%-22s %10.2f %16s %9.2fx  ours / bare write + fsync + rename (goal <= 1.2x), %zu bytes\n",
-                    (label + ", bare").c_str(), r.bare, "", r.file / r.bare, r.bytes);
+        std::printf(
+            "%-22s %10.2f %16s %9.2fx  ours / bare write + fsync + rename (goal <= 1.2x), %zu bytes\n",
+            (label + ", bare").c_str(), r.bare, "", r.file / r.bare, r.bytes);
         std::printf("%-22s %10.2f %16s %9.2fx  ours / the same with the folder synced\n",
                     (label + ", bare+dir").c_str(), r.bareSynced, "", r.file / r.bareSynced);
     }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = first; i + 1 < argc; i += 2) {
-        const engine::ImageRGBA a = engine::ImageRGBA::LoadPng(argv[i]), b = engine::ImageRGBA::LoadPng(argv[i + 1]);
+        const engine::ImageRGBA a = engine::ImageRGBA::LoadPng(argv[i]),
+                                b = engine::ImageRGBA::LoadPng(argv[i + 1]);
         if (a.Empty() || b.Empty() || a.width != b.width || a.height != b.height) {
             std::printf("%s: %s\n", argv[i + 1], a.Empty() || b.Empty() ? "cannot be read" : "sizes differ");
             status = 1;
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
             worst = std::max(worst, d);
             differing += d > 0;
         }
-        std::printf("%s: largest difference %d/255, %zu of %d pixels differ%s\n", argv[i + 1], worst, differing,
-                    a.width * a.height, worst > allowed ? "  FAIL" : "");
+        std::printf("%s: largest difference %d/255, %zu of %d pixels differ%s\n", argv[i + 1], worst,
+                    differing, a.width * a.height, worst > allowed ? "  FAIL" : "");
         if (worst > allowed) status = 1;
     }
     return status;

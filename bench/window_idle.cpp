@@ -59,14 +59,17 @@ int main(int argc, char** argv) {
         auto* image = n->AddComponent<engine::Image>();
         image->SetColor(engine::Color{(i % 7) / 7.f, (i % 5) / 5.f, (i % 3) / 3.f, 1});
         n->SetSizeDelta({40, 40});
-        n->SetAnchoredPosition({static_cast<float>((i % 12) * 44 - 250), static_cast<float>((i / 12) * 52 - 440)});
+        n->SetAnchoredPosition(
+            {static_cast<float>((i % 12) * 44 - 250), static_cast<float>((i / 12) * 52 - 440)});
         if (i == 100) spinner = n;
     }
     canvas->AddComponent<QuitAfter>()->seconds = seconds;
     if (mode == "tween") engine::Tweens::Rotate(spinner, 360, 1.f)->SetLoops(-1);
     SDL_DisplayMode display{};
     const int refresh =
-        SDL_GetWindowDisplayMode(eng.Render().Window(), &display) == 0 && display.refresh_rate > 0 ? display.refresh_rate : 60;
+        SDL_GetWindowDisplayMode(eng.Render().Window(), &display) == 0 && display.refresh_rate > 0
+            ? display.refresh_rate
+            : 60;
 
     const double cpu0 = CpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     const double cpu = CpuSeconds() - cpu0;
     const uint64_t drawn = eng.FramesDrawn() - drawn0;
     std::printf("%s: drew %llu frames in %.1f s (%.1f a second, display %d Hz), CPU %.1f %% of a core\n",
-                mode.c_str(), static_cast<unsigned long long>(drawn), wall, static_cast<double>(drawn) / wall, refresh,
-                100.0 * cpu / wall);
+                mode.c_str(), static_cast<unsigned long long>(drawn), wall, static_cast<double>(drawn) / wall,
+                refresh, 100.0 * cpu / wall);
     return 0;
 }

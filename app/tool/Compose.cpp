@@ -1,10 +1,10 @@
 #include "Compose.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,7 +87,8 @@ void CharacterComposer::NewCharacter() {
     }
     DressData::ResetInstance();
     auto& cells = DressData::Instance().DressAllGridItem();
-    for (const auto& [id, row] : CommonData::Instance().DressTableData()) cells[id] = std::make_shared<DressItem>(row);
+    for (const auto& [id, row] : CommonData::Instance().DressTableData())
+        cells[id] = std::make_shared<DressItem>(row);
     TemplatePtr role = LoaderManager::Instance().loader->LoadTemplate(DressRole::kRoleTemplate);
     if (!role) throw std::runtime_error(std::string("no template ") + DressRole::kRoleTemplate);
     role_ = role->Instantiate(canvas_);
@@ -119,8 +120,10 @@ void CharacterComposer::PutOn(const std::vector<int>& ids, std::vector<std::stri
     std::vector<std::shared_ptr<DressItem>> found;
     for (int id : ids) {
         auto cell = cells.find(id);
-        if (cell == cells.end()) problems.push_back("no dress item " + std::to_string(id));
-        else found.push_back(cell->second);
+        if (cell == cells.end())
+            problems.push_back("no dress item " + std::to_string(id));
+        else
+            found.push_back(cell->second);
     }
     host_->queued.push_back([found] {
         for (const auto& cell : found) DressItemMgr::Instance().CreateByData(*cell);
@@ -131,15 +134,19 @@ void CharacterComposer::PutOn(const std::vector<int>& ids, std::vector<std::stri
 
 void CharacterComposer::Click(int id) {
     host_->queued.push_back([id] {
-        if (id == 0) DressItemMgr::Instance().ClearAll(false);
-        else DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id));
+        if (id == 0)
+            DressItemMgr::Instance().ClearAll(false);
+        else
+            DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id));
     });
     // The frame of the click, the next frame (a replacement shows there) and one for the new
     // layer objects to start.
     Frames(3);
 }
 
-std::vector<int> CharacterComposer::Worn() { return Role().WornIds(); }
+std::vector<int> CharacterComposer::Worn() {
+    return Role().WornIds();
+}
 
 std::vector<int> CharacterComposer::HighlightedTakeOffs() {
     std::vector<int> lit;
@@ -154,7 +161,8 @@ engine::ImageRGBA CharacterComposer::Capture(int width, int height, engine::Colo
     backdrop->SetColor(background);
     return width == kCanvasW && height == kCanvasH
                ? engine_->Capture()
-               : engine_->RenderToImage(width, height, background.a > 0 ? background : engine::Color::Clear());
+               : engine_->RenderToImage(width, height,
+                                        background.a > 0 ? background : engine::Color::Clear());
 }
 
 engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const std::string& hairColor,
@@ -170,7 +178,8 @@ engine::ImageRGBA CharacterComposer::Render(const std::vector<int>& ids, const s
     }
     for (int id : ids)
         if (CommonData::Instance().DressTableData().count(id) &&
-            !LoaderManager::Instance().loader->LoadImgSprite(CommonData::Instance().DressTableData().at(id).BigEquipTypeID, id))
+            !LoaderManager::Instance().loader->LoadImgSprite(
+                CommonData::Instance().DressTableData().at(id).BigEquipTypeID, id))
             problems.push_back("no picture for item " + std::to_string(id));
     return Capture(width, height, background);
 }
@@ -234,7 +243,8 @@ int OutfitCommand(const std::string& clicks, const std::string& png, const std::
             return 2;
         }
         if (!table.count(one[0])) {
-            std::cerr << "wardrobe-tool: outfit: unknown item id " << one[0] << " (no row in Table/deploy_dressup)\n";
+            std::cerr << "wardrobe-tool: outfit: unknown item id " << one[0]
+                      << " (no row in Table/deploy_dressup)\n";
             return 2;
         }
         sequence.push_back(one[0]);
@@ -252,8 +262,8 @@ int OutfitCommand(const std::string& clicks, const std::string& png, const std::
         for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
         return s;
     };
-    std::cout << "{\"worn\":[" << join(composer.Worn()) << "],\"highlighted\":[" << join(composer.HighlightedTakeOffs())
-              << "]}\n";
+    std::cout << "{\"worn\":[" << join(composer.Worn()) << "],\"highlighted\":["
+              << join(composer.HighlightedTakeOffs()) << "]}\n";
     if (!png.empty()) {
         engine::ImageRGBA img = composer.Capture(kCanvasW, kCanvasH, kPaper);
         if (img.Empty() || !img.SavePng(png)) {
@@ -267,9 +277,11 @@ int OutfitCommand(const std::string& clicks, const std::string& png, const std::
 namespace {
 // The part x0..x1, y0..y1 of a picture.
 engine::ImageRGBA Crop(const engine::ImageRGBA& img, int x0, int y0, int x1, int y1) {
-    engine::ImageRGBA out{x1 - x0, y1 - y0, std::vector<uint8_t>(static_cast<size_t>((x1 - x0) * (y1 - y0) * 4))};
+    engine::ImageRGBA out{x1 - x0, y1 - y0,
+                          std::vector<uint8_t>(static_cast<size_t>((x1 - x0) * (y1 - y0) * 4))};
     for (int y = y0; y < y1; ++y)
-        std::copy_n(img.At(x0, y), static_cast<size_t>(x1 - x0) * 4, &out.rgba[static_cast<size_t>((y - y0) * out.width * 4)]);
+        std::copy_n(img.At(x0, y), static_cast<size_t>(x1 - x0) * 4,
+                    &out.rgba[static_cast<size_t>((y - y0) * out.width * 4)]);
     return out;
 }
 }  // namespace
@@ -488,7 +500,8 @@ engine::ImageRGBA LineupSheet(engine::Engine& eng, const LineupShots& shots, int
         };
         engine::Node* pic = sheet->CreateChild("shot" + std::to_string(i));
         place(pic, y, static_cast<float>(h));
-        pic->AddComponent<engine::Image>()->SetSprite(engine::Sprite::Whole(engine::Texture::FromImage(shots[i].second)));
+        pic->AddComponent<engine::Image>()->SetSprite(
+            engine::Sprite::Whole(engine::Texture::FromImage(shots[i].second)));
         engine::Node* caption = sheet->CreateChild("name" + std::to_string(i));
         place(caption, y + h, static_cast<float>(label));
         auto* text = caption->AddComponent<engine::Text>();
@@ -531,16 +544,16 @@ int BookPicturesCommand(const std::string& resDir) {
     // Inputs: the tables the pictures come from, the character's templates and the dress art's
     // index (which changes with any picture).
     std::string stamp = "book pictures v2\n";
-    for (const char* f : {"Table/deploy_book.json", "Table/deploy_dressup.json", "Table/total_color.json",
-                          "Table/global.json", "Table/filepath.json", "Prefabs/Role/Role.json",
-                          "Prefabs/Role/RoleItem.json", "Prefabs/Role/AddImage.json",
-                          "Atlas/Sources/Dress/img/DressImg.atlas.json"}) {
+    for (const char* f :
+         {"Table/deploy_book.json", "Table/deploy_dressup.json", "Table/total_color.json",
+          "Table/global.json", "Table/filepath.json", "Prefabs/Role/Role.json", "Prefabs/Role/RoleItem.json",
+          "Prefabs/Role/AddImage.json", "Atlas/Sources/Dress/img/DressImg.atlas.json"}) {
         auto text = engine::Resources::ReadFile((res / f).string());
         stamp += std::to_string(std::hash<std::string>{}(text ? *text : std::string())) + "\n";
     }
     const fs::path stampFile = atlasBase.string() + ".stamp";
-    if (auto old = engine::Resources::ReadFile(stampFile.string()); old && *old == stamp &&
-                                                                     fs::exists(atlasBase.string() + ".atlas.json"))
+    if (auto old = engine::Resources::ReadFile(stampFile.string());
+        old && *old == stamp && fs::exists(atlasBase.string() + ".atlas.json"))
         return 0;
 
     CharacterComposer composer(resDir);
@@ -575,8 +588,9 @@ int BookPicturesCommand(const std::string& resDir) {
         const int first = page * perPage;
         const int count = std::min(perPage, static_cast<int>(pictures.size()) - first);
         const int cols = std::min(columns, count), rows = (count + columns - 1) / columns;
-        engine::ImageRGBA sheet{cols * (w + pad), rows * (h + pad),
-                                std::vector<uint8_t>(static_cast<size_t>(cols * (w + pad) * rows * (h + pad) * 4), 0)};
+        engine::ImageRGBA sheet{
+            cols * (w + pad), rows * (h + pad),
+            std::vector<uint8_t>(static_cast<size_t>(cols * (w + pad) * rows * (h + pad) * 4), 0)};
         for (int i = 0; i < count; ++i) {
             const auto& [id, img] = pictures[first + i];
             const int x0 = (i % columns) * (w + pad), y0 = (i / columns) * (h + pad);

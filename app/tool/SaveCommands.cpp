@@ -138,7 +138,8 @@ LocalRoleData RoleFrom(const json& j) {
     const json& ids = Need(j, "$", "roleData");
     CheckLists(j, "roleData", !ids.is_null());
     if (!ids.is_null()) {
-        if (!ids.is_array()) Fail("$.roleData", "expected an array or null, found " + std::string(ids.type_name()));
+        if (!ids.is_array())
+            Fail("$.roleData", "expected an array or null, found " + std::string(ids.type_name()));
         std::vector<int32_t> items;
         for (size_t i = 0; i < ids.size(); ++i)
             items.push_back(Int32From(ids[i], "$.roleData[" + std::to_string(i) + "]"));
@@ -336,8 +337,8 @@ int SaveDumpCommand(const std::string& file) {
     // A stream that reads but holds another record says so in both; anything else is the same
     // problem twice (malformed at a byte) or belongs to the record it names.
     if (whyRole.starts_with("the file holds") && whyRoom.starts_with("the file holds"))
-        return Problem(file, "not a save: " + whyRoom.substr(std::string("the file ").size()) +
-                                 " (nor LocalRoleData)");
+        return Problem(
+            file, "not a save: " + whyRoom.substr(std::string("the file ").size()) + " (nor LocalRoleData)");
     return Problem(file, whyRole.starts_with("the file holds") ? whyRoom : whyRole);
 }
 

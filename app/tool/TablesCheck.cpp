@@ -76,12 +76,13 @@ private:
     void NeedSprite(const std::string& table, int id, const std::string& atlas, const std::string& sprite,
                     const char* what) {
         if (!Has(atlas, sprite))
-            Add(table, std::to_string(id), std::string(what) + " \"" + sprite + "\" missing from atlas " + atlas);
+            Add(table, std::to_string(id),
+                std::string(what) + " \"" + sprite + "\" missing from atlas " + atlas);
     }
 
     void Globals(CommonData& data) {
-        for (const char* key : {"InsertTime", "BGsmallID", "BGbigId", "DefaultBGID", "DefaultBodyID", "handSmall",
-                                "frontHairSmall", "backHairSmall", "Raterewards"}) {
+        for (const char* key : {"InsertTime", "BGsmallID", "BGbigId", "DefaultBGID", "DefaultBodyID",
+                                "handSmall", "frontHairSmall", "backHairSmall", "Raterewards"}) {
             try {
                 data.GetGlobalInt(key);
             } catch (const std::exception& e) {
@@ -100,27 +101,31 @@ private:
         if (get("DefaultBodyID", v)) {
             auto row = data.DressTableData().find(v);
             if (row == data.DressTableData().end() || row->second.BigEquipTypeID != BigEquipType::Body)
-                Add("Table/global", "DefaultBodyID", "names no Body row of Table/deploy_dressup: " + std::to_string(v));
+                Add("Table/global", "DefaultBodyID",
+                    "names no Body row of Table/deploy_dressup: " + std::to_string(v));
         }
         auto isBg = [&](int id) {
             auto r = room_.find(id);
             return r != room_.end() && r->second.categoryId == RoomMoveType::Bg;
         };
         if (get("DefaultBGID", v) && !isBg(v))
-            Add("Table/global", "DefaultBGID", "names no background of Table/deploy_room: " + std::to_string(v));
+            Add("Table/global", "DefaultBGID",
+                "names no background of Table/deploy_room: " + std::to_string(v));
         if (get("BGsmallID", lo) && get("BGbigId", hi)) {
             if (lo > hi) Add("Table/global", "BGsmallID", "is above BGbigId");
             for (int id = lo; id <= hi && id - lo < 10000; ++id)
                 if (!isBg(id))
-                    Add("Table/global", "BGsmallID..BGbigId", "id " + std::to_string(id) + " is no background");
+                    Add("Table/global", "BGsmallID..BGbigId",
+                        "id " + std::to_string(id) + " is no background");
         }
     }
 
     void Categories(const std::string& table, const std::map<int, PathJsonObject>& paths) {
         int expected = 1;
         for (const auto& [key, row] : paths) {
-            if (key != expected) Add(table, std::to_string(key), "keys must run 1..N without gaps; expected " +
-                                                                     std::to_string(expected));
+            if (key != expected)
+                Add(table, std::to_string(key),
+                    "keys must run 1..N without gaps; expected " + std::to_string(expected));
             expected = key + 1;
             if (row.path.empty()) Add(table, std::to_string(key), "empty path");
             if (row.picName.empty()) Add(table, std::to_string(key), "empty picName");
@@ -139,8 +144,8 @@ private:
             takeOff.insert(path.DeleteID);
             auto row = data.DressTableData().find(path.DeleteID);
             if (row == data.DressTableData().end())
-                Add("Table/filepath", std::to_string(cat), "DeleteID " + std::to_string(path.DeleteID) +
-                                                               " names no row of " + T);
+                Add("Table/filepath", std::to_string(cat),
+                    "DeleteID " + std::to_string(path.DeleteID) + " names no row of " + T);
             else if (static_cast<int>(row->second.BigEquipTypeID) != cat)
                 Add("Table/filepath", std::to_string(cat),
                     "DeleteID " + std::to_string(path.DeleteID) + " is an item of category " +
@@ -152,7 +157,8 @@ private:
             const int cat = static_cast<int>(row.BigEquipTypeID);
             auto path = data.DressPath.find(cat);
             if (path == data.DressPath.end()) {
-                Add(T, std::to_string(id), "category " + std::to_string(cat) + " has no row in Table/filepath");
+                Add(T, std::to_string(id),
+                    "category " + std::to_string(cat) + " has no row in Table/filepath");
                 continue;
             }
             const std::string thumbs = "Atlas/Sources/Dress/thumb/" + path->second.path;
@@ -168,11 +174,13 @@ private:
                 if (row.num_frames < 1) Add(T, std::to_string(id), "animated with num_frames below 1");
                 if (row.tim_frames <= 0) Add(T, std::to_string(id), "animated with tim_frames not above 0");
                 for (int k = 1; k < row.num_frames; ++k)
-                    NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id) + "_" + std::to_string(k), "frame");
+                    NeedSprite(T, id, AtlasLoader::kDressImg, std::to_string(id) + "_" + std::to_string(k),
+                               "frame");
             }
             Recolour(data, T, id, row, thumbs);
             if (row.BigEquipTypeID == BigEquipType::Body && !data.BodyColor.count(row.colorId))
-                Add(T, std::to_string(id), "colorId " + std::to_string(row.colorId) + " names no row of Table/total_color");
+                Add(T, std::to_string(id),
+                    "colorId " + std::to_string(row.colorId) + " names no row of Table/total_color");
         }
     }
 
@@ -217,7 +225,8 @@ private:
         for (const auto& [id, row] : data.BodyColor) {
             engine::Color c;
             if (row.colorLabel.size() != 6 || !engine::TryParseHtmlColor(("#" + row.colorLabel).c_str(), c))
-                Add("Table/total_color", std::to_string(id), "colorLabel \"" + row.colorLabel + "\" is not RRGGBB");
+                Add("Table/total_color", std::to_string(id),
+                    "colorLabel \"" + row.colorLabel + "\" is not RRGGBB");
         }
     }
 
@@ -228,12 +237,14 @@ private:
         for (const auto& [id, row] : room_) {
             auto path = data.RoomPath.find(static_cast<int>(row.categoryId));
             if (path == data.RoomPath.end()) {
-                Add(T, std::to_string(id), "category " + std::to_string(static_cast<int>(row.categoryId)) +
-                                               " has no row in Table/roomfilepath");
+                Add(T, std::to_string(id),
+                    "category " + std::to_string(static_cast<int>(row.categoryId)) +
+                        " has no row in Table/roomfilepath");
                 continue;
             }
             NeedSprite(T, id, AtlasLoader::kRoomImg, std::to_string(id), "placed image");
-            NeedSprite(T, id, "Atlas/Sources/Background/thumb/" + path->second.path, std::to_string(id), "thumbnail");
+            NeedSprite(T, id, "Atlas/Sources/Background/thumb/" + path->second.path, std::to_string(id),
+                       "thumbnail");
         }
     }
 
@@ -242,9 +253,11 @@ private:
         for (const auto& [id, row] : data.BookTable) {
             for (int member : row.group.suitId)
                 if (!data.DressTableData().count(member))
-                    Add(T, std::to_string(id), "member " + std::to_string(member) + " names no row of Table/deploy_dressup");
+                    Add(T, std::to_string(id),
+                        "member " + std::to_string(member) + " names no row of Table/deploy_dressup");
             if (row.AdvUnlockNum < 0) Add(T, std::to_string(id), "AdvUnlockNum below 0");
-            if (row.isSuit == SuitType::Suit) NeedSprite(T, id, "Atlas/Sources/Suit/book", std::to_string(id), "book picture");
+            if (row.isSuit == SuitType::Suit)
+                NeedSprite(T, id, "Atlas/Sources/Suit/book", std::to_string(id), "book picture");
         }
     }
 
@@ -296,11 +309,13 @@ private:
         for (int n = 0; n <= 42; ++n) {
             auto row = data.LanguageTable.find(n + 1);
             if (row == data.LanguageTable.end()) {
-                Add("Table/default_language", std::to_string(n + 1), "no row for language " + std::to_string(n));
+                Add("Table/default_language", std::to_string(n + 1),
+                    "no row for language " + std::to_string(n));
                 continue;
             }
             if (!engine::Resources::Find("Table/" + row->second.jsonName))
-                Add("Table/default_language", std::to_string(n + 1), "text table " + row->second.jsonName + " missing");
+                Add("Table/default_language", std::to_string(n + 1),
+                    "text table " + row->second.jsonName + " missing");
         }
         // Every table holds every text the game shows, with the placeholders the English one has:
         // a gap would show English in the middle of another language.
@@ -378,7 +393,9 @@ private:
 
 }  // namespace
 
-std::vector<TableProblem> CheckTables(const std::string& resDir) { return Checker(resDir).Run(); }
+std::vector<TableProblem> CheckTables(const std::string& resDir) {
+    return Checker(resDir).Run();
+}
 
 int TablesCheckCommand(const std::string& resDir) {
     const auto problems = CheckTables(resDir);

@@ -1,9 +1,9 @@
 #include "Trees.h"
 
-#include <filesystem>
-#include <iostream>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -125,7 +125,8 @@ int BuildLoaderTrees(const std::string& resDir) {
                             editor + "/Background/" + path.path + "/thumb/" + name});
         }
     for (const auto& png : Pngs(sprites / "Atlas/Sources/Suit/book"))
-        link.Link(png, {ui + "/Suit/book/" + png.filename().string(), editor + "/Suit/book/" + png.filename().string()});
+        link.Link(png, {ui + "/Suit/book/" + png.filename().string(),
+                        editor + "/Suit/book/" + png.filename().string()});
     for (const char* kit : {"dresscommon", "roomcommon"})
         for (const auto& png : Pngs(sprites / ("Atlas/Static/" + std::string(kit))))
             link.Link(png, {"UI/Static/" + std::string(kit) + "/" + png.filename().string(),

@@ -87,8 +87,9 @@ int Sheet(const std::string& atlasPath, const std::string& out, const std::strin
         };
         engine::Node* back = canvas->CreateChild("cell" + names[i]);
         place(back, x + 6, yTop + 6, cell - 12.f, cell - 12.f);
-        back->AddComponent<engine::Image>()->SetColor(((col + row) % 2) ? engine::Color::FromRGBA8(0xEE, 0xE4, 0xF2)
-                                                                          : engine::Color::FromRGBA8(0xE4, 0xEE, 0xF2));
+        back->AddComponent<engine::Image>()->SetColor(((col + row) % 2)
+                                                          ? engine::Color::FromRGBA8(0xEE, 0xE4, 0xF2)
+                                                          : engine::Color::FromRGBA8(0xE4, 0xEE, 0xF2));
         engine::Node* pic = canvas->CreateChild(names[i]);
         place(pic, x + 16, yTop + 16, cell - 32.f, cell - 32.f);
         auto* img = pic->AddComponent<engine::Image>();

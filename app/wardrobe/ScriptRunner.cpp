@@ -89,7 +89,8 @@ engine::Node* ScriptRunner::FindNode(const std::string& path) const {
         if (!n.ActiveInHierarchy() || n.IsDestroying()) return nullptr;
         if (&n != &engine_.SceneRoot()) {
             const std::string p = n.Path();
-            if (p == path || (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
+            if (p == path ||
+                (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
                 return &n;
         }
         for (auto& c : n.Children())
@@ -100,7 +101,7 @@ engine::Node* ScriptRunner::FindNode(const std::string& path) const {
 }
 
 void ScriptRunner::PointerAt(int action, float x, float y) {
-    engine_.PostPointer(action == 0 ? engine::PointerAction::Down
+    engine_.PostPointer(action == 0   ? engine::PointerAction::Down
                         : action == 1 ? engine::PointerAction::Move
                                       : engine::PointerAction::Up,
                         x, y);

@@ -8,7 +8,7 @@
 namespace engine {
 class Engine;
 class Node;
-}
+}  // namespace engine
 
 class ScriptRunner {
 public:
@@ -22,8 +22,11 @@ public:
 
     // Commands a subsystem adds (the advert layer's waits and requests): called with the words
     // after the command and a function that runs one frame; they throw std::runtime_error to fail.
-    using Command = std::function<void(const std::vector<std::string>& args, const std::function<void()>& frame)>;
-    static void AddCommand(const std::string& name, Command command) { extraCommands_[name] = std::move(command); }
+    using Command =
+        std::function<void(const std::vector<std::string>& args, const std::function<void()>& frame)>;
+    static void AddCommand(const std::string& name, Command command) {
+        extraCommands_[name] = std::move(command);
+    }
 
 private:
     // One command line split up: the command, the words after it, and everything after the

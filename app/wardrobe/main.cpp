@@ -97,29 +97,42 @@ std::optional<Options> Parse(int argc, char** argv) {
                    a == "--open-with") {
             auto v = value();
             if (!v) return std::nullopt;
-            if (a == "--script") o.script = *v;
-            else if (a == "--data-dir") o.dataDir = *v;
-            else if (a == "--res") o.resDir = *v;
-            else if (a == "--pictures-dir") o.picturesDir = *v;
-            else if (a == "--open-with") o.openWith = *v;
+            if (a == "--script")
+                o.script = *v;
+            else if (a == "--data-dir")
+                o.dataDir = *v;
+            else if (a == "--res")
+                o.resDir = *v;
+            else if (a == "--pictures-dir")
+                o.picturesDir = *v;
+            else if (a == "--open-with")
+                o.openWith = *v;
             else if (a == "--log-level") {
                 if (!engine::Log::ParseLevel(*v, o.logLevel)) {
                     std::cerr << "wardrobe: --log-level takes debug, info, warning or error\n";
                     return std::nullopt;
                 }
-            }
-            else if (a == "--lang") {
-                if (!ParseInt(*v, 0, 42, n)) { std::cerr << "wardrobe: --lang takes 0..42\n"; return std::nullopt; }
+            } else if (a == "--lang") {
+                if (!ParseInt(*v, 0, 42, n)) {
+                    std::cerr << "wardrobe: --lang takes 0..42\n";
+                    return std::nullopt;
+                }
                 o.lang = static_cast<int>(n);
             } else if (a == "--seed") {
-                if (!ParseInt(*v, 0, 4294967295LL, n)) { std::cerr << "wardrobe: bad --seed\n"; return std::nullopt; }
+                if (!ParseInt(*v, 0, 4294967295LL, n)) {
+                    std::cerr << "wardrobe: bad --seed\n";
+                    return std::nullopt;
+                }
                 o.seed = static_cast<uint32_t>(n);
             } else if (a == "--dpi") {
                 try {
                     o.dpi = std::stof(*v);
                 } catch (...) {
                 }
-                if (!o.dpi || *o.dpi <= 0) { std::cerr << "wardrobe: bad --dpi\n"; return std::nullopt; }
+                if (!o.dpi || *o.dpi <= 0) {
+                    std::cerr << "wardrobe: bad --dpi\n";
+                    return std::nullopt;
+                }
             } else {
                 long long w = 0, h = 0;
                 const auto x = v->find('x');
@@ -149,7 +162,7 @@ EM_JS(char*, wardrobe_page_options, (), {
     var words = [];
     new URLSearchParams(location.search).forEach(function(value, key) {
         words.push("--" + key);
-        if (value !== "") words.push(value);
+        if (value != = "") words.push(value);
     });
     var text = words.join("\n");
     var bytes = lengthBytesUTF8(text) + 1;
@@ -186,7 +199,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
         if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        const auto role = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + "/" + name);
+        const auto role = LocalDataManager::Instance().ReadData<LocalRoleData>(
+            std::string(ConstClass::BodyDir) + "/" + name);
         if (!role) {
             out["unreadable"].push_back(name);
             continue;
@@ -213,7 +227,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
     for (const auto& [name, weak] : PanelController::Instance().panels)
         if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
             panels.push_back(name);
-    text = nlohmann::json{{"panels", panels}, {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}.dump();
+    text = nlohmann::json{{"panels", panels},
+                          {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}
+               .dump();
     return text.c_str();
 }
 
@@ -222,7 +238,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_font_language() {
     return engine::FontSystem::Instance().Language().c_str();
 }
-extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() { engine::FontSystem::Instance().Shutdown(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() {
+    engine::FontSystem::Instance().Shutdown();
+}
 
 // Where the browser build keeps its files: the packaged resources, and the data folder that
 // lives in IndexedDB.
@@ -303,36 +321,41 @@ int Launch(const Options& options, char** argv) {
     RegisterAdsComponents({config.resourceRoot, platform::PersistentDataPath(), options.noJava, {}});
     for (auto& [name, command] : AdsScriptCommands()) ScriptRunner::AddCommand(name, command);
     // Opens the dress screen as another screen would (MODE 0 new, 1 edit character ARG, 2 suit ARG).
-    ScriptRunner::AddCommand("dress-open", [](const std::vector<std::string>& args, const std::function<void()>&) {
-        if (args.empty()) throw std::runtime_error("dress-open needs MODE [ARG]");
-        std::vector<std::any> para{static_cast<DressOpenType>(std::stoi(args[0]))};
-        if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
-        PanelController::Instance().Open<DressPanel>(std::move(para));
-    });
+    ScriptRunner::AddCommand("dress-open",
+                             [](const std::vector<std::string>& args, const std::function<void()>&) {
+                                 if (args.empty()) throw std::runtime_error("dress-open needs MODE [ARG]");
+                                 std::vector<std::any> para{static_cast<DressOpenType>(std::stoi(args[0]))};
+                                 if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
+                                 PanelController::Instance().Open<DressPanel>(std::move(para));
+                             });
     // Runs frames until the panel NAME is up (at most 600): the frame that returns has drawn it.
-    ScriptRunner::AddCommand("wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
-        if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
-        for (int i = 0; i < 600; ++i) {
-            frame();
-            if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
-        }
-        throw std::runtime_error("no panel " + args[0] + " after 600 frames");
-    });
+    ScriptRunner::AddCommand(
+        "wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
+            if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
+            for (int i = 0; i < 600; ++i) {
+                frame();
+                if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
+            }
+            throw std::runtime_error("no panel " + args[0] + " after 600 frames");
+        });
     // Runs frames until a node whose path equals PATH or ends with "/PATH" is active, at most S
     // seconds of real time: for what the game finishes off the main thread (a picture written).
-    ScriptRunner::AddCommand("wait-active", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
+    ScriptRunner::AddCommand("wait-active", [](const std::vector<std::string>& args,
+                                               const std::function<void()>& frame) {
         if (args.size() != 2) throw std::runtime_error("wait-active needs PATH SECONDS");
         const std::string suffix = "/" + args[0];
         std::function<bool(const engine::Node&)> active = [&](const engine::Node& n) {
             if (!n.ActiveInHierarchy() || n.IsDestroying()) return false;
             const std::string p = n.Path();
-            if (p == args[0] || (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
+            if (p == args[0] ||
+                (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
                 return true;
             for (const auto& c : n.Children())
                 if (active(*c)) return true;
             return false;
         };
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::stod(args[1]));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(std::stod(args[1]));
         while (!active(engine::Engine::Current()->SceneRoot())) {
             if (std::chrono::steady_clock::now() > until)
                 throw std::runtime_error("no active node \"" + args[0] + "\" after " + args[1] + " s");
@@ -361,7 +384,8 @@ int Launch(const Options& options, char** argv) {
     }
     if (options.dpi) engine::Device::SetScreen(eng.ScreenWidth(), eng.ScreenHeight(), *options.dpi);
     if (!eng.LoadScene("Scene/Main")) {
-        std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot << "\n";
+        std::cerr << "wardrobe: the scene Scene/Main could not be loaded from " << config.resourceRoot
+                  << "\n";
         return finish(1);
     }
     // A script drives a window too (start-up timed in a real window: bench/startup_compare.sh).
@@ -410,7 +434,8 @@ int main(int argc, char** argv) {
     if (options->dataDir.empty()) options->dataDir = kWebDataFolder;
     static char** args = argv;
     platform::MountDurableFolder(options->dataDir, [] {
-        if (const int code = Launch(*options, args); code != 0) std::cerr << "wardrobe: the game stopped (" << code << ")\n";
+        if (const int code = Launch(*options, args); code != 0)
+            std::cerr << "wardrobe: the game stopped (" << code << ")\n";
     });
     return 0;
 #else

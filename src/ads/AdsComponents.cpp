@@ -94,11 +94,13 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
     TovikSDKAndroid::RegisterNatives();
     DemoAdvertPanel::RegisterNatives();
     platform::java::RuntimeOptions java;
-    java.classPath.push_back((std::filesystem::path(options.resourceRoot) / "java" / "wardrobe-ads.jar").string());
+    java.classPath.push_back(
+        (std::filesystem::path(options.resourceRoot) / "java" / "wardrobe-ads.jar").string());
     for (const auto& jar : options.extraClassPath) java.classPath.push_back(jar);
     java.dataFolder = options.dataFolder;
     // The demo network prints each call the game makes into it when the game's debug log is on.
-    if (engine::Log::Enabled(engine::LogLevel::Debug)) java.extraOptions.push_back("-Dwardrobe.debugLog=true");
+    if (engine::Log::Enabled(engine::LogLevel::Debug))
+        java.extraOptions.push_back("-Dwardrobe.debugLog=true");
     if (options.noJava) java.disabledReason = "switched off with --no-java";
     if constexpr (kNativeDemoNetwork) java.disabledReason = "there is no Java machine on this platform";
     pendingJava = std::move(java);
@@ -130,27 +132,35 @@ std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands() {
         return *ads;
     };
     std::vector<std::pair<std::string, AdsScriptCommand>> out;
-    out.emplace_back("ads-reward", [facade](const std::vector<std::string>& args, const std::function<void()>&) {
-        if (!args.empty()) throw std::runtime_error("ads-reward takes no arguments");
-        const bool shown = facade().PlayStimulateAds(
-            [] {
-                ++AdsEvents().rewardCallback;
-                engine::Log::Info("script: the reward callback ran (" + std::to_string(AdsEvents().rewardCallback) + ")");
-            },
-            "");
-        engine::Log::Info(std::string("script: ads-reward ") + (shown ? "showed a rewarded video" : "found no video ready"));
-    });
-    out.emplace_back("ads-insert", [facade](const std::vector<std::string>& args, const std::function<void()>&) {
-        if (!args.empty()) throw std::runtime_error("ads-insert takes no arguments");
-        facade().PlayInsertAds({}, "");
-    });
-    out.emplace_back("ads-wait-ready", [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
-        if (args.size() != 1) throw std::runtime_error("ads-wait-ready takes SECONDS");
-        waitUntil(seconds(args[0]), frame, [] {
-            auto& s = AdsController::Instance().settings;
-            return !s.rewardVideoIds.empty() && TovikSDKAndroid::IsLoadedAd(s.rewardVideoIds.front());
-        }, "a rewarded video to load");
-    });
+    out.emplace_back("ads-reward",
+                     [facade](const std::vector<std::string>& args, const std::function<void()>&) {
+                         if (!args.empty()) throw std::runtime_error("ads-reward takes no arguments");
+                         const bool shown = facade().PlayStimulateAds(
+                             [] {
+                                 ++AdsEvents().rewardCallback;
+                                 engine::Log::Info("script: the reward callback ran (" +
+                                                   std::to_string(AdsEvents().rewardCallback) + ")");
+                             },
+                             "");
+                         engine::Log::Info(std::string("script: ads-reward ") +
+                                           (shown ? "showed a rewarded video" : "found no video ready"));
+                     });
+    out.emplace_back("ads-insert",
+                     [facade](const std::vector<std::string>& args, const std::function<void()>&) {
+                         if (!args.empty()) throw std::runtime_error("ads-insert takes no arguments");
+                         facade().PlayInsertAds({}, "");
+                     });
+    out.emplace_back(
+        "ads-wait-ready", [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
+            if (args.size() != 1) throw std::runtime_error("ads-wait-ready takes SECONDS");
+            waitUntil(
+                seconds(args[0]), frame,
+                [] {
+                    auto& s = AdsController::Instance().settings;
+                    return !s.rewardVideoIds.empty() && TovikSDKAndroid::IsLoadedAd(s.rewardVideoIds.front());
+                },
+                "a rewarded video to load");
+        });
     out.emplace_back("ads-wait-java",
                      [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
                          if (args.size() != 1) throw std::runtime_error("ads-wait-java takes SECONDS");
@@ -160,21 +170,26 @@ std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands() {
                              [&runtime] { return runtime.ReadyOnMain() || runtime.UnavailableOnMain(); },
                              "the Java machine to start or fail");
                      });
-    out.emplace_back("ads-wait-event", [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
-        if (args.size() != 3) throw std::runtime_error("ads-wait-event takes KIND COUNT SECONDS");
-        const std::string& kind = args[0];
-        int AdsEventCounts::*field = kind == "loaded"            ? &AdsEventCounts::loaded
-                                     : kind == "rewarded"        ? &AdsEventCounts::rewarded
-                                     : kind == "closed"          ? &AdsEventCounts::closed
-                                     : kind == "rewarded-closed" ? &AdsEventCounts::rewardedClosed
-                                     : kind == "clicked"         ? &AdsEventCounts::clicked
-                                     : kind == "error"           ? &AdsEventCounts::error
-                                     : kind == "reward-callback" ? &AdsEventCounts::rewardCallback
-                                                                 : nullptr;
-        if (!field) throw std::runtime_error("unknown advert event \"" + kind + "\" (loaded, rewarded, closed, rewarded-closed, clicked, error, reward-callback)");
-        const double count = seconds(args[1]);
-        waitUntil(seconds(args[2]), frame, [field, count] { return AdsEvents().*field >= count; },
-                  std::to_string(static_cast<int>(count)) + " " + kind + " events");
-    });
+    out.emplace_back(
+        "ads-wait-event", [=](const std::vector<std::string>& args, const std::function<void()>& frame) {
+            if (args.size() != 3) throw std::runtime_error("ads-wait-event takes KIND COUNT SECONDS");
+            const std::string& kind = args[0];
+            int AdsEventCounts::*field = kind == "loaded"            ? &AdsEventCounts::loaded
+                                         : kind == "rewarded"        ? &AdsEventCounts::rewarded
+                                         : kind == "closed"          ? &AdsEventCounts::closed
+                                         : kind == "rewarded-closed" ? &AdsEventCounts::rewardedClosed
+                                         : kind == "clicked"         ? &AdsEventCounts::clicked
+                                         : kind == "error"           ? &AdsEventCounts::error
+                                         : kind == "reward-callback" ? &AdsEventCounts::rewardCallback
+                                                                     : nullptr;
+            if (!field)
+                throw std::runtime_error(
+                    "unknown advert event \"" + kind +
+                    "\" (loaded, rewarded, closed, rewarded-closed, clicked, error, reward-callback)");
+            const double count = seconds(args[1]);
+            waitUntil(
+                seconds(args[2]), frame, [field, count] { return AdsEvents().*field >= count; },
+                std::to_string(static_cast<int>(count)) + " " + kind + " events");
+        });
     return out;
 }

@@ -9,9 +9,9 @@
 #include "engine/Behaviour.h"
 
 struct AdsStartOptions {
-    std::string resourceRoot;  // holds java/wardrobe-ads.jar
-    std::string dataFolder;    // the demo network's settings and analytics files
-    bool noJava = false;       // the --no-java option
+    std::string resourceRoot;                 // holds java/wardrobe-ads.jar
+    std::string dataFolder;                   // the demo network's settings and analytics files
+    bool noJava = false;                      // the --no-java option
     std::vector<std::string> extraClassPath;  // tests add their own jar
 };
 
@@ -35,7 +35,8 @@ public:
 //                                      closed, rewarded-closed, clicked, error, reward-callback) have
 //                                      arrived in this run
 // The waits are bounded in real time, since the demo network's delays are real time.
-using AdsScriptCommand = std::function<void(const std::vector<std::string>& args, const std::function<void()>& frame)>;
+using AdsScriptCommand =
+    std::function<void(const std::vector<std::string>& args, const std::function<void()>& frame)>;
 std::vector<std::pair<std::string, AdsScriptCommand>> AdsScriptCommands();
 
 // Events the facade has handled in this run, by kind (the script waits read them).

@@ -13,7 +13,9 @@
 namespace {
 // Element 0 of a placement list; an empty list (a settings table without that kind) names no
 // advert, which the SDK reports as not loaded.
-std::string First(const std::vector<std::string>& ids) { return ids.empty() ? std::string() : ids.front(); }
+std::string First(const std::vector<std::string>& ids) {
+    return ids.empty() ? std::string() : ids.front();
+}
 }  // namespace
 
 void AdsController::Init(std::shared_ptr<IAds> adsCommon) {
@@ -48,23 +50,25 @@ void ADS_Tovik::InitAds() {
         TovikSDKAndroid::initFullScreenVideoAd(tovikFullScreenVideoIds);
     });
     TovikSDKBase::onAdload = [this](const std::string& t, const std::string& id) { AdLoaded(t, id); };
-    TovikSDKBase::onReward = [this](const std::string& id, const std::string& extra) { AdRewarded(id, extra); };
+    TovikSDKBase::onReward = [this](const std::string& id, const std::string& extra) {
+        AdRewarded(id, extra);
+    };
     TovikSDKBase::onError = [this](const std::string& t, const std::string& m) { AdError(t, m); };
     TovikSDKBase::onClosed = [this](const std::string& t, const std::string& id, const std::string& extra) {
         AdClosed(t, id, extra);
     };
     TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) { AdClicked(t, id); };
     TovikSDKAndroid::registCallBack();
-    if (engine::Behaviour* host = RoutineHost::Get()) initedRoutine = host->StartRoutine(Inited(), "ADS_Tovik.Inited");
+    if (engine::Behaviour* host = RoutineHost::Get())
+        initedRoutine = host->StartRoutine(Inited(), "ADS_Tovik.Inited");
 }
 
 engine::Routine ADS_Tovik::Inited() {
     co_await engine::Seconds(1.0f);
     TovikSDKAndroid::onAppResume();
     co_await engine::NextFrame();
-    TovikSDKAndroid::checkSDKInited([this](bool, const std::string&) {
-        TovikSDKAndroid::initAndShowSplashAd(First(tovikSplashIds));
-    });
+    TovikSDKAndroid::checkSDKInited(
+        [this](bool, const std::string&) { TovikSDKAndroid::initAndShowSplashAd(First(tovikSplashIds)); });
     co_await engine::NextFrame();
     TovikSDKAndroid::initRewardedVideoAd(tovikRewardVideoIds);
     co_await engine::NextFrame();
@@ -113,7 +117,8 @@ void ADS_Tovik::PlayInsertAds(Callback callBack, const std::string&) {
     AFSDK::Instance().WatchIntersAdsFinish();
 }
 
-void ADS_Tovik::AdClosed(const std::string& adType, const std::string& tovikPlacementId, const std::string& extraJson) {
+void ADS_Tovik::AdClosed(const std::string& adType, const std::string& tovikPlacementId,
+                         const std::string& extraJson) {
     ++AdsEvents().closed;
     if (adType == TovikSDKBase::ADS_TYPE_REWARDED) ++AdsEvents().rewardedClosed;
     engine::Log::Info("tovik_sdk : AdClosed|" + tovikPlacementId + ", extraJson:" + extraJson);
@@ -144,9 +149,12 @@ void ADS_Tovik::AdError(const std::string&, const std::string& errorMessage) {
 void ADS_Tovik::AdClicked(const std::string& adType, const std::string& tovikPlacementId) {
     ++AdsEvents().clicked;
     engine::Log::Info("tovik_sdk : AdClicked|" + adType + "|" + tovikPlacementId);
-    if (adType == TovikSDKBase::ADS_TYPE_REWARDED) AFSDK::Instance().ClickAds(AFSDK::AdsType::native_click);
-    else if (adType == TovikSDKBase::ADS_TYPE_INTERSTITIAL) AFSDK::Instance().ClickAds(AFSDK::AdsType::inters_click);
-    else if (adType == TovikSDKBase::ADS_TYPE_BANNER) AFSDK::Instance().ClickAds(AFSDK::AdsType::banner_click);
+    if (adType == TovikSDKBase::ADS_TYPE_REWARDED)
+        AFSDK::Instance().ClickAds(AFSDK::AdsType::native_click);
+    else if (adType == TovikSDKBase::ADS_TYPE_INTERSTITIAL)
+        AFSDK::Instance().ClickAds(AFSDK::AdsType::inters_click);
+    else if (adType == TovikSDKBase::ADS_TYPE_BANNER)
+        AFSDK::Instance().ClickAds(AFSDK::AdsType::banner_click);
 }
 
 void ADS_Tovik::ShowBanner(int pos) {
@@ -156,6 +164,10 @@ void ADS_Tovik::ShowBanner(int pos) {
     isFirst = false;
 }
 
-void ADS_Tovik::HideBanner() { TovikSDKAndroid::hideBannerAd(First(tovikBannerIds)); }
+void ADS_Tovik::HideBanner() {
+    TovikSDKAndroid::hideBannerAd(First(tovikBannerIds));
+}
 
-void ADS_Tovik::Destory() { TovikSDKAndroid::onAppPause(); }
+void ADS_Tovik::Destory() {
+    TovikSDKAndroid::onAppPause();
+}

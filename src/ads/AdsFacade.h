@@ -69,7 +69,8 @@ public:
     void AdLoaded(const std::string& adType, const std::string& tovikPlacementId);
     void AdRewarded(const std::string& tovikPlacementId, const std::string& extraJson);
     void AdError(const std::string& adType, const std::string& errorMessage);
-    void AdClosed(const std::string& adType, const std::string& tovikPlacementId, const std::string& extraJson);
+    void AdClosed(const std::string& adType, const std::string& tovikPlacementId,
+                  const std::string& extraJson);
     void AdClicked(const std::string& adType, const std::string& tovikPlacementId);
 
     engine::Routine Inited();

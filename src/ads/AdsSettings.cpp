@@ -21,8 +21,8 @@ AdsSettings AdsSettings::Parse(const std::string& text, std::vector<std::string>
         return s;
     }
     for (const auto& row : rows) {
-        if (!row.is_object() || !row.contains("stringID") || !row["stringID"].is_string() || !row.contains("param1") ||
-            !row["param1"].is_string()) {
+        if (!row.is_object() || !row.contains("stringID") || !row["stringID"].is_string() ||
+            !row.contains("param1") || !row["param1"].is_string()) {
             problems.push_back("a row without a text stringID and param1: " + row.dump());
             continue;
         }
@@ -45,8 +45,10 @@ AdsSettings AdsSettings::Parse(const std::string& text, std::vector<std::string>
         } else if (key == "AttributionDevKey") {
             bool ok = value.size() == 22;
             for (char c : value) ok = ok && std::isalnum(static_cast<unsigned char>(c));
-            if (!ok) problems.push_back("AttributionDevKey is not 22 letters and digits");
-            else s.attributionDevKey = value;
+            if (!ok)
+                problems.push_back("AttributionDevKey is not 22 letters and digits");
+            else
+                s.attributionDevKey = value;
         } else if (key == "AnalyticsAppId") {
             s.analyticsAppId = value;
         } else if (key == "AnalyticsServerUrl") {

@@ -7,7 +7,8 @@
 #include <vector>
 
 struct AdsSettings {
-    std::vector<std::string> rewardVideoIds, fullScreenVideoIds, interstitialIds, bannerIds, nativeExpressIds, splashIds;
+    std::vector<std::string> rewardVideoIds, fullScreenVideoIds, interstitialIds, bannerIds, nativeExpressIds,
+        splashIds;
     std::string attributionDevKey;  // 22 letters and digits
     std::string analyticsAppId;
     std::string analyticsServerUrl;

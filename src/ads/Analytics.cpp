@@ -78,7 +78,9 @@ void Identifier(const std::string& which) {
 class JavaAttribution : public IAttributionBackend {
 public:
     // The key is a credential: it is handed over, never written down.
-    void SetDevKey(const std::string& key) override { Record("attribution", "dev_key_set", {{"length", key.size()}}); }
+    void SetDevKey(const std::string& key) override {
+        Record("attribution", "dev_key_set", {{"length", key.size()}});
+    }
     void EnableImeiCollection(bool enable) override {
         if (enable) Identifier("imei");
     }
@@ -102,7 +104,9 @@ public:
     void CreateConfig(const std::string& appId, const std::string& serverUrl) override {
         Record("analytics", "config", {{"app_id", appId}, {"server_url", serverUrl}});
     }
-    void UserSetOnce(const std::string& key, const std::any& value) override { User("user_set_once", key, value); }
+    void UserSetOnce(const std::string& key, const std::any& value) override {
+        User("user_set_once", key, value);
+    }
     void UserSet(const std::string& key, const std::any& value) override { User("user_set", key, value); }
     void UserAdd(const std::string& key, const std::any& value) override { User("user_add", key, value); }
     void Track(const std::string& name, const std::map<std::string, std::any>* values) override {
@@ -120,14 +124,14 @@ private:
     }
 };
 
-constexpr std::array<int, 30> kLevelMinutes = {1,    5,    10,   15,   20,   30,    40,    60,    120,   300,
-                                               600,  900,  1200, 1500, 1800, 2400,  3000,  3600,  4200,  5400,
-                                               6600, 7800, 9000, 12000, 15000, 18000, 21000, 24000, 27000, 30000};
+constexpr std::array<int, 30> kLevelMinutes = {
+    1,    5,    10,   15,   20,   30,   40,   60,   120,   300,   600,   900,   1200,  1500,  1800,
+    2400, 3000, 3600, 4200, 5400, 6600, 7800, 9000, 12000, 15000, 18000, 21000, 24000, 27000, 30000};
 constexpr std::array<int, 10> kClickLevels = {0, 2, 4, 9, 19, 49, 99, 199, 499, 999};
 
 std::optional<std::time_t> Make(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -138,7 +142,8 @@ std::optional<std::time_t> Make(int year, int month, int day, int hour, int minu
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day) return std::nullopt;  // 31 February and the like
+    if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day)
+        return std::nullopt;  // 31 February and the like
     return t;
 }
 
@@ -150,8 +155,12 @@ bool SameLocalDate(std::time_t a, std::time_t b) {
 }
 }  // namespace
 
-std::unique_ptr<IAttributionBackend> MakeJavaAttributionBackend() { return std::make_unique<JavaAttribution>(); }
-std::unique_ptr<IEventAnalyticsBackend> MakeJavaEventAnalyticsBackend() { return std::make_unique<JavaEventAnalytics>(); }
+std::unique_ptr<IAttributionBackend> MakeJavaAttributionBackend() {
+    return std::make_unique<JavaAttribution>();
+}
+std::unique_ptr<IEventAnalyticsBackend> MakeJavaEventAnalyticsBackend() {
+    return std::make_unique<JavaEventAnalytics>();
+}
 
 std::string FormatLoginTime(std::time_t t) {
     std::tm tm{};
@@ -193,17 +202,24 @@ void AnalyticsController::Init(std::shared_ptr<IAnalytics> analytics) {
 }
 
 void ThinkingSDK::InitAnalytics() {
-    if (backend) backend->CreateConfig(AdsController::Instance().settings.analyticsAppId,
-                                       AdsController::Instance().settings.analyticsServerUrl);
+    if (backend)
+        backend->CreateConfig(AdsController::Instance().settings.analyticsAppId,
+                              AdsController::Instance().settings.analyticsServerUrl);
     SetProperty("Lunet_Channel", std::string("Tovik"), PropertyType::Once);
 }
 
 void ThinkingSDK::SetProperty(const std::string& key, const std::any& value, PropertyType propertyType) {
     if (!backend) return;
     switch (propertyType) {
-        case PropertyType::Once: backend->UserSetOnce(key, value); break;
-        case PropertyType::Replace: backend->UserSet(key, value); break;
-        case PropertyType::Add: backend->UserAdd(key, value); break;
+        case PropertyType::Once:
+            backend->UserSetOnce(key, value);
+            break;
+        case PropertyType::Replace:
+            backend->UserSet(key, value);
+            break;
+        case PropertyType::Add:
+            backend->UserAdd(key, value);
+            break;
     }
 }
 
@@ -211,7 +227,8 @@ void ThinkingSDK::EventTrack(const std::string& eventName) {
     if (backend) backend->Track(eventName, nullptr);
 }
 
-void ThinkingSDK::EventTrack(const std::string& eventName, const std::map<std::string, std::any>& keyValuePairs) {
+void ThinkingSDK::EventTrack(const std::string& eventName,
+                             const std::map<std::string, std::any>& keyValuePairs) {
     if (backend) backend->Track(eventName, &keyValuePairs);
 }
 
@@ -219,10 +236,14 @@ void ThinkingSDK::EventTrack(const std::string& eventName, const std::map<std::s
 
 const char* AFSDK::AdsTypeName(AdsType type) {
     switch (type) {
-        case AdsType::banner_click: return "banner_click";
-        case AdsType::inters_click: return "inters_click";
-        case AdsType::splash_click: return "splash_click";
-        case AdsType::native_click: return "native_click";
+        case AdsType::banner_click:
+            return "banner_click";
+        case AdsType::inters_click:
+            return "inters_click";
+        case AdsType::splash_click:
+            return "splash_click";
+        case AdsType::native_click:
+            return "native_click";
     }
     return "unknown_click";
 }
@@ -262,13 +283,15 @@ void AFSDK::Init() {
         backend->SetAppId(appId);
         backend->Start(devKey);
     }
-    if (engine::Behaviour* host = RoutineHost::Get()) startUpRoutine = host->StartRoutine(StartUp(), "AFSDK.StartUp");
+    if (engine::Behaviour* host = RoutineHost::Get())
+        startUpRoutine = host->StartRoutine(StartUp(), "AFSDK.StartUp");
 }
 
 engine::Routine AFSDK::StartUp() {
     co_await engine::Seconds(5.0f);
     Remain();
-    if (engine::Behaviour* host = RoutineHost::Get()) timerRoutine = host->StartRoutine(Timer(), "AFSDK.Timer");
+    if (engine::Behaviour* host = RoutineHost::Get())
+        timerRoutine = host->StartRoutine(Timer(), "AFSDK.Timer");
 }
 
 engine::Routine AFSDK::Timer() {
@@ -278,7 +301,8 @@ engine::Routine AFSDK::Timer() {
     }
 }
 
-void AFSDK::SendEvent(const std::string& eventName, const std::map<std::string, std::string>& dic, bool repeatSend) {
+void AFSDK::SendEvent(const std::string& eventName, const std::map<std::string, std::string>& dic,
+                      bool repeatSend) {
     PrefsData& prefs = PrefsData::Instance();
     if (!repeatSend) {
         const std::string marker = "quillet_" + eventName;
@@ -300,20 +324,24 @@ void AFSDK::Remain() {
         SendEvent("day_1_start", kUp, false);
     } else {
         const auto last = ParseLoginTime(lastLogin);
-        if (!last) engine::Log::Warning("Retention: the stored last login \"" + lastLogin + "\" cannot be read; counting today as a new day");
+        if (!last)
+            engine::Log::Warning("Retention: the stored last login \"" + lastLogin +
+                                 "\" cannot be read; counting today as a new day");
         if (!last || !SameLocalDate(*last, current)) {
             const std::string firstText = prefs.GetString("firstLogin", "");
             auto first = ParseLoginTime(firstText);
             if (!first) {
                 // Without a readable first day no retention day can be counted; start counting afresh
                 // rather than report a wrong day.
-                engine::Log::Warning("Retention: the stored first login \"" + firstText + "\" cannot be read; counting from today");
+                engine::Log::Warning("Retention: the stored first login \"" + firstText +
+                                     "\" cannot be read; counting from today");
                 prefs.SetString("firstLogin", nowText);
                 first = current;
             } else if (firstText != FormatLoginTime(*first)) {
                 prefs.SetString("firstLogin", FormatLoginTime(*first));
             }
-            const long long days = static_cast<long long>(std::fabs(std::difftime(current, *first)) / 86400.0);
+            const long long days =
+                static_cast<long long>(std::fabs(std::difftime(current, *first)) / 86400.0);
             if (days <= 6) SendEvent("day_" + std::to_string(days + 1) + "_start", kUp, false);
             keep = nowText;
         } else {

@@ -52,7 +52,8 @@ public:
     virtual void InitAnalytics() = 0;
     virtual void SetProperty(const std::string& key, const std::any& value, PropertyType propertyType) = 0;
     virtual void EventTrack(const std::string& eventName) = 0;
-    virtual void EventTrack(const std::string& eventName, const std::map<std::string, std::any>& keyValuePairs) = 0;
+    virtual void EventTrack(const std::string& eventName,
+                            const std::map<std::string, std::any>& keyValuePairs) = 0;
 };
 
 class AnalyticsController : public SingleTon<AnalyticsController> {
@@ -69,7 +70,8 @@ public:
     void InitAnalytics() override;
     void SetProperty(const std::string& key, const std::any& value, PropertyType propertyType) override;
     void EventTrack(const std::string& eventName) override;
-    void EventTrack(const std::string& eventName, const std::map<std::string, std::any>& keyValuePairs) override;
+    void EventTrack(const std::string& eventName,
+                    const std::map<std::string, std::any>& keyValuePairs) override;
 };
 
 // Local date and time as the reporter keeps it: "yyyy-MM-dd HH:mm:ss". Earlier builds wrote the
@@ -96,7 +98,8 @@ public:
     static inline std::string devKey, appId;
 
     void Init();
-    void SendEvent(const std::string& eventName, const std::map<std::string, std::string>& dic, bool repeatSend);
+    void SendEvent(const std::string& eventName, const std::map<std::string, std::string>& dic,
+                   bool repeatSend);
     void Remain();
     // One minute of play has passed.
     void MinuteTick();

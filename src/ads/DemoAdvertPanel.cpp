@@ -18,9 +18,12 @@ namespace {
 void Report(const char* method, const std::string& id) {
     if constexpr (kNativeDemoNetwork) {
         const std::string m = method;
-        if (m == "demoAdvertWatched") TovikSDKNativeDemo::DemoAdvertWatched(id);
-        else if (m == "demoAdvertClicked") TovikSDKNativeDemo::DemoAdvertClicked(id);
-        else TovikSDKNativeDemo::DemoAdvertClosed(id);
+        if (m == "demoAdvertWatched")
+            TovikSDKNativeDemo::DemoAdvertWatched(id);
+        else if (m == "demoAdvertClicked")
+            TovikSDKNativeDemo::DemoAdvertClicked(id);
+        else
+            TovikSDKNativeDemo::DemoAdvertClosed(id);
         return;
     }
     platform::java::JavaRuntime::Instance().WhenReady([method, id](JNIEnv*) {
@@ -31,9 +34,8 @@ void Report(const char* method, const std::string& id) {
 
 void JNICALL ShowDemoAdvert(JNIEnv* env, jclass, jstring id, jstring type, jint seconds, jint closeAfter) {
     platform::java::MainThreadQueue::Java().Push(
-        [id = platform::java::ToString(env, id), type = platform::java::ToString(env, type), seconds, closeAfter] {
-            DemoAdvertPanel::Show(id, type, seconds, closeAfter);
-        });
+        [id = platform::java::ToString(env, id), type = platform::java::ToString(env, type), seconds,
+         closeAfter] { DemoAdvertPanel::Show(id, type, seconds, closeAfter); });
 }
 
 std::string KindName(const std::string& type) {
@@ -46,8 +48,8 @@ std::string KindName(const std::string& type) {
 
 void DemoAdvertPanel::RegisterNatives() {
     platform::java::JavaRuntime::Instance().AddNatives(
-        "studio/wardrobe/desktop/DemoScreen",
-        {{"showDemoAdvert", "(Ljava/lang/String;Ljava/lang/String;II)V", reinterpret_cast<void*>(&ShowDemoAdvert)}});
+        "studio/wardrobe/desktop/DemoScreen", {{"showDemoAdvert", "(Ljava/lang/String;Ljava/lang/String;II)V",
+                                                reinterpret_cast<void*>(&ShowDemoAdvert)}});
 }
 
 void DemoAdvertPanel::Show(const std::string& id, const std::string& adsType, int seconds, int closeAfter) {
@@ -117,7 +119,8 @@ void DemoAdvertPanel::Refresh() {
     else {
         const int s = static_cast<int>(std::ceil(remaining_));
         const std::string secs = std::to_string(s) + " s";
-        t->SetText(rewarded ? "Reward in " + secs + ". Closing now forfeits it." : "Ends in " + secs + ". You may close it.");
+        t->SetText(rewarded ? "Reward in " + secs + ". Closing now forfeits it."
+                            : "Ends in " + secs + ". You may close it.");
     }
 }
 

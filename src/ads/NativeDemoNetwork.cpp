@@ -72,8 +72,8 @@ DemoNetworkSettings DemoNetworkSettings::Parse(const std::string& text, std::vec
             if (used == it->second.size() && n >= lo && n <= hi) return n;
         } catch (...) {
         }
-        problems.push_back(std::string(key) + "=" + it->second + " is not a number in " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + "; using " + std::to_string(fallback));
+        problems.push_back(std::string(key) + "=" + it->second + " is not a number in " + std::to_string(lo) +
+                           ".." + std::to_string(hi) + "; using " + std::to_string(fallback));
         return fallback;
     };
     // As Java's Boolean.parseBoolean: "true" in any case, everything else false.
@@ -103,7 +103,9 @@ DemoNetworkSettings DemoNetworkSettings::Load() {
     return s;
 }
 
-DemoNetworkSettings TovikSDKNativeDemo::Settings() { return settingsSource ? settingsSource() : DemoNetworkSettings::Load(); }
+DemoNetworkSettings TovikSDKNativeDemo::Settings() {
+    return settingsSource ? settingsSource() : DemoNetworkSettings::Load();
+}
 
 void TovikSDKNativeDemo::After(long ms, std::function<void()> what) {
     NetworkState& st = DemoState();
@@ -115,7 +117,8 @@ void TovikSDKNativeDemo::Pump() {
     const auto now = Clock::now();
     // What comes due runs in the order it was scheduled for; what it schedules waits a frame.
     std::vector<Timer> due;
-    auto split = std::stable_partition(st.timers.begin(), st.timers.end(), [&](const Timer& t) { return t.due > now; });
+    auto split = std::stable_partition(st.timers.begin(), st.timers.end(),
+                                       [&](const Timer& t) { return t.due > now; });
     std::move(split, st.timers.end(), std::back_inserter(due));
     st.timers.erase(split, st.timers.end());
     std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
@@ -151,10 +154,13 @@ void TovikSDKNativeDemo::Record(const std::string& service, const std::string& e
 }
 
 void TovikSDKNativeDemo::enableAnalyticsPlatform(const std::string& platform, bool isEnable) {
-    Record("tovik", "analytics_platform", nlohmann::json{{"platform", platform}, {"enabled", isEnable}}.dump());
+    Record("tovik", "analytics_platform",
+           nlohmann::json{{"platform", platform}, {"enabled", isEnable}}.dump());
 }
 
-void TovikSDKNativeDemo::init() { init(TovikInitListenerFn{}); }
+void TovikSDKNativeDemo::init() {
+    init(TovikInitListenerFn{});
+}
 
 void TovikSDKNativeDemo::init(TovikInitListenerFn listener) {
     printSDKVersion();
@@ -163,8 +169,10 @@ void TovikSDKNativeDemo::init(TovikInitListenerFn listener) {
         const bool fails = Settings().initFails;
         DemoState().initialised = !fails;
         if (!TovikInitListener) return;
-        if (fails) TovikInitListener(false, "demo network set to fail its init");
-        else TovikInitListener(true, "");
+        if (fails)
+            TovikInitListener(false, "demo network set to fail its init");
+        else
+            TovikInitListener(true, "");
     });
 }
 
@@ -172,8 +180,10 @@ void TovikSDKNativeDemo::checkSDKInited(TovikInitListenerFn listener) {
     TovikInitListener = std::move(listener);
     After(0, [] {
         if (!TovikInitListener) return;
-        if (DemoState().initialised) TovikInitListener(true, "");
-        else TovikInitListener(false, "not initialised");
+        if (DemoState().initialised)
+            TovikInitListener(true, "");
+        else
+            TovikInitListener(false, "not initialised");
     });
 }
 
@@ -216,7 +226,8 @@ void TovikSDKNativeDemo::Show(const std::string& id, const std::string& type) {
     st.loaded.erase(id);
     if (s.failOnShow) {
         After(0, [type] {
-            if (DemoState().listeners.error) DemoState().listeners.error(type, "the demo network failed to show the advert");
+            if (DemoState().listeners.error)
+                DemoState().listeners.error(type, "the demo network failed to show the advert");
         });
         Load(id, type);
         return;
@@ -225,8 +236,10 @@ void TovikSDKNativeDemo::Show(const std::string& id, const std::string& type) {
     st.shownType[id] = type;
     int closeAfter = type == ADS_TYPE_REWARDED && s.closeBeforeReward ? std::max(1, s.advertSeconds / 2) : 0;
     if (type == ADS_TYPE_REWARDED && closeAfter >= s.advertSeconds) closeAfter = 0;
-    if (showSink) showSink(id, type, s.advertSeconds, closeAfter);
-    else DemoAdvertPanel::Show(id, type, s.advertSeconds, closeAfter);
+    if (showSink)
+        showSink(id, type, s.advertSeconds, closeAfter);
+    else
+        DemoAdvertPanel::Show(id, type, s.advertSeconds, closeAfter);
 }
 
 void TovikSDKNativeDemo::initAndShowSplashAd(const std::string& id) {
@@ -241,7 +254,8 @@ void TovikSDKNativeDemo::initAndShowSplashAd(const std::string& id) {
     });
 }
 
-void TovikSDKNativeDemo::sendEvent(const std::string& customEvent, const std::map<std::string, std::string>& dic) {
+void TovikSDKNativeDemo::sendEvent(const std::string& customEvent,
+                                   const std::map<std::string, std::string>& dic) {
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [k, v] : dic) object[k] = v;
     Record("tovik", customEvent, object.dump());
@@ -281,7 +295,8 @@ void TovikSDKNativeDemo::DemoAdvertClosed(const std::string& id) {
         const bool watched = it->second;
         st.showing.erase(it);
         const std::string type = st.shownType.count(id) ? st.shownType[id] : ADS_TYPE_REWARDED;
-        if (st.listeners.closed) st.listeners.closed(type, id, std::string("{\"watched\":") + (watched ? "true" : "false") + "}");
+        if (st.listeners.closed)
+            st.listeners.closed(type, id, std::string("{\"watched\":") + (watched ? "true" : "false") + "}");
         Load(id, type);
     });
 }

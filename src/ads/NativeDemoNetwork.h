@@ -41,9 +41,13 @@ public:
     static void registCallBack();
     static void logMode() { debugLog = true; }
     static void initBannerAd(const std::vector<std::string>& ids) { LoadEach(ids, ADS_TYPE_BANNER); }
-    static void initInterstitialAd(const std::vector<std::string>& ids) { LoadEach(ids, ADS_TYPE_INTERSTITIAL); }
+    static void initInterstitialAd(const std::vector<std::string>& ids) {
+        LoadEach(ids, ADS_TYPE_INTERSTITIAL);
+    }
     static void initRewardedVideoAd(const std::vector<std::string>& ids) { LoadEach(ids, ADS_TYPE_REWARDED); }
-    static void initFullScreenVideoAd(const std::vector<std::string>& ids) { LoadEach(ids, ADS_TYPE_FULLSCREEN); }
+    static void initFullScreenVideoAd(const std::vector<std::string>& ids) {
+        LoadEach(ids, ADS_TYPE_FULLSCREEN);
+    }
     static void initNativeExpressAd(const std::vector<std::string>& ids, int, int, TovikNativeExpressStyle) {
         LoadEach(ids, ADS_TYPE_NATIVEEXPRESS);
     }
@@ -68,7 +72,8 @@ public:
     static void Pump();
     // One analytics record, as the desktop's analytics file has it: {"time", "service", "event",
     // "properties"}; `propertiesJson` is a JSON object or empty.
-    static void Record(const std::string& service, const std::string& event, const std::string& propertiesJson);
+    static void Record(const std::string& service, const std::string& event,
+                       const std::string& propertiesJson);
     // That record's line, stamped with the time now.
     static std::string RecordLine(const std::string& service, const std::string& event,
                                   const std::string& propertiesJson);

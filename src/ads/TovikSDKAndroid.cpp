@@ -17,8 +17,8 @@
 using platform::java::JavaClass;
 using platform::java::JavaObject;
 using platform::java::JavaRuntime;
-using platform::java::ProxyRegistry;
 using platform::java::MainThreadQueue;
+using platform::java::ProxyRegistry;
 using platform::java::ToString;
 
 namespace {
@@ -29,13 +29,15 @@ struct AndroidState {
     JavaClass playerClass{TovikSDKAndroid::kPlayerClass};
     JavaObject currentActivity;
     JavaClass tovikSDK{TovikSDKAndroid::kSdkClass};
-    std::shared_ptr<TovikRecordSDKInitListenerProxy> listenerProxy = std::make_shared<TovikRecordSDKInitListenerProxy>();
+    std::shared_ptr<TovikRecordSDKInitListenerProxy> listenerProxy =
+        std::make_shared<TovikRecordSDKInitListenerProxy>();
     JavaObject listenerProxyJava;
 
     AndroidState() {
         currentActivity = playerClass.GetStaticObject("currentActivity", TovikSDKAndroid::kActivityType);
         const int64_t handle = ProxyRegistry<TovikRecordSDKInitListenerProxy>::Add(listenerProxy);
-        listenerProxyJava = JavaClass("studio/wardrobe/bridge/TovikRecordSDKInitListenerProxy").New("(J)V", handle);
+        listenerProxyJava =
+            JavaClass("studio/wardrobe/bridge/TovikRecordSDKInitListenerProxy").New("(J)V", handle);
     }
 };
 
@@ -61,7 +63,9 @@ Runnables& PendingRunnables() {
 }
 
 // A call into Java: now when it is up, after it is when it is starting.
-void Java(std::function<void(JNIEnv*)> call) { JavaRuntime::Instance().WhenReady(std::move(call)); }
+void Java(std::function<void(JNIEnv*)> call) {
+    JavaRuntime::Instance().WhenReady(std::move(call));
+}
 
 JavaObject NewInitProxy() {
     auto proxy = std::make_shared<TovikSDKInitListenerProxy>();
@@ -78,7 +82,8 @@ std::string Sig(std::initializer_list<std::string> args, const std::string& resu
 
 // A show or hide call on the UI thread: the SDK class and the activity are taken on the main
 // thread, the strings are copied, and the runnable touches nothing else of ours.
-void OnUi(const std::string& method, const std::string& signature, std::function<void(JNIEnv*, jclass, jobject, const std::string&, const std::string&)> body) {
+void OnUi(const std::string& method, const std::string& signature,
+          std::function<void(JNIEnv*, jclass, jobject, const std::string&, const std::string&)> body) {
     Java([method, signature, body = std::move(body)](JNIEnv* env) {
         AndroidState& s = State();
         jclass sdk = s.tovikSDK.Get(env);
@@ -103,37 +108,42 @@ void Deliver(jlong handle, F&& onMain) {
 }
 
 void JNICALL AdsLoaded(JNIEnv* env, jclass, jlong h, jstring id, jstring type) {
-    Deliver<TovikSDKListenerProxy>(h, [id = ToString(env, id), type = ToString(env, type)](TovikSDKListenerProxy& p) {
-        if (p.adLoaded) p.adLoaded(type, id);
-    });
+    Deliver<TovikSDKListenerProxy>(
+        h, [id = ToString(env, id), type = ToString(env, type)](TovikSDKListenerProxy& p) {
+            if (p.adLoaded) p.adLoaded(type, id);
+        });
 }
 void JNICALL AdsClicked(JNIEnv* env, jclass, jlong h, jstring id, jstring type) {
-    Deliver<TovikSDKListenerProxy>(h, [id = ToString(env, id), type = ToString(env, type)](TovikSDKListenerProxy& p) {
-        if (p.adClicked) p.adClicked(type, id);
-    });
+    Deliver<TovikSDKListenerProxy>(
+        h, [id = ToString(env, id), type = ToString(env, type)](TovikSDKListenerProxy& p) {
+            if (p.adClicked) p.adClicked(type, id);
+        });
 }
 void JNICALL AdsVideoComplete(JNIEnv* env, jclass, jlong h, jstring id, jstring, jstring extra) {
-    Deliver<TovikSDKListenerProxy>(h, [id = ToString(env, id), extra = ToString(env, extra)](TovikSDKListenerProxy& p) {
-        if (p.rewarded) p.rewarded(id, extra);
-    });
+    Deliver<TovikSDKListenerProxy>(
+        h, [id = ToString(env, id), extra = ToString(env, extra)](TovikSDKListenerProxy& p) {
+            if (p.rewarded) p.rewarded(id, extra);
+        });
 }
 void JNICALL AdsError(JNIEnv* env, jclass, jlong h, jstring, jstring type, jstring message) {
-    Deliver<TovikSDKListenerProxy>(h, [type = ToString(env, type), message = ToString(env, message)](TovikSDKListenerProxy& p) {
-        if (p.adError) p.adError(type, message);
-    });
+    Deliver<TovikSDKListenerProxy>(
+        h, [type = ToString(env, type), message = ToString(env, message)](TovikSDKListenerProxy& p) {
+            if (p.adError) p.adError(type, message);
+        });
 }
 void JNICALL AdsClosed(JNIEnv* env, jclass, jlong h, jstring id, jstring type, jstring extra) {
-    Deliver<TovikSDKListenerProxy>(h, [id = ToString(env, id), type = ToString(env, type), extra = ToString(env, extra)](
-                                          TovikSDKListenerProxy& p) {
+    Deliver<TovikSDKListenerProxy>(h, [id = ToString(env, id), type = ToString(env, type),
+                                       extra = ToString(env, extra)](TovikSDKListenerProxy& p) {
         if (p.adClosed) p.adClosed(type, id, extra);
     });
 }
 void JNICALL InitOutcome(JNIEnv* env, jclass, jlong h, jboolean success, jstring message) {
-    Deliver<TovikSDKInitListenerProxy>(h, [ok = success == JNI_TRUE, message = ToString(env, message)](TovikSDKInitListenerProxy&) {
-        // Every path that hands an init proxy to the SDK fills the slot first; a test that empties
-        // it afterwards gets nothing rather than a crash.
-        if (TovikSDKBase::TovikInitListener) TovikSDKBase::TovikInitListener(ok, message);
-    });
+    Deliver<TovikSDKInitListenerProxy>(
+        h, [ok = success == JNI_TRUE, message = ToString(env, message)](TovikSDKInitListenerProxy&) {
+            // Every path that hands an init proxy to the SDK fills the slot first; a test that empties
+            // it afterwards gets nothing rather than a crash.
+            if (TovikSDKBase::TovikInitListener) TovikSDKBase::TovikInitListener(ok, message);
+        });
 }
 void JNICALL RecorderReady(JNIEnv*, jclass, jlong h, jint code) {
     Deliver<TovikRecordSDKInitListenerProxy>(h, [code](TovikRecordSDKInitListenerProxy&) {
@@ -151,14 +161,17 @@ void JNICALL RecordStopped(JNIEnv*, jclass, jlong h) {
     });
 }
 void JNICALL RecordFileReady(JNIEnv* env, jclass, jlong h, jstring path) {
-    Deliver<TovikRecordSDKInitListenerProxy>(h, [path = ToString(env, path)](TovikRecordSDKInitListenerProxy&) {
-        if (TovikSDKBase::TovikRecordCallback) TovikSDKBase::TovikRecordCallback(path);
-    });
+    Deliver<TovikRecordSDKInitListenerProxy>(h,
+                                             [path = ToString(env, path)](TovikRecordSDKInitListenerProxy&) {
+                                                 if (TovikSDKBase::TovikRecordCallback)
+                                                     TovikSDKBase::TovikRecordCallback(path);
+                                             });
 }
 void JNICALL Shared(JNIEnv* env, jclass, jlong h, jboolean success, jint code, jstring message) {
-    Deliver<ShareListenerPoxy>(h, [ok = success == JNI_TRUE, code, message = ToString(env, message)](ShareListenerPoxy&) {
-        if (TovikSDKBase::TovikShareListener) TovikSDKBase::TovikShareListener(ok, code, message);
-    });
+    Deliver<ShareListenerPoxy>(
+        h, [ok = success == JNI_TRUE, code, message = ToString(env, message)](ShareListenerPoxy&) {
+            if (TovikSDKBase::TovikShareListener) TovikSDKBase::TovikShareListener(ok, code, message);
+        });
 }
 // Runs on the UI thread itself: that is the point of the runnable.
 void JNICALL RunnableRun(JNIEnv* env, jclass, jlong h) {
@@ -181,12 +194,13 @@ void TovikSDKAndroid::RegisterNatives() {
     done = true;
     auto& rt = JavaRuntime::Instance();
     const std::string s = kString;
-    rt.AddNatives("studio/wardrobe/bridge/TovikSDKListenerProxy",
-                  {{"nativeLoaded", "(J" + s + s + ")V", reinterpret_cast<void*>(&AdsLoaded)},
-                   {"nativeClicked", "(J" + s + s + ")V", reinterpret_cast<void*>(&AdsClicked)},
-                   {"nativeVideoComplete", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsVideoComplete)},
-                   {"nativeError", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsError)},
-                   {"nativeClosed", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsClosed)}});
+    rt.AddNatives(
+        "studio/wardrobe/bridge/TovikSDKListenerProxy",
+        {{"nativeLoaded", "(J" + s + s + ")V", reinterpret_cast<void*>(&AdsLoaded)},
+         {"nativeClicked", "(J" + s + s + ")V", reinterpret_cast<void*>(&AdsClicked)},
+         {"nativeVideoComplete", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsVideoComplete)},
+         {"nativeError", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsError)},
+         {"nativeClosed", "(J" + s + s + s + ")V", reinterpret_cast<void*>(&AdsClosed)}});
     rt.AddNatives("studio/wardrobe/bridge/TovikSDKInitListenerProxy",
                   {{"nativeOutcome", "(JZ" + s + ")V", reinterpret_cast<void*>(&InitOutcome)}});
     rt.AddNatives("studio/wardrobe/bridge/TovikRecordSDKInitListenerProxy",
@@ -202,10 +216,13 @@ void TovikSDKAndroid::RegisterNatives() {
 
 bool TovikSDKAndroid::UsingEditor() {
     const auto state = JavaRuntime::Instance().State();
-    return state == platform::java::RuntimeState::NotStarted || state == platform::java::RuntimeState::Unavailable;
+    return state == platform::java::RuntimeState::NotStarted ||
+           state == platform::java::RuntimeState::Unavailable;
 }
 
-std::shared_ptr<TovikSDKListenerProxy> TovikSDKAndroid::RegisteredProxy() { return gAdvertProxy; }
+std::shared_ptr<TovikSDKListenerProxy> TovikSDKAndroid::RegisteredProxy() {
+    return gAdvertProxy;
+}
 
 void TovikSDKAndroid::RunOnUIThread(std::function<void(JNIEnv*)> r) {
     int64_t handle = 0;
@@ -221,9 +238,11 @@ void TovikSDKAndroid::RunOnUIThread(std::function<void(JNIEnv*)> r) {
 
 void TovikSDKAndroid::enableAnalyticsPlatform(const std::string& platform, bool isEnable) {
     if (UsingEditor()) return NoJavaSdk::enableAnalyticsPlatform(platform, isEnable);
-    engine::Log::Debug("tovik enableAnalyticsPlatform. platform: " + platform + " isEnable: " + (isEnable ? "True" : "False"));
+    engine::Log::Debug("tovik enableAnalyticsPlatform. platform: " + platform +
+                       " isEnable: " + (isEnable ? "True" : "False"));
     Java([platform, isEnable](JNIEnv*) {
-        State().tovikSDK.CallStatic<void>("enableAnalyticsPlatform", Sig({kString, "Z"}).c_str(), platform, isEnable);
+        State().tovikSDK.CallStatic<void>("enableAnalyticsPlatform", Sig({kString, "Z"}).c_str(), platform,
+                                          isEnable);
     });
 }
 
@@ -242,8 +261,8 @@ void TovikSDKAndroid::init(TovikInitListenerFn listener) {
     Java([](JNIEnv*) {
         JavaObject proxy = NewInitProxy();
         State().tovikSDK.CallStatic<void>(
-            "init", Sig({kActivityType, "Lcom/tovik/ads/listener/ITovikSDKInitListener;"}).c_str(), State().currentActivity,
-            proxy);
+            "init", Sig({kActivityType, "Lcom/tovik/ads/listener/ITovikSDKInitListener;"}).c_str(),
+            State().currentActivity, proxy);
     });
 }
 
@@ -252,19 +271,25 @@ void TovikSDKAndroid::checkSDKInited(TovikInitListenerFn listener) {
     TovikInitListener = std::move(listener);
     Java([](JNIEnv*) {
         JavaObject proxy = NewInitProxy();
-        State().tovikSDK.CallStatic<void>("checkSDKInited", "(Lcom/tovik/ads/listener/ITovikSDKInitListener;)V", proxy);
+        State().tovikSDK.CallStatic<void>("checkSDKInited",
+                                          "(Lcom/tovik/ads/listener/ITovikSDKInitListener;)V", proxy);
     });
 }
 
 void TovikSDKAndroid::setUserId(const std::string& userId) {
     if (UsingEditor()) return NoJavaSdk::setUserId(userId);
-    engine::Log::Debug("tovik ad TovikSDKAndroid setUserId :" + userId + ". Must be called before initialization if necessary！");
-    Java([userId](JNIEnv*) { State().tovikSDK.CallStatic<void>("setUserId", Sig({kString}).c_str(), userId); });
+    engine::Log::Debug("tovik ad TovikSDKAndroid setUserId :" + userId +
+                       ". Must be called before initialization if necessary！");
+    Java([userId](JNIEnv*) {
+        State().tovikSDK.CallStatic<void>("setUserId", Sig({kString}).c_str(), userId);
+    });
 }
 
 void TovikSDKAndroid::setShouldVerifyRewarded() {
     if (UsingEditor()) return NoJavaSdk::setShouldVerifyRewarded();
-    engine::Log::Debug("tovik ad TovikSDKAndroid setShouldVerifyRewarded . Must be called before initialization if necessary！");
+    engine::Log::Debug(
+        "tovik ad TovikSDKAndroid setShouldVerifyRewarded . Must be called before initialization if "
+        "necessary！");
     Java([](JNIEnv*) { State().tovikSDK.CallStatic<void>("setShouldVerifyRewarded", "()V"); });
 }
 
@@ -295,7 +320,8 @@ namespace {
 void LoadEach(const std::vector<std::string>& ids, const std::string& logPrefix, const char* method) {
     for (const std::string& id : ids) {
         engine::Log::Debug(logPrefix + id);
-        Java([id, method](JNIEnv*) { State().tovikSDK.CallStatic<void>(method, Sig({kString}).c_str(), id); });
+        Java(
+            [id, method](JNIEnv*) { State().tovikSDK.CallStatic<void>(method, Sig({kString}).c_str(), id); });
     }
 }
 }  // namespace
@@ -326,11 +352,13 @@ void TovikSDKAndroid::initNativeExpressAd(const std::vector<std::string>& ids, i
     for (const std::string& id : ids) {
         engine::Log::Debug("tovik ad TovikSDKAndroid initNativeExpressAd ids" + id);
         Java([id, width, height, radius = style.radius](JNIEnv*) {
-            JavaObject styleObject = JavaClass("com/tovik/ads/style/NativeExpressStyle")
-                                         .CallStatic<JavaObject>("radius", "(I)Lcom/tovik/ads/style/NativeExpressStyle;", radius);
-            State().tovikSDK.CallStatic<void>("loadNativeExpressAd",
-                                              Sig({kString, "I", "I", "Lcom/tovik/ads/style/NativeExpressStyle;"}).c_str(),
-                                              id, width, height, styleObject);
+            JavaObject styleObject =
+                JavaClass("com/tovik/ads/style/NativeExpressStyle")
+                    .CallStatic<JavaObject>("radius", "(I)Lcom/tovik/ads/style/NativeExpressStyle;", radius);
+            State().tovikSDK.CallStatic<void>(
+                "loadNativeExpressAd",
+                Sig({kString, "I", "I", "Lcom/tovik/ads/style/NativeExpressStyle;"}).c_str(), id, width,
+                height, styleObject);
         });
     }
 }
@@ -338,9 +366,10 @@ void TovikSDKAndroid::initNativeExpressAd(const std::vector<std::string>& ids, i
 void TovikSDKAndroid::initAndShowSplashAd(const std::string& ids) {
     if (UsingEditor()) return NoJavaSdk::initAndShowSplashAd(ids);
     engine::Log::Debug("tovik ad TovikSDKAndroid initSplashAd ids " + ids);
-    OnUi("loadAndShowSplashAd", Sig({kString}), [ids](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
-        platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str(), ids);
-    });
+    OnUi("loadAndShowSplashAd", Sig({kString}),
+         [ids](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
+             platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str(), ids);
+         });
 }
 
 void TovikSDKAndroid::showBannerAd(const std::string& id, BannerPosition position) {
@@ -351,7 +380,8 @@ void TovikSDKAndroid::showBannerAd(const std::string& id, BannerPosition positio
                              .GetStaticObject(position == BannerPosition::BOTTOM ? "BOTTOM" : "TOP",
                                               "Lcom/tovik/ads/bean/BannerPosition;");
         OnUi("showBannerAds", Sig({kActivityType, kString, "Lcom/tovik/ads/bean/BannerPosition;"}),
-             [id, pos](JNIEnv* env, jclass sdk, jobject activity, const std::string& m, const std::string& sig) {
+             [id, pos](JNIEnv* env, jclass sdk, jobject activity, const std::string& m,
+                       const std::string& sig) {
                  platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str(), activity, id, pos);
              });
     });
@@ -360,9 +390,10 @@ void TovikSDKAndroid::showBannerAd(const std::string& id, BannerPosition positio
 void TovikSDKAndroid::hideBannerAd(const std::string& id) {
     if (UsingEditor()) return NoJavaSdk::hideBannerAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid hideBannerAd ids" + id);
-    OnUi("hideBanner", "()V", [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
-        platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
-    });
+    OnUi("hideBanner", "()V",
+         [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
+             platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
+         });
 }
 
 namespace {
@@ -396,7 +427,8 @@ void TovikSDKAndroid::setNativeExpressPosition(const std::string& id, int x, int
     if (UsingEditor()) return NoJavaSdk::setNativeExpressPosition(id, x, y);
     engine::Log::Debug("tovik ad TovikSDKAndroid setNativeExpressPosition ids" + id);
     Java([id, x, y](JNIEnv*) {
-        State().tovikSDK.CallStatic<void>("setNativeExpressPosition", Sig({kString, "I", "I"}).c_str(), id, x, y);
+        State().tovikSDK.CallStatic<void>("setNativeExpressPosition", Sig({kString, "I", "I"}).c_str(), id, x,
+                                          y);
     });
 }
 
@@ -409,22 +441,25 @@ void TovikSDKAndroid::showNativeExpressAd(const std::string& id) {
 void TovikSDKAndroid::hideNativeExpressAd(const std::string& id) {
     if (UsingEditor()) return NoJavaSdk::hideNativeExpressAd(id);
     engine::Log::Debug("tovik ad TovikSDKAndroid hideNativeExpressAd ids" + id);
-    OnUi("hideNativeExpressAd", "()V", [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
-        platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
-    });
+    OnUi("hideNativeExpressAd", "()V",
+         [](JNIEnv* env, jclass sdk, jobject, const std::string& m, const std::string& sig) {
+             platform::java::CallStaticOn<void>(env, sdk, m.c_str(), sig.c_str());
+         });
 }
 
 void TovikSDKAndroid::onAppResume() {
     if (UsingEditor()) return NoJavaSdk::onAppResume();
     Java([](JNIEnv*) {
-        State().tovikSDK.CallStatic<void>("onAppResume", Sig({kActivityType}).c_str(), State().currentActivity);
+        State().tovikSDK.CallStatic<void>("onAppResume", Sig({kActivityType}).c_str(),
+                                          State().currentActivity);
     });
 }
 
 void TovikSDKAndroid::onAppPause() {
     if (UsingEditor()) return NoJavaSdk::onAppPause();
     Java([](JNIEnv*) {
-        State().tovikSDK.CallStatic<void>("onAppPause", Sig({kActivityType}).c_str(), State().currentActivity);
+        State().tovikSDK.CallStatic<void>("onAppPause", Sig({kActivityType}).c_str(),
+                                          State().currentActivity);
     });
 }
 
@@ -437,10 +472,13 @@ bool TovikSDKAndroid::IsLoadedAd(const std::string& id) {
 void TovikSDKAndroid::sendEvent(const std::string& customEvent) {
     if (UsingEditor()) return NoJavaSdk::sendEvent(customEvent);
     engine::Log::Debug("tovik_sdk customEvent:" + customEvent);
-    Java([customEvent](JNIEnv*) { State().tovikSDK.CallStatic<void>("sendCustomEvent", Sig({kString}).c_str(), customEvent); });
+    Java([customEvent](JNIEnv*) {
+        State().tovikSDK.CallStatic<void>("sendCustomEvent", Sig({kString}).c_str(), customEvent);
+    });
 }
 
-void TovikSDKAndroid::sendEvent(const std::string& customEvent, const std::map<std::string, std::string>& dic) {
+void TovikSDKAndroid::sendEvent(const std::string& customEvent,
+                                const std::map<std::string, std::string>& dic) {
     if (UsingEditor()) return NoJavaSdk::sendEvent(customEvent, dic);
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [k, v] : dic) object[k] = v;
@@ -448,7 +486,8 @@ void TovikSDKAndroid::sendEvent(const std::string& customEvent, const std::map<s
     engine::Log::Debug("tovik_sdk customEvent:" + customEvent);
     engine::Log::Debug(json);
     Java([customEvent, json](JNIEnv*) {
-        State().tovikSDK.CallStatic<void>("sendCustomEvent", Sig({kString, kString}).c_str(), customEvent, json);
+        State().tovikSDK.CallStatic<void>("sendCustomEvent", Sig({kString, kString}).c_str(), customEvent,
+                                          json);
     });
 }
 
@@ -457,7 +496,8 @@ void TovikSDKAndroid::initRecorder(TovikRecorderInitListenerFn listener) {
     TovikRecorderInitListener = std::move(listener);
     Java([](JNIEnv*) {
         AndroidState& s = State();
-        s.tovikSDK.CallStatic<void>("initRecorder", Sig({kActivityType, "Lcom/tovik/ads/listener/IRecordListener;"}).c_str(),
+        s.tovikSDK.CallStatic<void>("initRecorder",
+                                    Sig({kActivityType, "Lcom/tovik/ads/listener/IRecordListener;"}).c_str(),
                                     s.currentActivity, s.listenerProxyJava);
     });
 }

@@ -85,7 +85,9 @@ public:
     static void registRecorderCallback();
     static void startRecorder();
     static void stopRecorder(TovikRecordCallbackFn callback);
-    static bool isSupported2Share(SharePlatform) { return false; }
+    static bool isSupported2Share(SharePlatform) {
+        return false;
+    }
     static void share(SharePlatform, ShareType, const ShareContentInfo&, TovikShareListenerFn) {}
     static std::string CurrentThread();
     // Runs `r` on the Android UI thread (the desktop activity's "ui" thread).

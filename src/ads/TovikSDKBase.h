@@ -54,11 +54,13 @@ public:
     using TovikShareListenerFn = std::function<void(bool success, int code, const std::string& message)>;
     using TovikRecordCallbackFn = std::function<void(const std::string& path)>;
     using TovikAdLoaded = std::function<void(const std::string& adType, const std::string& tovikPlacementId)>;
-    using TovikRewarded = std::function<void(const std::string& tovikPlacementId, const std::string& extraJson)>;
+    using TovikRewarded =
+        std::function<void(const std::string& tovikPlacementId, const std::string& extraJson)>;
     using TovikAdError = std::function<void(const std::string& adType, const std::string& errorMessage)>;
-    using TovikAdClosed =
-        std::function<void(const std::string& adType, const std::string& tovikPlacementId, const std::string& extraJson)>;
-    using TovikAdClicked = std::function<void(const std::string& adType, const std::string& tovikPlacementId)>;
+    using TovikAdClosed = std::function<void(const std::string& adType, const std::string& tovikPlacementId,
+                                             const std::string& extraJson)>;
+    using TovikAdClicked =
+        std::function<void(const std::string& adType, const std::string& tovikPlacementId)>;
     using TovikRecordStarted = std::function<void()>;
     using TovikRecordStoped = std::function<void()>;
     using TovikFeedback = std::function<void(bool isSuccess, const std::string& errorMessage)>;
@@ -119,7 +121,9 @@ public:
     static bool isSupported2Share(SharePlatform) { return false; }
     static void share(SharePlatform, ShareType, const ShareContentInfo&, TovikShareListenerFn) {}
     static std::optional<std::string> getCustomConfigValue(const std::string&) { return std::nullopt; }
-    static std::optional<std::string> getCustomConfigValue(const std::string&, const std::string&) { return std::nullopt; }
+    static std::optional<std::string> getCustomConfigValue(const std::string&, const std::string&) {
+        return std::nullopt;
+    }
     static std::string CurrentThread() { return {}; }
     static void showRatingsOrFeedbackView() {}
     static void showRatingsView() {}

@@ -89,7 +89,8 @@ std::vector<std::string> TovikSDKIOSProxy::DecodeArgs(const std::string& argsJso
     if (complete) *complete = valid && static_cast<int>(out.size()) >= min;
     if (static_cast<int>(out.size()) < min) {
         if (valid)
-            engine::Log::Error("Missing one or more values: " + argsJson + " (expected " + std::to_string(min) + ")");
+            engine::Log::Error("Missing one or more values: " + argsJson + " (expected " +
+                               std::to_string(min) + ")");
         out.resize(static_cast<size_t>(min));
     }
     return out;

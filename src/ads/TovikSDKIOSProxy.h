@@ -26,7 +26,8 @@ public:
 
     // The message's values as text, padded with empty strings to at least `min` values. `complete`
     // (when given) tells whether the message was a JSON array with at least `min` values.
-    static std::vector<std::string> DecodeArgs(const std::string& argsJson, int min, bool* complete = nullptr);
+    static std::vector<std::string> DecodeArgs(const std::string& argsJson, int min,
+                                               bool* complete = nullptr);
 
 private:
     bool registered_ = false;

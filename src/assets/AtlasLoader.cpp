@@ -7,11 +7,14 @@
 SpritePtr AtlasLoader::GetSpriteFromAtlas(const std::string& atlasName, const std::string& spriteName) {
     auto it = AtlasDict.find(atlasName);
     if (it == AtlasDict.end()) it = AtlasDict.emplace(atlasName, engine::SpriteAtlas::Get(atlasName)).first;
-    if (!it->second) throw std::runtime_error("atlas " + atlasName + " is missing (sprite " + spriteName + ")");
+    if (!it->second)
+        throw std::runtime_error("atlas " + atlasName + " is missing (sprite " + spriteName + ")");
     return it->second->GetSprite(spriteName);
 }
 
-engine::Routine AtlasLoader::Init() { co_await engine::NextFrame(); }
+engine::Routine AtlasLoader::Init() {
+    co_await engine::NextFrame();
+}
 
 TemplatePtr LoadTemplateCached(std::map<std::string, TemplatePtr>& cache, const std::string& path) {
     auto it = cache.find(path);
@@ -23,7 +26,9 @@ TemplatePtr LoadTemplateCached(std::map<std::string, TemplatePtr>& cache, const 
     return t;
 }
 
-TemplatePtr AtlasLoader::LoadTemplate(const std::string& path) { return LoadTemplateCached(ResTemplateDict, path); }
+TemplatePtr AtlasLoader::LoadTemplate(const std::string& path) {
+    return LoadTemplateCached(ResTemplateDict, path);
+}
 
 SpritePtr AtlasLoader::LoadDressThumbSprite(BigEquipType c, int id) {
     return GetSpriteFromAtlas("Atlas/Sources/Dress/thumb/" + DressFolder(c), std::to_string(id));
@@ -33,10 +38,18 @@ SpritePtr AtlasLoader::GetWornSprite(const std::string& spriteName) {
     return GetSpriteFromAtlas(kDressImg, spriteName);
 }
 
-SpritePtr AtlasLoader::LoadImgSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id)); }
-SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name) { return GetWornSprite(name); }
-SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "line"); }
-SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) { return GetWornSprite(std::to_string(id) + "light"); }
+SpritePtr AtlasLoader::LoadImgSprite(BigEquipType, int id) {
+    return GetWornSprite(std::to_string(id));
+}
+SpritePtr AtlasLoader::LoadFrameImgSprite(BigEquipType, const std::string& name) {
+    return GetWornSprite(name);
+}
+SpritePtr AtlasLoader::LoadhandImgSprite(BigEquipType, int id) {
+    return GetWornSprite(std::to_string(id) + "line");
+}
+SpritePtr AtlasLoader::LoadHairLightSprite(BigEquipType, int id) {
+    return GetWornSprite(std::to_string(id) + "light");
+}
 
 void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
     PrefetchWornSprites(ids, {});
@@ -66,8 +79,12 @@ SpritePtr AtlasLoader::LoadRoomCommonSprite(const std::string& name) {
 SpritePtr AtlasLoader::LoadRoomThumbSprite(RoomMoveType c, int id) {
     return GetSpriteFromAtlas("Atlas/Sources/Background/thumb/" + RoomFolder(c), std::to_string(id));
 }
-SpritePtr AtlasLoader::LoadRoomImgSprite(RoomMoveType, int id) { return GetSpriteFromAtlas(kRoomImg, std::to_string(id)); }
-SpritePtr AtlasLoader::LoadBookSprite(int id) { return GetSpriteFromAtlas("Atlas/Sources/Suit/book", std::to_string(id)); }
+SpritePtr AtlasLoader::LoadRoomImgSprite(RoomMoveType, int id) {
+    return GetSpriteFromAtlas(kRoomImg, std::to_string(id));
+}
+SpritePtr AtlasLoader::LoadBookSprite(int id) {
+    return GetSpriteFromAtlas("Atlas/Sources/Suit/book", std::to_string(id));
+}
 
 void AtlasLoader::UnloadUnUsedAtlas() {
     // Dropping our references frees every atlas nothing else holds. Sprites still on screen hold

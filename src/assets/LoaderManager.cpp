@@ -1,7 +1,7 @@
 #include "assets/LoaderManager.h"
 
-#include "data/CommonData.h"
 #include "core/RoutineHost.h"
+#include "data/CommonData.h"
 
 void LoaderManager::Init(std::unique_ptr<ILoader> newLoader) {
     loader = std::move(newLoader);

@@ -2,7 +2,8 @@
 
 std::string EventTypeName(EventType type) {
     switch (type) {
-        case EventType::Music: return "Music";
+        case EventType::Music:
+            return "Music";
     }
     return std::to_string(static_cast<int32_t>(type));
 }
@@ -17,4 +18,3 @@ int EventCenter::ListenerCount(EventType eventType) {
     auto it = table.find(eventType);
     return it == table.end() ? -1 : static_cast<int>(it->second->Size());
 }
-

@@ -9,10 +9,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/Format.h"
-#include "engine/Log.h"
 #include "core/Delegate.h"
 #include "core/EventType.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
 
 class EventCenterError : public std::runtime_error {
 public:
@@ -68,9 +68,9 @@ void EventCenter::AddListener(EventType eventType, const Delegate<Args...>& list
     if (it == table.end()) it = table.emplace(eventType, std::make_shared<List<Args...>>()).first;
     const ListBase& current = *it->second;
     if (current.Size() != 0 && current.Signature() != typeid(Delegate<Args...>)) {
-        throw EventCenterError(
-            engine::FormatPatternList("尝试为事件{0}添加不同类型的委托，当前事件所对应委托是{1}，要添加的委托类型为{2}",
-                   {EventTypeName(eventType), current.SignatureName(), Delegate<Args...>::SignatureName()}));
+        throw EventCenterError(engine::FormatPatternList(
+            "尝试为事件{0}添加不同类型的委托，当前事件所对应委托是{1}，要添加的委托类型为{2}",
+            {EventTypeName(eventType), current.SignatureName(), Delegate<Args...>::SignatureName()}));
     }
     auto next = std::make_shared<List<Args...>>();
     if (current.Size() != 0) next->items = static_cast<const List<Args...>&>(current).items;
@@ -83,19 +83,21 @@ void EventCenter::RemoveListener(EventType eventType, const Delegate<Args...>& l
     auto& table = m_EventTable();
     auto it = table.find(eventType);
     if (it == table.end()) {
-        engine::Log::Info(engine::FormatPatternList("移除监听错误：没有事件码{0}", {EventTypeName(eventType)}));
+        engine::Log::Info(
+            engine::FormatPatternList("移除监听错误：没有事件码{0}", {EventTypeName(eventType)}));
         return;
     }
     const ListBase& current = *it->second;
     if (current.Size() == 0) {
-        engine::Log::Info(engine::FormatPatternList("移除监听错误：事件{0}没有对应的委托", {EventTypeName(eventType)}));
+        engine::Log::Info(
+            engine::FormatPatternList("移除监听错误：事件{0}没有对应的委托", {EventTypeName(eventType)}));
         table.erase(it);
         return;
     }
     if (current.Signature() != typeid(Delegate<Args...>)) {
-        throw EventCenterError(
-            engine::FormatPatternList("移除监听错误：尝试为事件{0}移除不同类型的委托，当前委托类型为{1}，要移除的委托类型为{2}",
-                   {EventTypeName(eventType), current.SignatureName(), Delegate<Args...>::SignatureName()}));
+        throw EventCenterError(engine::FormatPatternList(
+            "移除监听错误：尝试为事件{0}移除不同类型的委托，当前委托类型为{1}，要移除的委托类型为{2}",
+            {EventTypeName(eventType), current.SignatureName(), Delegate<Args...>::SignatureName()}));
     }
     auto next = std::make_shared<List<Args...>>();
     next->items = static_cast<const List<Args...>&>(current).items;
@@ -118,7 +120,8 @@ void EventCenter::Broadcast(EventType eventType, Args... args) {
     if (it == table.end()) return;
     std::shared_ptr<const ListBase> snapshot = it->second;
     if (snapshot->Size() == 0 || snapshot->Signature() != typeid(Delegate<Args...>))
-        throw EventCenterError(engine::FormatPatternList("广播事件错误：事件{0}对应的委托有不同类型", {EventTypeName(eventType)}));
+        throw EventCenterError(engine::FormatPatternList("广播事件错误：事件{0}对应的委托有不同类型",
+                                                         {EventTypeName(eventType)}));
     const auto& items = static_cast<const List<Args...>&>(*snapshot).items;
     // Listeners whose object is gone are dropped before the call, so they neither run nor count.
     if (std::any_of(items.begin(), items.end(), [](const auto& d) { return !d.Alive(); })) {

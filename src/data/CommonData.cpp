@@ -59,8 +59,8 @@ int CommonData::GetGlobalInt(const std::string& key) const {
     if (it == GlobalTable.end()) throw std::out_of_range("global setting \"" + key + "\" is missing");
     int value = 0;
     if (!TryParseDecimalInt(it->second.param1, value))
-        throw std::invalid_argument("global setting \"" + key + "\" is not an integer: \"" + it->second.param1 +
-                                    "\"");
+        throw std::invalid_argument("global setting \"" + key + "\" is not an integer: \"" +
+                                    it->second.param1 + "\"");
     return value;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/JsonRecords.h"
 #include "core/SingleTon.h"
+#include "data/JsonRecords.h"
 
 class GameData;
 

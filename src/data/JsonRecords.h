@@ -80,7 +80,8 @@ public:
     std::string picName;
     static constexpr auto Fields() {
         using P = PathJsonObject;
-        return std::tuple{Field("path", &P::path), Field("DeleteID", &P::DeleteID), Field("picName", &P::picName)};
+        return std::tuple{Field("path", &P::path), Field("DeleteID", &P::DeleteID),
+                          Field("picName", &P::picName)};
     }
 };
 
@@ -131,7 +132,9 @@ public:
 class LanguageInfoJsonObject : public JsonBase {
 public:
     std::string jsonName;
-    static constexpr auto Fields() { return std::tuple{Field("jsonName", &LanguageInfoJsonObject::jsonName)}; }
+    static constexpr auto Fields() {
+        return std::tuple{Field("jsonName", &LanguageInfoJsonObject::jsonName)};
+    }
 };
 
 class LanguageJsonObject : public JsonBase {

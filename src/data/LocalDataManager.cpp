@@ -373,8 +373,10 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
     const size_t count = data.localRoomDataItems ? data.localRoomDataItems->Items().size() : 0;
     size_t text = 0;
     if (data.localRoomDataItems)
-        for (const LocalRoomDataItem& item : *data.localRoomDataItems) text += item.Text ? item.Text->size() + 10 : 1;
-    Out out(l.start.size() + l.listClass.size() + l.itemClass.size() + l.typeClass.size() + 128 + count * 50 + text);
+        for (const LocalRoomDataItem& item : *data.localRoomDataItems)
+            text += item.Text ? item.Text->size() + 10 : 1;
+    Out out(l.start.size() + l.listClass.size() + l.itemClass.size() + l.typeClass.size() + 128 + count * 50 +
+            text);
     out.Raw(l.start);
     Ids id(3);
     out.I32(data.BGID);
@@ -457,8 +459,10 @@ public:
     bool Ok() const { return ok_; }
     bool AtEnd() const { return ok_ && pos_ == b_.size(); }
     void Skip(size_t n) {
-        if (b_.size() - pos_ < n) ok_ = false;
-        else pos_ += n;
+        if (b_.size() - pos_ < n)
+            ok_ = false;
+        else
+            pos_ += n;
     }
     uint8_t U8() {
         if (pos_ >= b_.size()) {
@@ -473,7 +477,8 @@ public:
             pos_ = b_.size();
             return 0;
         }
-        const uint32_t v = b_[pos_] | (b_[pos_ + 1] << 8) | (b_[pos_ + 2] << 16) | (static_cast<uint32_t>(b_[pos_ + 3]) << 24);
+        const uint32_t v = b_[pos_] | (b_[pos_ + 1] << 8) | (b_[pos_ + 2] << 16) |
+                           (static_cast<uint32_t>(b_[pos_ + 3]) << 24);
         pos_ += 4;
         return static_cast<int32_t>(v);
     }
@@ -594,7 +599,8 @@ std::optional<LocalRoomData> DirectDecodeRoom(std::span<const uint8_t> bytes) {
             item.SaveNameID = in.I32();
         }
         if (!in.Ok()) return std::nullopt;
-        room.localRoomDataItems = SaveList<LocalRoomDataItem>::FromStored(std::move(items), capacity, version);
+        room.localRoomDataItems =
+            SaveList<LocalRoomDataItem>::FromStored(std::move(items), capacity, version);
     }
     if (static_cast<Rec>(in.U8()) != Rec::MessageEnd || !in.AtEnd()) return std::nullopt;
     if (!SameBytes(DirectEncode(room), bytes)) return std::nullopt;
@@ -880,12 +886,14 @@ std::optional<LocalRoomData> LocalDataManager::Decode(std::span<const uint8_t> b
 }
 
 template <>
-std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot) {
+std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes,
+                                                           std::string* whyNot) {
     return DecodeWith<LocalRoleData>(bytes, whyNot, RoleFrom);
 }
 
 template <>
-std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot) {
+std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes,
+                                                           std::string* whyNot) {
     return DecodeWith<LocalRoomData>(bytes, whyNot, RoomFrom);
 }
 

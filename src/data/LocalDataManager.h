@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SingleTon.h"
 #include "data/LocalRoleData.h"
 #include "data/LocalRoomData.h"
-#include "core/SingleTon.h"
 
 template <typename T>
 concept SaveRecord = std::same_as<T, LocalRoleData> || std::same_as<T, LocalRoomData>;
@@ -87,9 +87,11 @@ std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoleData& data);
 template <>
 std::vector<uint8_t> LocalDataManager::EncodeGraph(const LocalRoomData& data);
 template <>
-std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot);
+std::optional<LocalRoleData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes,
+                                                           std::string* whyNot);
 template <>
-std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes, std::string* whyNot);
+std::optional<LocalRoomData> LocalDataManager::DecodeGraph(std::span<const uint8_t> bytes,
+                                                           std::string* whyNot);
 template <>
 std::optional<LocalRoleData> LocalDataManager::Decode(std::span<const uint8_t> bytes, std::string* whyNot);
 template <>

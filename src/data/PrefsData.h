@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "data/BigInteger.h"
 #include "core/SingleTon.h"
+#include "data/BigInteger.h"
 
 class PrefsData : public SingleTon<PrefsData> {
 public:

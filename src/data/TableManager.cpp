@@ -15,7 +15,9 @@ TableError::TableError(std::string table_, int line_, std::string reason_)
 
 namespace table_detail {
 namespace {
-const char* KindName(const nlohmann::json& v) { return v.type_name(); }
+const char* KindName(const nlohmann::json& v) {
+    return v.type_name();
+}
 
 int64_t IntegralValue(const nlohmann::json& v, int64_t lo, int64_t hi) {
     int64_t value = 0;
@@ -25,7 +27,8 @@ int64_t IntegralValue(const nlohmann::json& v, int64_t lo, int64_t hi) {
         value = v.get<int64_t>();
     } else if (v.is_number_float()) {
         double d = v.get<double>();
-        if (!std::isfinite(d) || std::floor(d) != d) throw std::runtime_error("expected an integer, got " + v.dump());
+        if (!std::isfinite(d) || std::floor(d) != d)
+            throw std::runtime_error("expected an integer, got " + v.dump());
         if (d < static_cast<double>(lo) || d > static_cast<double>(hi))
             throw std::runtime_error("number " + v.dump() + " out of range");
         value = static_cast<int64_t>(d);
@@ -62,7 +65,8 @@ nlohmann::json ParseRecordPiece(std::string_view piece) {
         if (auto pos = what.find("parse error"); pos != std::string::npos) what = what.substr(pos);
         throw std::runtime_error("not a JSON object (" + what + ")");
     }
-    if (!value.is_object()) throw std::runtime_error(std::string("not a JSON object (a ") + KindName(value) + ")");
+    if (!value.is_object())
+        throw std::runtime_error(std::string("not a JSON object (a ") + KindName(value) + ")");
     return value;
 }
 
@@ -116,7 +120,8 @@ void Assign(GroupItem& out, const nlohmann::json& v) {
     out.suitId.clear();
     auto it = v.find("suitId");
     if (it == v.end() || it->is_null()) return;
-    if (!it->is_array()) throw std::runtime_error(std::string("suitId: expected an array, got ") + KindName(*it));
+    if (!it->is_array())
+        throw std::runtime_error(std::string("suitId: expected an array, got ") + KindName(*it));
     for (const auto& item : *it) {
         int32_t id = 0;
         Assign(id, item);

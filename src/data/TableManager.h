@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/JsonRecords.h"
 #include "core/SingleTon.h"
+#include "data/JsonRecords.h"
 
 // A table that cannot be read. `line` is 1-based (0 when the table as a whole is missing).
 class TableError : public std::runtime_error {
@@ -40,7 +40,7 @@ void Assign(bool& out, const nlohmann::json& v);
 void Assign(std::string& out, const nlohmann::json& v);
 void Assign(GroupItem& out, const nlohmann::json& v);
 template <typename E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Assign(E& out, const nlohmann::json& v) {
     int32_t raw = 0;
     Assign(raw, v);
@@ -100,8 +100,9 @@ class TableManager : public SingleTon<TableManager> {
 public:
     template <typename T>
     void LoadTable(const std::string& path, std::map<int, T>& table) {
-        LoadKeyed(path, table, [](const T& r) { return r.ID; },
-                  [](int key) { return "duplicate key " + std::to_string(key); });
+        LoadKeyed(
+            path, table, [](const T& r) { return r.ID; },
+            [](int key) { return "duplicate key " + std::to_string(key); });
     }
     // The same, and the ids of the rows added appended to `order` in the order of the file.
     template <typename T>
@@ -112,8 +113,9 @@ public:
     }
     template <typename T>
     void LoadTable(const std::string& path, std::map<std::string, T>& table) {
-        LoadKeyed(path, table, [](const T& r) { return r.stringID; },
-                  [](const std::string& key) { return "duplicate key \"" + key + "\""; });
+        LoadKeyed(
+            path, table, [](const T& r) { return r.stringID; },
+            [](const std::string& key) { return "duplicate key \"" + key + "\""; });
     }
     template <typename T>
     void LoadTable(const std::string& path, std::vector<T>& table) {

@@ -23,7 +23,8 @@ void ColorPanel::Start() {
     Grid = &node()->Get("Grid");
     ILoader* loader = LoaderManager::Instance().loader.get();
     TemplatePtr swatch = loader ? loader->LoadTemplate(kColorItemTemplate) : nullptr;
-    if (!swatch) throw std::runtime_error(std::string("no swatch template at \"") + kColorItemTemplate + "\"");
+    if (!swatch)
+        throw std::runtime_error(std::string("no swatch template at \"") + kColorItemTemplate + "\"");
     const CommonData& common = CommonData::Instance();
     for (int id : InTableOrder(common.BodyColor, common.BodyColorOrder)) {
         const ColoObject& row = common.BodyColor.at(id);
@@ -31,7 +32,8 @@ void ColorPanel::Start() {
         engine::Node* item = swatch->Instantiate(Grid.Get());
         item->SetName("ColorItem" + std::to_string(id));
         if (!engine::TryParseHtmlColor(("#" + row.colorLabel).c_str(), outColor)) {
-            engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel + "\" is not a colour");
+            engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel +
+                                 "\" is not a colour");
             outColor = engine::Color::White();
         }
         swatches_.push_back({row.colorLabel, item->Find("chosen")});
@@ -134,7 +136,8 @@ void ColorPanel::Update() {
     // Colour texts are read as HTML colours, so "f49ab8" and "F49AB8" are the same swatch.
     auto same = [](const std::string& a, const std::string& b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+                   return std::toupper(static_cast<unsigned char>(x)) ==
+                          std::toupper(static_cast<unsigned char>(y));
                });
     };
     if (target_ != 0) {
@@ -150,4 +153,6 @@ void ColorPanel::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-void ColorPanel::Show(bool isShow) { Helper::SetActive(canvasGroup.Get(), isShow); }
+void ColorPanel::Show(bool isShow) {
+    Helper::SetActive(canvasGroup.Get(), isShow);
+}

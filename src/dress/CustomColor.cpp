@@ -92,9 +92,15 @@ void CustomColor::ChannelChanged(float value, float& channel, engine::Text* text
     SetColor();
 }
 
-void CustomColor::ColorRChange(float value) { ChannelChanged(value, color.r, textR.Get()); }
-void CustomColor::ColorGChange(float value) { ChannelChanged(value, color.g, textG.Get()); }
-void CustomColor::ColorBChange(float value) { ChannelChanged(value, color.b, textB.Get()); }
+void CustomColor::ColorRChange(float value) {
+    ChannelChanged(value, color.r, textR.Get());
+}
+void CustomColor::ColorGChange(float value) {
+    ChannelChanged(value, color.g, textG.Get());
+}
+void CustomColor::ColorBChange(float value) {
+    ChannelChanged(value, color.b, textB.Get());
+}
 
 void CustomColor::SetColor() {
     color.a = 1;
@@ -200,7 +206,8 @@ void CustomColor::Open() {
         }
     }
     // A new character has no colour text yet: the sliders start from the colour its hair shows.
-    outColor = DressRole::ParseHairColor(DressRole::_instance ? DressRole::_instance->HairColorID() : std::string());
+    outColor =
+        DressRole::ParseHairColor(DressRole::_instance ? DressRole::_instance->HairColorID() : std::string());
     if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
     if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
     if (auto* s = ColorB.Get()) s->SetValue(outColor.b);
@@ -220,4 +227,6 @@ void CustomColor::Save() {
     if (DressPanel::_instance) DressPanel::_instance->NoteChange();
 }
 
-void CustomColor::Close() { Helper::SetActive(canvasGroup.Get(), false); }
+void CustomColor::Close() {
+    Helper::SetActive(canvasGroup.Get(), false);
+}

@@ -22,8 +22,12 @@ std::map<BigEquipType, std::shared_ptr<DressHorizontalItem>>& DressData::DressHo
 std::map<BigEquipType, std::map<int, DressData::DressItemPtr>>& DressData::DressThumbItemDict() {
     return Lazy(dressItemDict);
 }
-std::map<int, RoleItem*>& DressData::RoleItemDict() { return Lazy(roleItemDict); }
-std::map<int, DressData::DressItemPtr>& DressData::DressAllGridItem() { return Lazy(dressAllGridItem); }
+std::map<int, RoleItem*>& DressData::RoleItemDict() {
+    return Lazy(roleItemDict);
+}
+std::map<int, DressData::DressItemPtr>& DressData::DressAllGridItem() {
+    return Lazy(dressAllGridItem);
+}
 
 DressItem& DressData::GridItem(int id) {
     auto& cells = DressAllGridItem();

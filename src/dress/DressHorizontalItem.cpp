@@ -24,8 +24,8 @@ DressHorizontalItem::DressHorizontalItem(engine::Node* node, BigEquipType catego
     if (engine::Node* icon = node->Find("Image"))
         if (auto* picture = icon->GetComponent<engine::Image>())
             if (ILoader* loader = LoaderManager::Instance().loader.get())
-                picture->SetSprite(
-                    loader->LoadDressCommonSprite(CommonData::Instance().DressPath.at(static_cast<int>(category)).picName));
+                picture->SetSprite(loader->LoadDressCommonSprite(
+                    CommonData::Instance().DressPath.at(static_cast<int>(category)).picName));
 }
 
 void DressHorizontalItem::SetBGActive(bool isActive) {

@@ -171,6 +171,10 @@ void DressItem::OnDisSelect() {
     if (DressRole::_instance) DressRole::_instance->RemoveItem(m_table.ID);
 }
 
-void DressItem::ByReplace() { OnDisSelect(); }
+void DressItem::ByReplace() {
+    OnDisSelect();
+}
 
-void DressItem::DeleteID(bool isSelect) { ShowFrame(isSelect); }
+void DressItem::DeleteID(bool isSelect) {
+    ShowFrame(isSelect);
+}

@@ -10,10 +10,15 @@
 
 namespace {
 DressItem& TakeOffCell(BigEquipType category) {
-    return DressData::Instance().GridItem(CommonData::Instance().DressPath.at(static_cast<int>(category)).DeleteID);
+    return DressData::Instance().GridItem(
+        CommonData::Instance().DressPath.at(static_cast<int>(category)).DeleteID);
 }
-int SlotOf(const DressItem& cell) { return cell.m_table.SmallEquipType; }
-BigEquipType CategoryOf(const DressItem& cell) { return cell.m_table.BigEquipTypeID; }
+int SlotOf(const DressItem& cell) {
+    return cell.m_table.SmallEquipType;
+}
+BigEquipType CategoryOf(const DressItem& cell) {
+    return cell.m_table.BigEquipTypeID;
+}
 
 // The deferred step holds the registry it started with: if the dress screen closed in between, its
 // cells belong to a registry that is gone and the step has nothing left to do.

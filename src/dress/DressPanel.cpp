@@ -54,7 +54,9 @@ engine::Button* ButtonAt(engine::Node& root, std::string_view path) {
     return b;
 }
 
-void Click(int id) { DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id)); }
+void Click(int id) {
+    DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(id));
+}
 
 // What randomize and the starter looks may put on: items of this screen not behind an advert.
 bool Wearable(int id) {
@@ -135,7 +137,9 @@ void DressPanel::Inited() {
     // The character goes under "Player"; creating it creates the composer.
     ILoader* loader = LoaderManager::Instance().loader.get();
     TemplatePtr role = loader->LoadTemplate(DressRole::kRoleTemplate);
-    if (!role) throw std::runtime_error("no character template at \"" + std::string(DressRole::kRoleTemplate) + "\"");
+    if (!role)
+        throw std::runtime_error("no character template at \"" + std::string(DressRole::kRoleTemplate) +
+                                 "\"");
     role->Instantiate(RoleTransform.Get());
     FitCharacter();
 
@@ -145,7 +149,8 @@ void DressPanel::Inited() {
         auto it = locks.find(id);
         // A list edited by hand or left by an older catalogue must not cost the player the screen.
         if (it == locks.end() || !it->second) {
-            engine::Log::Warning("dress screen: the unlocked item " + std::to_string(id) + " is not a locked item");
+            engine::Log::Warning("dress screen: the unlocked item " + std::to_string(id) +
+                                 " is not a locked item");
             continue;
         }
         it->second->SetAdsItem(false);
@@ -210,7 +215,8 @@ void DressPanel::InitText() {
 void DressPanel::ClickOpeningCells(DressOpenType mode) {
     auto& common = CommonData::Instance();
     for (const auto& [key, path] : common.DressPath)
-        if (path.ID != 1) DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
+        if (path.ID != 1)
+            DressItemMgr::Instance().OnClickDressItem(DressData::Instance().GridItem(path.DeleteID));
     if (mode == DressOpenType::Create || mode == DressOpenType::Suit)
         Click(common.GetGlobalInt("DefaultBodyID"));
 }
@@ -229,7 +235,8 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
             isAdd = false;
             common.currentSaveID = number;
             if (DressRole::_instance && !DressRole::_instance->CreateBuyLocalData(number))
-                engine::Log::Warning("dress screen: character " + std::to_string(number) + " could not be read");
+                engine::Log::Warning("dress screen: character " + std::to_string(number) +
+                                     " could not be read");
             break;
         }
         case DressOpenType::Suit: {
@@ -255,11 +262,17 @@ void DressPanel::PutOnStarterLook() {
             "dress screen: no starter look can be worn; the new character starts in the body only");
 }
 
-void DressPanel::OnShowed() { PanelController::Instance().Close("StartPanel"); }
+void DressPanel::OnShowed() {
+    PanelController::Instance().Close("StartPanel");
+}
 
-void DressPanel::SaveTip(bool isSave) { Helper::SetActive(SaveTipCanvas.Get(), isSave); }
+void DressPanel::SaveTip(bool isSave) {
+    Helper::SetActive(SaveTipCanvas.Get(), isSave);
+}
 
-void DressPanel::Delete(bool active) { Helper::SetActive(DeleteCanvas.Get(), active); }
+void DressPanel::Delete(bool active) {
+    Helper::SetActive(DeleteCanvas.Get(), active);
+}
 
 void DressPanel::Save() {
     CommonObject::Play(SoundEffect::Save);
@@ -275,7 +288,8 @@ void DressPanel::Save() {
         // Closing now would throw the character away without a word: the player stays with it, is
         // told, and may try again. The number stays used: a failed save may still have left its
         // file, and the next try takes a fresh one.
-        engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) + " was not saved");
+        engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) +
+                           " was not saved");
         if (wasAdd) {
             isAdd = true;
             common.currentSaveID = previousSaveID;
@@ -287,7 +301,9 @@ void DressPanel::Save() {
     OpenRoom();
 }
 
-void DressPanel::LeaveWithoutSaving() { OpenRoom(); }
+void DressPanel::LeaveWithoutSaving() {
+    OpenRoom();
+}
 
 void DressPanel::OpenRoom() {
     // This screen stays until the room is up (the room closes it then): a room that cannot open
@@ -361,7 +377,9 @@ void DressPanel::Update() {
     RefreshExtras();
 }
 
-void DressPanel::NoteChange() { settle_ = kSettleFrames; }
+void DressPanel::NoteChange() {
+    settle_ = kSettleFrames;
+}
 
 void DressPanel::RefreshExtras() {
     engine::Node* root = panelTransform.Get();
@@ -384,7 +402,9 @@ void DressPanel::RefreshExtras() {
             if (engine::Node* badge = tab->transform->Find("Lock")) badge->SetActive(IsLocked(category));
 }
 
-void DressPanel::OnTabSwitched() { RefreshExtras(); }
+void DressPanel::OnTabSwitched() {
+    RefreshExtras();
+}
 
 void DressPanel::ToggleLock() {
     const BigEquipType open = DressData::Instance().currentOpenGroup;
@@ -462,8 +482,10 @@ engine::Routine DressPanel::ApplyOutfit(Outfit target) {
         DressRole::_instance->SetItemColors(target.colors);
     applying_ = false;
     // An undo or redo lands on its own step; randomize records a new one.
-    if (fromHistory) settle_ = -1;
-    else history_.Record(Outfit::Current());
+    if (fromHistory)
+        settle_ = -1;
+    else
+        history_.Record(Outfit::Current());
     RefreshExtras();
 }
 

@@ -86,7 +86,8 @@ void DressRole::CreateItem(int id) {
         obj = LiveLayerObject(*holder);
         if (obj) {
             // One picture per layer: the item already shown there gives way to the new one.
-            if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj) dict.erase(old);
+            if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj)
+                dict.erase(old);
             obj->Retarget(r);
             if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
             dict[id] = obj;
@@ -97,7 +98,9 @@ void DressRole::CreateItem(int id) {
         const int count = static_cast<int>(root->ChildCount());
         for (index = 0; index < count; ++index) {
             int value = 0;
-            if (ParseLayerName(root->GetChild(static_cast<size_t>(index))->Name(), value) && value > r.layerIndex01) break;
+            if (ParseLayerName(root->GetChild(static_cast<size_t>(index))->Name(), value) &&
+                value > r.layerIndex01)
+                break;
         }
         holder = root->CreateChild(key);
         holder->SetLocalPosition({0, 0});
@@ -127,7 +130,9 @@ void DressRole::CreateItem(int id) {
             CreateFrontHairLight(*obj);
             if (auto* pic = obj->image.Get()) pic->SetColor(ParseHairColor(hairColorID));
             break;
-        case BigEquipType::Body: BodyColorID(r.colorId); break;
+        case BigEquipType::Body:
+            BodyColorID(r.colorId);
+            break;
         default:
             // A re-targeted object must not keep the tint of the hair it showed before.
             if (auto* pic = obj->image.Get()) pic->SetColor(engine::Color::White());
@@ -141,7 +146,8 @@ void DressRole::CreateItem(int id) {
         // Neither light nor hand line belongs to this item: an overlay left from a re-targeted
         // item would draw someone else's picture.
         if (obj->node()->ChildCount() > 0)
-            if (auto* overlay = obj->node()->GetChild(0)->GetComponent<engine::Image>()) overlay->SetEnabled(false);
+            if (auto* overlay = obj->node()->GetChild(0)->GetComponent<engine::Image>())
+                overlay->SetEnabled(false);
     }
 }
 
@@ -182,8 +188,12 @@ void DressRole::CreateHairLight(RoleItem& roleItem) {
     light->SetNativeSize();
 }
 
-void DressRole::CreateFrontHairLight(RoleItem& roleItem) { CreateHairLight(roleItem); }
-void DressRole::CreateBackHairLight(RoleItem& roleItem) { CreateHairLight(roleItem); }
+void DressRole::CreateFrontHairLight(RoleItem& roleItem) {
+    CreateHairLight(roleItem);
+}
+void DressRole::CreateBackHairLight(RoleItem& roleItem) {
+    CreateHairLight(roleItem);
+}
 
 void DressRole::CreateHandItem(RoleItem& roleItem) {
     bool created = false;
@@ -359,7 +369,8 @@ LocalRoleData DressRole::BuildSaveRecord() const {
 bool DressRole::SaveRole() {
     const LocalRoleData data = BuildSaveRecord();
     std::error_code ec;
-    std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir), ec);
+    std::filesystem::create_directories(LocalDataManager::DataPath(std::string("/") + ConstClass::BodyDir),
+                                        ec);
     // The colours first: a record that is there always finds the colours it was saved with. A new
     // character whose record then fails takes its colours away again, or a later character given
     // the same number would find them.
@@ -376,9 +387,8 @@ bool DressRole::SaveRole() {
 }
 
 bool DressRole::CreateBuyLocalData(int saveID) {
-    auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) +
-                                                                     ConstClass::BodySave + std::to_string(saveID) +
-                                                                     ".data");
+    auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
+        std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
     if (!data) {
         engine::Log::Warning("character " + std::to_string(saveID) + " could not be read");
         return false;
@@ -402,14 +412,16 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         if (cell == cells.end() || !cell->second) {
             // An item the catalogue no longer has: the rest of the character still comes back, and
             // the file keeps the id until the player saves again.
-            engine::Log::Warning("character " + std::to_string(saveID) + " wears unknown item " + std::to_string(id));
+            engine::Log::Warning("character " + std::to_string(saveID) + " wears unknown item " +
+                                 std::to_string(id));
             continue;
         }
         const auto& row = cell->second->m_table;
         if (row.BigEquipTypeID != BigEquipType::Body &&
             CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID == id) {
             // A take-off cell is not something to wear; only a damaged file lists one.
-            engine::Log::Warning("character " + std::to_string(saveID) + " lists take-off item " + std::to_string(id));
+            engine::Log::Warning("character " + std::to_string(saveID) + " lists take-off item " +
+                                 std::to_string(id));
             continue;
         }
         DressItemMgr::Instance().CreateByData(*cell->second);
@@ -423,5 +435,6 @@ void DressRole::CreateByBook(int bookID) {
     // A suit goes on in its own colours, whatever the player gave those items before.
     for (int id : book.group.suitId)
         if (itemColors.erase(id)) RefreshCell(id);
-    for (int id : book.group.suitId) DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
+    for (int id : book.group.suitId)
+        DressItemMgr::Instance().CreateByData(DressData::Instance().GridItem(id));
 }

@@ -60,7 +60,8 @@ Outfit OutfitRandomizer::Pick(const Outfit& current, const std::set<BigEquipType
         const bool mayBeEmpty = !AlwaysWorn(category);
         const int choices = static_cast<int>(options.size()) + (mayBeEmpty ? 1 : 0);
         if (choices == 0) {
-            if (auto worn = current.worn.find(category); worn != current.worn.end()) next.worn[category] = worn->second;
+            if (auto worn = current.worn.find(category); worn != current.worn.end())
+                next.worn[category] = worn->second;
             continue;
         }
         const int pick = roll(choices);

@@ -9,15 +9,19 @@ namespace {
 // A zero wait would let a row without frame times or delay spin inside one frame; such a row
 // shows one picture per frame instead.
 engine::Routine Wait(float seconds) {
-    if (seconds > 0) co_await engine::Seconds(seconds);
-    else co_await engine::NextFrame();
+    if (seconds > 0)
+        co_await engine::Seconds(seconds);
+    else
+        co_await engine::NextFrame();
 }
 }  // namespace
 
 std::vector<std::string> RoleItem::FrameNames(const DressJsonObject& row) {
     std::vector<std::string> names;
     if (row.aminType != AnimType::Restar && row.aminType != AnimType::Yoyo) return names;
-    auto name = [&](int k) { return k == 0 ? std::to_string(row.ID) : std::to_string(row.ID) + "_" + std::to_string(k); };
+    auto name = [&](int k) {
+        return k == 0 ? std::to_string(row.ID) : std::to_string(row.ID) + "_" + std::to_string(k);
+    };
     for (int k = 0; k < row.num_frames; ++k) names.push_back(name(k));
     if (row.aminType == AnimType::Yoyo)
         for (int k = row.num_frames - 2; k >= 0; --k) names.push_back(name(k));
@@ -29,7 +33,9 @@ engine::Image* RoleItem::Picture() {
     return image.Get();
 }
 
-void RoleItem::Awake() { Picture(); }
+void RoleItem::Awake() {
+    Picture();
+}
 
 void RoleItem::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
     engine::Image* picture = Picture();
@@ -60,8 +66,9 @@ engine::Routine RoleItem::PlayFrameAnim() {
         while (loops > 0) {
             while (frameIndex < static_cast<int>(frameStrArr.size())) {
                 ILoader* loader = LoaderManager::Instance().loader.get();
-                auto frame = loader ? loader->LoadFrameImgSprite(m_table.BigEquipTypeID, frameStrArr[frameIndex])
-                                    : nullptr;
+                auto frame = loader
+                                 ? loader->LoadFrameImgSprite(m_table.BigEquipTypeID, frameStrArr[frameIndex])
+                                 : nullptr;
                 if (engine::Image* picture = Picture()) {
                     // A missing frame shows nothing rather than a blank rectangle.
                     picture->SetEnabled(frame != nullptr);

@@ -80,8 +80,8 @@ struct Audio::Mixer {
 namespace {
 #ifndef __EMSCRIPTEN__
 // Where SDL_mixer 2 is found on the platforms the game builds for.
-const char* const kMixerLibraries[] = {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so", "libSDL2_mixer-2.0.0.dylib",
-                                       "SDL2_mixer.dll"};
+const char* const kMixerLibraries[] = {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so",
+                                       "libSDL2_mixer-2.0.0.dylib", "SDL2_mixer.dll"};
 #endif
 // Samples per mixing buffer: 23 ms at 44.1 kHz. Closing the device waits out up to three buffers.
 constexpr int kBufferSamples = 1024;
@@ -256,7 +256,8 @@ void Audio::Start() {
     }
     music_ = music;
     m.VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
-    if (m.PlayMusic(music, loop_ ? -1 : 1) != 0) Log::Warning("Cannot play music " + current_ + ": " + SDL_GetError());
+    if (m.PlayMusic(music, loop_ ? -1 : 1) != 0)
+        Log::Warning("Cannot play music " + current_ + ": " + SDL_GetError());
 }
 
 void Audio::Halt() {

@@ -5,8 +5,8 @@
 // SDL_mixer is loaded at run time on a thread of its own: with its decoders (FluidSynth and the
 // libraries it pulls in) it is a third of the shared libraries the game loads, and loading them
 // would hold up the first frame for nothing. The game has it load once its start screen is up:
-// on two cores, loading beside the launch frames took a tenth of the machine from them. Music asked for before the
-// device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
+// on two cores, loading beside the launch frames took a tenth of the machine from them. Music asked for
+// before the device is open starts as soon as it is. In a browser SDL_mixer is linked in, and the device
 // opens on the player's first tap or key (pages may not start sound before that).
 #include <atomic>
 #include <map>
@@ -54,8 +54,8 @@ public:
 
 private:
     struct Mixer;
-    void Open();   // on the loading thread
-    void Settle(); // takes over from the loading thread once it is done
+    void Open();    // on the loading thread
+    void Settle();  // takes over from the loading thread once it is done
     void Start();
     void Halt();
 
@@ -71,7 +71,7 @@ private:
     bool loop_ = false;
     float volume_ = 1.f;
     std::string current_;
-    void* music_ = nullptr;  // Mix_Music
+    void* music_ = nullptr;                 // Mix_Music
     std::map<std::string, void*> effects_;  // Mix_Chunk by file
     std::vector<std::string> effectsPlayed_;
 };

@@ -20,9 +20,15 @@ bool Behaviour::ShouldBeLive() const {
 
 // Each hook looks at the state as it is now rather than at what the caller says changed: an
 // earlier callback of the same change may already have moved or hidden the node again.
-void Behaviour::OnAttached() { Live(ShouldBeLive()); }
-void Behaviour::OnActiveChanged(bool) { Live(ShouldBeLive()); }
-void Behaviour::OnEnabledChanged() { Live(ShouldBeLive()); }
+void Behaviour::OnAttached() {
+    Live(ShouldBeLive());
+}
+void Behaviour::OnActiveChanged(bool) {
+    Live(ShouldBeLive());
+}
+void Behaviour::OnEnabledChanged() {
+    Live(ShouldBeLive());
+}
 
 void Behaviour::Live(bool live) {
     Engine* engine = Engine::Current();

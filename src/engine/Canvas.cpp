@@ -9,7 +9,8 @@
 namespace engine {
 
 float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
-    if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1;
+    if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return 1;
     const float logW = std::log2(static_cast<float>(screenWidth) / referenceResolution_.x);
     const float logH = std::log2(static_cast<float>(screenHeight) / referenceResolution_.y);
     return std::pow(2.f, Lerp(logW, logH, match_));
@@ -17,20 +18,23 @@ float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
 
 void CanvasScaler::Configure(const nlohmann::json& s) {
     Component::Configure(s);
-    if (auto it = s.find("referenceResolution"); it != s.end()) referenceResolution_ = json_read::Vec2Value(*it);
+    if (auto it = s.find("referenceResolution"); it != s.end())
+        referenceResolution_ = json_read::Vec2Value(*it);
     if (auto it = s.find("matchWidthOrHeight"); it != s.end()) match_ = Clamp01(it->get<float>());
 }
 
 void Canvas::Fit(int screenWidth, int screenHeight) {
     if (overrideSorting_) return;
     const CanvasScaler* scaler = node()->GetComponent<CanvasScaler>();
-    SceneChanges::Assign(scaleFactor_, scaler && scaler->enabled() ? scaler->ScaleFor(screenWidth, screenHeight) : 1.f);
+    SceneChanges::Assign(scaleFactor_,
+                         scaler && scaler->enabled() ? scaler->ScaleFor(screenWidth, screenHeight) : 1.f);
     Node* n = node();
     n->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     n->SetPivot({0.5f, 0.5f});
     n->SetLocalRotation(0);
     n->SetLocalScale({scaleFactor_, scaleFactor_});
-    n->SetSizeDelta({static_cast<float>(screenWidth) / scaleFactor_, static_cast<float>(screenHeight) / scaleFactor_});
+    n->SetSizeDelta(
+        {static_cast<float>(screenWidth) / scaleFactor_, static_cast<float>(screenHeight) / scaleFactor_});
     n->SetPosition({static_cast<float>(screenWidth) / 2, static_cast<float>(screenHeight) / 2});
 }
 

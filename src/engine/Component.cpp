@@ -14,9 +14,13 @@ void Component::SetEnabled(bool enabled) {
     OnEnabledChanged();
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && node_ && node_->ActiveInHierarchy();
+}
 
-bool Component::Doomed() const { return destroying_ || (node_ && node_->Doomed()); }
+bool Component::Doomed() const {
+    return destroying_ || (node_ && node_->Doomed());
+}
 
 void Component::Configure(const nlohmann::json& settings) {
     if (auto it = settings.find("enabled"); it != settings.end()) enabled_ = it->get<bool>();

@@ -32,16 +32,18 @@ int LanguageFromLocale(const std::string& localeIn) {
         return ChineseSimplified;
     }
     static const std::map<std::string, int> kByCode = {
-        {"af", Afrikaans}, {"ar", Arabic},    {"eu", Basque},     {"be", Belarusian},   {"bg", Bulgarian},
-        {"ca", Catalan},   {"cs", Czech},     {"da", Danish},     {"nl", Dutch},        {"en", English},
-        {"et", Estonian},  {"fo", Faroese},   {"fi", Finnish},    {"fr", French},       {"de", German},
-        {"el", Greek},     {"he", Hebrew},    {"iw", Hebrew},     {"hu", Hungarian},    {"is", Icelandic},
-        {"id", Indonesian}, {"in", Indonesian}, {"it", Italian},  {"ja", Japanese},     {"ko", Korean},
-        {"lv", Latvian},   {"lt", Lithuanian}, {"no", Norwegian}, {"nb", Norwegian},    {"nn", Norwegian},
-        {"pl", Polish},    {"pt", Portuguese}, {"ro", Romanian},  {"ru", Russian},      {"sh", SerboCroatian},
-        {"sr", SerboCroatian}, {"hr", SerboCroatian}, {"bs", SerboCroatian}, {"sk", Slovak}, {"sl", Slovenian},
-        {"es", Spanish},   {"sv", Swedish},   {"th", Thai},       {"tr", Turkish},      {"uk", Ukrainian},
-        {"vi", Vietnamese},
+        {"af", Afrikaans},     {"ar", Arabic},        {"eu", Basque},        {"be", Belarusian},
+        {"bg", Bulgarian},     {"ca", Catalan},       {"cs", Czech},         {"da", Danish},
+        {"nl", Dutch},         {"en", English},       {"et", Estonian},      {"fo", Faroese},
+        {"fi", Finnish},       {"fr", French},        {"de", German},        {"el", Greek},
+        {"he", Hebrew},        {"iw", Hebrew},        {"hu", Hungarian},     {"is", Icelandic},
+        {"id", Indonesian},    {"in", Indonesian},    {"it", Italian},       {"ja", Japanese},
+        {"ko", Korean},        {"lv", Latvian},       {"lt", Lithuanian},    {"no", Norwegian},
+        {"nb", Norwegian},     {"nn", Norwegian},     {"pl", Polish},        {"pt", Portuguese},
+        {"ro", Romanian},      {"ru", Russian},       {"sh", SerboCroatian}, {"sr", SerboCroatian},
+        {"hr", SerboCroatian}, {"bs", SerboCroatian}, {"sk", Slovak},        {"sl", Slovenian},
+        {"es", Spanish},       {"sv", Swedish},       {"th", Thai},          {"tr", Turkish},
+        {"uk", Ukrainian},     {"vi", Vietnamese},
     };
     auto it = kByCode.find(lang);
     return it == kByCode.end() ? Unknown : it->second;
@@ -62,18 +64,30 @@ int LanguageNumber() {
     return Unknown;
 }
 
-void SetLanguageOverride(int number) { languageOverride = number; }
+void SetLanguageOverride(int number) {
+    languageOverride = number;
+}
 
-int ScreenWidth() { return screenW; }
-int ScreenHeight() { return screenH; }
-float Dpi() { return screenDpi; }
+int ScreenWidth() {
+    return screenW;
+}
+int ScreenHeight() {
+    return screenH;
+}
+float Dpi() {
+    return screenDpi;
+}
 void SetScreen(int width, int height, float dpi) {
     screenW = width;
     screenH = height;
     screenDpi = dpi;
 }
 
-bool MultiTouchEnabled() { return multiTouch; }
-void SetMultiTouchEnabled(bool enabled) { multiTouch = enabled; }
+bool MultiTouchEnabled() {
+    return multiTouch;
+}
+void SetMultiTouchEnabled(bool enabled) {
+    multiTouch = enabled;
+}
 
 }  // namespace engine::Device

@@ -23,12 +23,14 @@ struct State {
 
 Rect WorldBounds(const Node& n, const Affine& world) {
     const Rect r = n.LocalRect();
-    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}), world.Apply({r.xMax(), r.yMax()}),
-                         world.Apply({r.xMax(), r.y})};
+    const Vec2 pts[4] = {world.Apply({r.x, r.y}), world.Apply({r.x, r.yMax()}),
+                         world.Apply({r.xMax(), r.yMax()}), world.Apply({r.xMax(), r.y})};
     float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     for (auto& p : pts) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }

@@ -22,7 +22,6 @@
 #include "engine/Changes.h"
 #include "engine/Device.h"
 #include "engine/DrawList.h"
-#include "engine/TypeName.h"
 #include "engine/EventSystem.h"
 #include "engine/Graphic.h"
 #include "engine/Guard.h"
@@ -35,16 +34,21 @@
 #include "engine/SpriteAtlas.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
+#include "engine/TypeName.h"
 
 namespace engine {
 namespace {
 Engine* currentEngine = nullptr;
 constexpr double kFixedStep = 1.0 / 60.0;
 
-std::string NameOf(const Behaviour* b) { return TypeName(typeid(*b)); }
+std::string NameOf(const Behaviour* b) {
+    return TypeName(typeid(*b));
+}
 }  // namespace
 
-Engine* Engine::Current() { return currentEngine; }
+Engine* Engine::Current() {
+    return currentEngine;
+}
 
 Engine::Engine(const EngineConfig& config) : config_(config) {
     currentEngine = this;
@@ -170,7 +174,9 @@ void Engine::SetTextInputActive(bool active) {
     if (active) {
 #ifdef __EMSCRIPTEN__
         // The page fetches the whole faces of the scripts a player may type in, the first time.
-        EM_ASM({ if (Module.onTextInput) Module.onTextInput(); });
+        EM_ASM({
+            if (Module.onTextInput) Module.onTextInput();
+        });
 #endif
         SDL_StartTextInput();
     } else {
@@ -184,7 +190,8 @@ void Engine::SetTextInputRect(float x, float y, float w, float h) {
     SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
     const float kx = static_cast<float>(ww) / static_cast<float>(std::max(1, screenW_));
     const float ky = static_cast<float>(wh) / static_cast<float>(std::max(1, screenH_));
-    SDL_Rect r{static_cast<int>(x * kx), static_cast<int>(y * ky), static_cast<int>(w * kx), static_cast<int>(h * ky)};
+    SDL_Rect r{static_cast<int>(x * kx), static_cast<int>(y * ky), static_cast<int>(w * kx),
+               static_cast<int>(h * ky)};
     SDL_SetTextInputRect(&r);
 }
 void Engine::PostKey(Key key) {
@@ -238,8 +245,10 @@ int Engine::AppEventWatch(void* engine, SDL_Event* event) {
         case SDL_APP_WILLENTERFOREGROUND:
         case SDL_APP_DIDENTERFOREGROUND:
         case SDL_APP_LOWMEMORY:
-        case SDL_APP_TERMINATING: break;
-        default: return 1;
+        case SDL_APP_TERMINATING:
+            break;
+        default:
+            return 1;
     }
     auto* self = static_cast<Engine*>(engine);
     const uint32_t type = event->type;
@@ -276,10 +285,11 @@ void Engine::OnAppEvent(uint32_t type) {
             // is the template cache and the memo of missing files.
             Template::ClearCache();
             SpriteAtlas::ClearCache();
-            Log::Warning("Low memory: released the template cache; " + std::to_string(SpriteAtlas::LoadedCount()) +
-                         " atlases stay, in use");
+            Log::Warning("Low memory: released the template cache; " +
+                         std::to_string(SpriteAtlas::LoadedCount()) + " atlases stay, in use");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -289,13 +299,18 @@ void Engine::PumpPlatform() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: quitRequested_ = true; break;
+            case SDL_QUIT:
+                quitRequested_ = true;
+                break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: redrawRequested_ = true; break;
+            case SDL_RENDER_DEVICE_RESET:
+                redrawRequested_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 // Uncovered, restored or moved to another screen: what was presented may be gone.
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
-                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                     redrawRequested_ = true;
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) PostFocus(false);
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) PostFocus(true);
@@ -315,8 +330,10 @@ void Engine::PumpPlatform() {
                 SDL_GetWindowSize(renderer_->Window(), &ww, &wh);
                 const float kx = static_cast<float>(screenW_) / static_cast<float>(ww);
                 const float ky = static_cast<float>(screenH_) / static_cast<float>(wh);
-                const float x = static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x) * kx;
-                const float y = static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y) * ky;
+                const float x =
+                    static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x) * kx;
+                const float y =
+                    static_cast<float>(ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y) * ky;
                 PostPointer(ev.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down
                             : ev.type == SDL_MOUSEBUTTONUP ? PointerAction::Up
                                                            : PointerAction::Move,
@@ -346,18 +363,30 @@ void Engine::PumpPlatform() {
                 }
                 break;
             }
-            case SDL_TEXTINPUT: PostText(ev.text.text); break;
-            case SDL_TEXTEDITING: PostComposition(ev.edit.text); break;
+            case SDL_TEXTINPUT:
+                PostText(ev.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                PostComposition(ev.edit.text);
+                break;
             case SDL_KEYDOWN:
                 switch (ev.key.keysym.sym) {
                     case SDLK_RETURN:
-                    case SDLK_KP_ENTER: PostKey(Key::Return); break;
-                    case SDLK_BACKSPACE: PostKey(Key::Backspace); break;
-                    case SDLK_ESCAPE: PostKey(Key::Escape); break;
-                    default: break;
+                    case SDLK_KP_ENTER:
+                        PostKey(Key::Return);
+                        break;
+                    case SDLK_BACKSPACE:
+                        PostKey(Key::Backspace);
+                        break;
+                    case SDLK_ESCAPE:
+                        PostKey(Key::Escape);
+                        break;
+                    default:
+                        break;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -370,7 +399,8 @@ void Engine::RunFrame(double realDelta) {
             realDelta = kFixedStep;
         } else {
             const uint64_t now = SDL_GetPerformanceCounter();
-            realDelta = static_cast<double>(now - lastTicks_) / static_cast<double>(SDL_GetPerformanceFrequency());
+            realDelta =
+                static_cast<double>(now - lastTicks_) / static_cast<double>(SDL_GetPerformanceFrequency());
             lastTicks_ = now;
         }
     }
@@ -403,22 +433,24 @@ void Engine::PhasePlatform() {
     for (auto& e : input_) {
         if (e.kind == InputEvent::Focus) {
             DeliverFocus(e.focus);
-        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::Composition || e.kind == InputEvent::KeyPress) {
+        } else if (e.kind == InputEvent::Text || e.kind == InputEvent::Composition ||
+                   e.kind == InputEvent::KeyPress) {
             audio_->UserGesture();
             Node* sel = events_->selected.Get();
             InputField* field = sel ? sel->GetComponent<InputField>() : nullptr;
             if (!field) continue;
-            GuardedCall([] { return std::string("text input"); }, [&] {
-                if (e.kind == InputEvent::Text) {
-                    field->OnTextInput(e.text);
-                } else if (e.kind == InputEvent::Composition) {
-                    field->OnComposition(e.text);
-                } else if (e.key == Key::Backspace) {
-                    field->OnBackspace();
-                } else if (e.key == Key::Return || e.key == Key::Escape) {
-                    field->OnSubmit();
-                }
-            });
+            GuardedCall([] { return std::string("text input"); },
+                        [&] {
+                            if (e.kind == InputEvent::Text) {
+                                field->OnTextInput(e.text);
+                            } else if (e.kind == InputEvent::Composition) {
+                                field->OnComposition(e.text);
+                            } else if (e.key == Key::Backspace) {
+                                field->OnBackspace();
+                            } else if (e.key == Key::Return || e.key == Key::Escape) {
+                                field->OnSubmit();
+                            }
+                        });
         } else {
             pointer.push_back(e);
         }
@@ -457,7 +489,10 @@ void Engine::PhasePointer() {
         if (e.action == PointerAction::Up) pointerHeld_ = false;
         entries.clear();
         CollectDrawEntries(*sceneRoot_, entries);
-        events_->Process(e.action == PointerAction::Down ? 0 : e.action == PointerAction::Move ? 1 : 2, world, entries);
+        events_->Process(e.action == PointerAction::Down   ? 0
+                         : e.action == PointerAction::Move ? 1
+                                                           : 2,
+                         world, entries);
         FlushDestroys();
     }
 }
@@ -474,13 +509,15 @@ void Engine::PhaseUpdate() {
             continue;
         }
         b->started_ = true;
-        GuardedCall([&] { return "Start of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Start(); });
+        GuardedCall([&] { return "Start of " + NameOf(b) + " on " + b->node()->Path(); },
+                    [&] { b->Start(); });
     }
     const size_t count = behaviours_.size();
     for (size_t i = 0; i < count && i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i].Get();
         if (!b || !b->started_ || b->IsDestroying() || !b->live_) continue;
-        GuardedCall([&] { return "Update of " + NameOf(b) + " on " + b->node()->Path(); }, [&] { b->Update(); });
+        GuardedCall([&] { return "Update of " + NameOf(b) + " on " + b->node()->Path(); },
+                    [&] { b->Update(); });
     }
     std::erase_if(behaviours_, [](auto& w) { return !w; });
 }
@@ -498,14 +535,17 @@ void Engine::PhaseRender() {
     UpdateLayout();
     DrawScene(*sceneRoot_, *renderer_, Color{0, 0, 0, 1});
     renderer_->Present();
-    lastPresentMicros_ =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    lastPresentMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
     drawnChanges_ = SceneChanges::Count();
     redrawRequested_ = false;
     ++framesDrawn_;
 }
 
-void Engine::PhaseEndOfFrame() { routines_.ResumeEndOfFrame(); }
+void Engine::PhaseEndOfFrame() {
+    routines_.ResumeEndOfFrame();
+}
 
 bool Engine::Idle() const {
     if (SceneChanges::Count() != drawnChanges_ || redrawRequested_) return false;
@@ -544,13 +584,16 @@ int Engine::Run() {
     return 0;
 #endif
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    const auto seconds = [&](uint64_t from, uint64_t to) { return static_cast<double>(to - from) / frequency; };
+    const auto seconds = [&](uint64_t from, uint64_t to) {
+        return static_cast<double>(to - from) / frequency;
+    };
     // Pacing goes by the time frames really take: a renderer may report vsync and present without
     // waiting (SDL's software renderer does), or wait without reporting it. A frame that took less
     // than a refresh of the display sleeps out the rest.
     int refresh = 60;
     SDL_DisplayMode mode;
-    if (renderer_->Window() && SDL_GetWindowDisplayMode(renderer_->Window(), &mode) == 0 && mode.refresh_rate >= 24)
+    if (renderer_->Window() && SDL_GetWindowDisplayMode(renderer_->Window(), &mode) == 0 &&
+        mode.refresh_rate >= 24)
         refresh = mode.refresh_rate;
     const double period = 1.0 / refresh;
     // An idle wait wakes at least this often: the audio thread and behaviours that look at the
@@ -743,7 +786,8 @@ ImageRGBA Engine::RenderNodeToImage(Node& node, float scale) {
     trimmed.rgba.resize(static_cast<size_t>(trimmed.width) * trimmed.height * 4);
     for (int y = 0; y < trimmed.height; ++y)
         std::copy_n(&img.rgba[(static_cast<size_t>(y + top) * img.width + left) * 4],
-                    static_cast<size_t>(trimmed.width) * 4, &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
+                    static_cast<size_t>(trimmed.width) * 4,
+                    &trimmed.rgba[static_cast<size_t>(y) * trimmed.width * 4]);
     return trimmed;
 }
 

@@ -38,7 +38,7 @@ struct EngineConfig {
     bool headless = false;
     int width = 1080, height = 1920;  // screen pixels (window size on desktop)
     float dpi = 420.f;
-    bool fixedStep = false;           // every frame advances exactly 1/60 s of game and real time
+    bool fixedStep = false;  // every frame advances exactly 1/60 s of game and real time
     std::string title = "Wardrobe Studio";
     std::string resourceRoot;
     bool audio = true;
@@ -197,7 +197,7 @@ private:
     std::string initError_;
     bool quitRequested_ = false;
     bool hasFocus_ = true;
-    bool inBackground_ = false;  // focus gained while in the background is stale and ignored
+    bool inBackground_ = false;     // focus gained while in the background is stale and ignored
     unsigned long mainThread_ = 0;  // SDL_ThreadID() of the thread that runs frames
     int screenW_ = 0, screenH_ = 0;
 
@@ -225,12 +225,12 @@ private:
     uint64_t lastTicks_ = 0;
     uint64_t startTicks_ = 0;  // SDL_GetTicks64 when the engine was made
     bool sdlVideo_ = false;
-    uint64_t drawnChanges_ = 0;   // SceneChanges::Count() when the scene was last drawn
+    uint64_t drawnChanges_ = 0;  // SceneChanges::Count() when the scene was last drawn
     bool redrawRequested_ = true;
     uint64_t framesDrawn_ = 0;
     int64_t lastPresentMicros_ = 0;
-    double idleSeconds_ = 0;      // the sleep before this frame, counted into its game time
-    uint32_t wakeEvent_ = 0;      // an SDL event type that ends an idle wait (posted calls)
+    double idleSeconds_ = 0;  // the sleep before this frame, counted into its game time
+    uint32_t wakeEvent_ = 0;  // an SDL event type that ends an idle wait (posted calls)
 };
 
 }  // namespace engine

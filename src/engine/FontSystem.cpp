@@ -90,7 +90,8 @@ uint64_t FontKey(int face, int pixelSize) {
 
 // Glyph ids take 16 bits, pixel sizes (at most kMaxPixelSize) 16.
 uint64_t GlyphKey(int face, int pixelSize, uint32_t glyphId) {
-    return (static_cast<uint64_t>(face) << 32) | (static_cast<uint64_t>(pixelSize) << 16) | (glyphId & 0xFFFF);
+    return (static_cast<uint64_t>(face) << 32) | (static_cast<uint64_t>(pixelSize) << 16) |
+           (glyphId & 0xFFFF);
 }
 
 int Ceil26(FT_Pos v) {
@@ -250,7 +251,8 @@ bool FontSystem::EnsureReady() {
     if (!bundledLoaded_) LoadBundled();
     if (PrimaryFace(false) < 0) {
         if (!noFontReported_)
-            Log::Error("FontSystem: no usable font, neither the game's own nor the system's; text stays blank");
+            Log::Error(
+                "FontSystem: no usable font, neither the game's own nor the system's; text stays blank");
         noFontReported_ = true;
         return false;
     }
@@ -281,11 +283,13 @@ void FontSystem::LoadBundled() {
             b.index = entry.value("index", 0);
             b.only = ToLower(entry.value("only", std::string()));
             if (auto it = entry.find("languages"); it != entry.end())
-                for (const auto& [language, index] : it->items()) b.languageIndex[ToLower(language)] = index.get<int>();
+                for (const auto& [language, index] : it->items())
+                    b.languageIndex[ToLower(language)] = index.get<int>();
             bundled_.push_back(std::move(b));
         }
     } catch (const std::exception& e) {
-        Log::Error("FontSystem: " + list + " is malformed (" + e.what() + "); only the system's fonts are used");
+        Log::Error("FontSystem: " + list + " is malformed (" + e.what() +
+                   "); only the system's fonts are used");
         bundled_.clear();
     }
 }
@@ -338,7 +342,8 @@ FontSystem::OpenFont* FontSystem::Font(int face, int pixelSize) {
         if (!f.bytes) {
             auto& bytes = fileBytes_[f.file];
             if (!bytes) {
-                if (auto data = Resources::ReadFile(f.file)) bytes = std::make_shared<const std::string>(std::move(*data));
+                if (auto data = Resources::ReadFile(f.file))
+                    bytes = std::make_shared<const std::string>(std::move(*data));
             }
             f.bytes = bytes;
         }
@@ -349,12 +354,13 @@ FontSystem::OpenFont* FontSystem::Font(int face, int pixelSize) {
     } else {
         error = FT_New_Face(library_, f.file.c_str(), f.index, &ft);
     }
-    if (error == 0 && (!FT_IS_SCALABLE(ft) || FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize)) != 0))
+    if (error == 0 &&
+        (!FT_IS_SCALABLE(ft) || FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize)) != 0))
         error = FT_Err_Invalid_Pixel_Size;
     if (error != 0) {
         // A broken file is tried once.
-        Log::Warning("FontSystem: cannot open " + f.file + " (face " + std::to_string(f.index) + "), FreeType error " +
-                     std::to_string(error));
+        Log::Warning("FontSystem: cannot open " + f.file + " (face " + std::to_string(f.index) +
+                     "), FreeType error " + std::to_string(error));
         if (ft) FT_Done_Face(ft);
         f.broken = true;
         return nullptr;
@@ -364,7 +370,8 @@ FontSystem::OpenFont* FontSystem::Font(int face, int pixelSize) {
     font.hb = hb_ft_font_create_referenced(ft);
     // Light hinting: crisp stems vertically, the design's own spacing horizontally.
     hb_ft_font_set_load_flags(font.hb, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
-    if (f.syntheticBold) font.emboldenStrength = static_cast<int>(FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / 24);
+    if (f.syntheticBold)
+        font.emboldenStrength = static_cast<int>(FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / 24);
     while (openOrder_.size() >= kMaxOpenFonts) {
         Close(openOrder_.back().second);
         open_.erase(openOrder_.back().first);
@@ -453,7 +460,8 @@ int FontSystem::PrimaryFace(bool bold) {
     if (!bundled_.empty()) {
         const Bundled& b = bundled_.front();
         const int index = IndexFor(b.languageIndex, b.index, {});
-        int face = !bold || b.bold.empty() ? AddFace(b.regular, index, bold, true) : AddFace(b.bold, index, false, true);
+        int face = !bold || b.bold.empty() ? AddFace(b.regular, index, bold, true)
+                                           : AddFace(b.bold, index, false, true);
         if (bold && !Font(face, kProbeSize)) face = AddFace(b.regular, index, true, true);
         if (Font(face, kProbeSize)) return slot = face;
     }
@@ -483,7 +491,8 @@ int FontSystem::FindBundledFace(char32_t cp, bool bold, std::string_view languag
         // A face cut down to one language's texts keeps that language's glyph forms.
         if (!b.only.empty() && b.only != language) continue;
         const int index = IndexFor(b.languageIndex, b.index, language);
-        int face = !bold || b.bold.empty() ? AddFace(b.regular, index, bold, true) : AddFace(b.bold, index, false, true);
+        int face = !bold || b.bold.empty() ? AddFace(b.regular, index, bold, true)
+                                           : AddFace(b.bold, index, false, true);
         if (bold && !Font(face, kProbeSize)) face = AddFace(b.regular, index, true, true);
         if (Provides(face, cp)) return face;
     }
@@ -641,7 +650,8 @@ bool FontSystem::Rasterise(Glyph& glyph) {
     FT_GlyphSlot slot = ft->glyph;
     if (font->emboldenStrength && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, font->emboldenStrength);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
     const FT_Bitmap& bitmap = slot->bitmap;
     const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
     if (w <= 0 || h <= 0 || !bitmap.buffer) return false;
@@ -651,10 +661,18 @@ bool FontSystem::Rasterise(Glyph& glyph) {
         uint8_t* out = alpha.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             switch (bitmap.pixel_mode) {
-                case FT_PIXEL_MODE_GRAY: out[x] = row[x]; break;
-                case FT_PIXEL_MODE_MONO: out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
-                case FT_PIXEL_MODE_BGRA: out[x] = row[x * 4 + 3]; break;
-                default: out[x] = 0; break;
+                case FT_PIXEL_MODE_GRAY:
+                    out[x] = row[x];
+                    break;
+                case FT_PIXEL_MODE_MONO:
+                    out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                    break;
+                case FT_PIXEL_MODE_BGRA:
+                    out[x] = row[x * 4 + 3];
+                    break;
+                default:
+                    out[x] = 0;
+                    break;
             }
         }
     }
@@ -698,8 +716,9 @@ void FontSystem::ShapeRuns(const Shaped& text, int pixelSize, Layout& layout) {
             // A run of one face is shaped with the text around it as context, so joining and
             // kerning see past its ends.
             hb_buffer_clear_contents(buffer_);
-            hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(s.data()), static_cast<int>(s.size()),
-                                static_cast<unsigned>(begin), static_cast<int>(end - begin));
+            hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(s.data()),
+                                static_cast<int>(s.size()), static_cast<unsigned>(begin),
+                                static_cast<int>(end - begin));
             hb_buffer_guess_segment_properties(buffer_);
             if (language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer_, language);
             hb_shape(font->hb, buffer_, nullptr, 0);
@@ -738,8 +757,8 @@ FontSystem::Layout FontSystem::LayOut(const Shaped& text, int pixelSize, float l
     return layout;
 }
 
-void FontSystem::Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor, int boxWidth,
-                       int boxHeight, TextLayout& out) {
+void FontSystem::Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor,
+                       int boxWidth, int boxHeight, TextLayout& out) {
     const int column = static_cast<int>(anchor) % 3, row = static_cast<int>(anchor) / 3;
     const int top = row == 0   ? 0
                     : row == 1 ? FloorDiv2(boxHeight - layout.height)
@@ -792,8 +811,8 @@ void FontSystem::Place(const Shaped& text, const Layout& layout, int pixelSize, 
     }
 }
 
-bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout,
-                     int& size) {
+bool FontSystem::Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight,
+                     Layout& layout, int& size) {
     size = std::clamp(static_cast<int>(std::lround(style.fontSize)), 1, kMaxPixelSize);
     const int wrapWidth = style.wrap ? boxWidth : 0;
     layout = LayOut(shaped, size, style.lineSpacing, wrapWidth);
@@ -914,13 +933,16 @@ TextImage FontSystem::Render(std::string_view utf8, const TextStyle& style, int 
             const int y = qy + dy;
             if (y < 0 || y >= boxHeight) continue;
             const float v = q.v0 + (static_cast<float>(dy) + 0.5f) / static_cast<float>(qh) * (q.v1 - q.v0);
-            const int ty = glyph.slot.y + std::clamp(static_cast<int>(v * glyph.bitmapHeight), 0, glyph.bitmapHeight - 1);
+            const int ty = glyph.slot.y +
+                           std::clamp(static_cast<int>(v * glyph.bitmapHeight), 0, glyph.bitmapHeight - 1);
             uint8_t* dst = alpha.data() + static_cast<size_t>(y) * boxWidth;
             for (int dx = 0; dx < qw; ++dx) {
                 const int x = qx + dx;
                 if (x < 0 || x >= boxWidth) continue;
-                const float u = q.u0 + (static_cast<float>(dx) + 0.5f) / static_cast<float>(qw) * (q.u1 - q.u0);
-                const int tx = glyph.slot.x + std::clamp(static_cast<int>(u * glyph.bitmapWidth), 0, glyph.bitmapWidth - 1);
+                const float u =
+                    q.u0 + (static_cast<float>(dx) + 0.5f) / static_cast<float>(qw) * (q.u1 - q.u0);
+                const int tx = glyph.slot.x +
+                               std::clamp(static_cast<int>(u * glyph.bitmapWidth), 0, glyph.bitmapWidth - 1);
                 const unsigned a = page.At(tx, ty)[3];
                 if (!a) continue;
                 const unsigned d = dst[x];

@@ -92,8 +92,8 @@ struct TextLayout {
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the part of the glyph's bitmap shown, 0 to 1
     };
     std::vector<Quad> quads;
-    int pixelSize = 0;    // the size drawn at (after best fit)
-    uint64_t epoch = 0;   // FontSystem::Epoch() it was made in
+    int pixelSize = 0;   // the size drawn at (after best fit)
+    uint64_t epoch = 0;  // FontSystem::Epoch() it was made in
 };
 
 class FontSystem {
@@ -173,16 +173,16 @@ private:
         bool broken = false;
     };
     struct Bundled {
-        std::string regular, bold;                   // full paths
-        int index = 0;                               // face index when no language is asked for
-        std::map<std::string, int> languageIndex;    // face index by language ("ja", "zh-cn", …)
-        std::string only;                            // when set, drawn only for this language
+        std::string regular, bold;                 // full paths
+        int index = 0;                             // face index when no language is asked for
+        std::map<std::string, int> languageIndex;  // face index by language ("ja", "zh-cn", …)
+        std::string only;                          // when set, drawn only for this language
     };
     // A glyph out of shaping: which glyph of which face, for which code point, and where.
     struct ShapedGlyph {
         uint32_t id = 0;
         int face = -1;
-        uint32_t cluster = 0;  // index of the first code point it draws
+        uint32_t cluster = 0;                       // index of the first code point it draws
         int xOffset = 0, yOffset = 0, advance = 0;  // pixels; yOffset is up
     };
     struct Line {
@@ -193,8 +193,8 @@ private:
         std::vector<Line> lines;
         int width = 0, height = 0;
         int ascent = 0, pitch = 0;
-        std::vector<int> advance;          // per code point: the advances of the glyphs it starts
-        std::vector<ShapedGlyph> glyphs;   // in drawing order, paragraph by paragraph
+        std::vector<int> advance;         // per code point: the advances of the glyphs it starts
+        std::vector<ShapedGlyph> glyphs;  // in drawing order, paragraph by paragraph
     };
     struct Metrics {
         int ascent = 0, descent = 0, lineSkip = 0;
@@ -228,7 +228,8 @@ private:
     Layout LayOut(const Shaped& text, int pixelSize, float lineSpacing, int maxWidth);
     void Place(const Shaped& text, const Layout& layout, int pixelSize, TextAnchor anchor, int boxWidth,
                int boxHeight, TextLayout& out);
-    bool Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout, int& size);
+    bool Fit(const Shaped& shaped, const TextStyle& style, int boxWidth, int boxHeight, Layout& layout,
+             int& size);
     void Balance(const Shaped& shaped, const TextStyle& style, Layout& layout, int size);
     static bool CutsAWord(const Shaped& shaped, const Layout& layout);
 

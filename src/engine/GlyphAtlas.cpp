@@ -44,7 +44,8 @@ void GlyphAtlas::Empty(Page& page, int band) {
     page.band = band;
     page.pixels.width = page.pixels.height = kPageSize;
     page.pixels.rgba.assign(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
-    for (size_t i = 0; i < page.pixels.rgba.size(); i += 4) page.pixels.rgba[i] = page.pixels.rgba[i + 1] = page.pixels.rgba[i + 2] = 255;
+    for (size_t i = 0; i < page.pixels.rgba.size(); i += 4)
+        page.pixels.rgba[i] = page.pixels.rgba[i + 1] = page.pixels.rgba[i + 2] = 255;
     page.shelves.clear();
     page.bottom = 0;
     ++page.generation;
@@ -133,8 +134,10 @@ Texture* GlyphAtlas::PageTexture(int index) {
         Uint32 format = 0;
         if (native && SDL_QueryTexture(native, &format, nullptr, nullptr, nullptr) == 0) {
             // Only the rows and columns that changed go up; the texture keeps the renderer's format.
-            const SDL_Rect rect{page.dirtyX0, page.dirtyY0, page.dirtyX1 - page.dirtyX0, page.dirtyY1 - page.dirtyY0};
-            const uint8_t* src = page.pixels.rgba.data() + (static_cast<size_t>(rect.y) * kPageSize + rect.x) * 4;
+            const SDL_Rect rect{page.dirtyX0, page.dirtyY0, page.dirtyX1 - page.dirtyX0,
+                                page.dirtyY1 - page.dirtyY0};
+            const uint8_t* src =
+                page.pixels.rgba.data() + (static_cast<size_t>(rect.y) * kPageSize + rect.x) * 4;
             std::vector<uint8_t> converted(static_cast<size_t>(rect.w) * rect.h * 4);
             if (SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGBA32, src, kPageSize * 4, format,
                                   converted.data(), rect.w * 4) != 0 ||

@@ -18,8 +18,8 @@ public:
 
     struct Slot {
         int page = -1;
-        int x = 0, y = 0;           // top left of the bitmap in the page
-        uint32_t generation = 0;    // the page's generation when it was placed
+        int x = 0, y = 0;         // top left of the bitmap in the page
+        uint32_t generation = 0;  // the page's generation when it was placed
     };
 
     static int BandOf(int pixelSize);
@@ -61,7 +61,7 @@ private:
 
     std::vector<Page> pages_;
     uint64_t frame_ = 0, use_ = 1;  // pages start at 0 for both: used by neither
-    bool inFrame_ = false;  // which of the two the current use is
+    bool inFrame_ = false;          // which of the two the current use is
 };
 
 }  // namespace engine

@@ -34,7 +34,9 @@ bool Graphic::HitTest(const DrawEntry& entry, Vec2 world) const {
     return node()->LocalRect().Contains(local);
 }
 
-bool Graphic::CoversOpaque(const DrawEntry&, const Rect&) const { return false; }
+bool Graphic::CoversOpaque(const DrawEntry&, const Rect&) const {
+    return false;
+}
 
 void Graphic::Configure(const nlohmann::json& s) {
     Component::Configure(s);
@@ -50,7 +52,8 @@ void Image::SetNativeSize() {
 
 void Image::Configure(const nlohmann::json& s) {
     Graphic::Configure(s);
-    if (auto it = s.find("sprite"); it != s.end() && it->is_string()) sprite_ = SpriteAtlas::FindSprite(it->get<std::string>());
+    if (auto it = s.find("sprite"); it != s.end() && it->is_string())
+        sprite_ = SpriteAtlas::FindSprite(it->get<std::string>());
     // "type" names the component itself, so the image's own kind has a key of its own.
     if (auto it = s.find("imageType"); it != s.end())
         type_ = it->get<std::string>() == "Sliced" ? Type::Sliced : Type::Simple;
@@ -115,16 +118,17 @@ Rect Image::SimpleQuad() const {
     const Rect rect = node()->LocalRect();
     const Sprite& s = *sprite_;
     Rect frame = rect;
-    if (preserveAspect_ && s.originalSize.x > 0 && s.originalSize.y > 0 && rect.width > 0 && rect.height > 0) {
+    if (preserveAspect_ && s.originalSize.x > 0 && s.originalSize.y > 0 && rect.width > 0 &&
+        rect.height > 0) {
         const float k = std::min(rect.width / s.originalSize.x, rect.height / s.originalSize.y);
         const Vec2 size = s.originalSize * k;
-        frame = {rect.x + (rect.width - size.x) / 2,
-                 rect.y + (rect.height - size.y) / 2, size.x, size.y};
+        frame = {rect.x + (rect.width - size.x) / 2, rect.y + (rect.height - size.y) / 2, size.x, size.y};
     }
     const float sx = s.originalSize.x > 0 ? frame.width / s.originalSize.x : 1;
     const float sy = s.originalSize.y > 0 ? frame.height / s.originalSize.y : 1;
     const float top = frame.yMax() - s.trimOffset.y * sy;
-    return {frame.x + s.trimOffset.x * sx, top - s.region.height * sy, s.region.width * sx, s.region.height * sy};
+    return {frame.x + s.trimOffset.x * sx, top - s.region.height * sy, s.region.width * sx,
+            s.region.height * sy};
 }
 
 bool Image::CoversOpaque(const DrawEntry& entry, const Rect& area) const {

@@ -48,7 +48,8 @@ void LayoutGroup::Configure(const nlohmann::json& s) {
             float p = it->get<float>();
             padding = {p, p, p, p};
         } else {
-            padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+            padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                       (*it)[3].get<float>()};
         }
     }
 }
@@ -87,7 +88,8 @@ void GridLayoutGroup::Apply() {
     const float inner = n->Size().x - padding.left - padding.right;
     int columns = constraintCount;
     if (columns <= 0)
-        columns = std::max(1, static_cast<int>(std::floor((inner + cellSpacing.x) / (cellSize.x + cellSpacing.x))));
+        columns =
+            std::max(1, static_cast<int>(std::floor((inner + cellSpacing.x) / (cellSize.x + cellSpacing.x))));
     float left = padding.left;
     if (centerColumns) {
         const float used = columns * cellSize.x + (columns - 1) * cellSpacing.x;
@@ -101,8 +103,9 @@ void GridLayoutGroup::Apply() {
     }
     const int rows = kids.empty() ? 0 : (static_cast<int>(kids.size()) + columns - 1) / columns;
     if (fitContent)
-        FitSize(n, 0, padding.top + rows * cellSize.y + std::max(0, rows - 1) * cellSpacing.y + padding.bottom, false,
-                true);
+        FitSize(n, 0,
+                padding.top + rows * cellSize.y + std::max(0, rows - 1) * cellSpacing.y + padding.bottom,
+                false, true);
 }
 
 void GridLayoutGroup::Configure(const nlohmann::json& s) {

@@ -35,7 +35,22 @@ bool IsHangulLetter(char32_t c) {
 }
 
 // The line breaking classes the built-in rules tell apart (a subset of UAX #14's).
-enum class Lb { Letter, Space, Glue, ZeroWidth, Hyphen, After, Slash, Dash, Ideograph, Open, Close, NonStarter, Quote, Mark };
+enum class Lb {
+    Letter,
+    Space,
+    Glue,
+    ZeroWidth,
+    Hyphen,
+    After,
+    Slash,
+    Dash,
+    Ideograph,
+    Open,
+    Close,
+    NonStarter,
+    Quote,
+    Mark
+};
 
 bool IsIdeographic(char32_t c) {
     return (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3100 && c <= 0x31FF) ||
@@ -46,14 +61,19 @@ bool IsIdeographic(char32_t c) {
 }
 
 Lb Classify(char32_t c) {
-    static constexpr std::u32string_view kOpen = U"([{\u00A1\u00BF\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D\uFF08\uFF3B\uFF5B\uFF5F\uFF62";
+    static constexpr std::u32string_view kOpen =
+        U"([{"
+        U"\u00A1\u00BF\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D\uFF08\uFF3B"
+        U"\uFF5B\uFF5F\uFF62";
     static constexpr std::u32string_view kClose =
         U")]}!?,.:;%\u00BB\u2019\u201D\u2026\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019"
         U"\u301B\u301E\u301F\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF60\uFF61\uFF63\uFF64";
-    static constexpr std::u32string_view kNonStarter = U"\u30FB\u30FD\u30FE\u309D\u309E\u3005\u303B\u301C\uFF65\u203C\u2047\u2048\u2049";
+    static constexpr std::u32string_view kNonStarter =
+        U"\u30FB\u30FD\u30FE\u309D\u309E\u3005\u303B\u301C\uFF65\u203C\u2047\u2048\u2049";
     if (c == U'\t' || IsLineSpace(c)) return Lb::Space;
     if (c == 0x200B) return Lb::ZeroWidth;
-    if (c == 0x00A0 || c == 0x202F || c == 0x2007 || c == 0x2060 || c == 0xFEFF || c == 0x2011) return Lb::Glue;
+    if (c == 0x00A0 || c == 0x202F || c == 0x2007 || c == 0x2060 || c == 0xFEFF || c == 0x2011)
+        return Lb::Glue;
     if (IsCombiningMark(c)) return Lb::Mark;
     if (c == U'"' || c == U'\'' || c == 0x00AB) return Lb::Quote;
     if (c == U'-' || c == 0x2010 || c == 0x2012 || c == 0x2013 || c == 0x00AD) return Lb::Hyphen;
@@ -202,7 +222,9 @@ std::vector<bool> Tailor(std::u32string_view text, const std::vector<bool>& raw)
 }
 }  // namespace
 
-std::vector<bool> BuiltinLineBreakOpportunities(std::u32string_view text) { return Tailor(text, BuiltinRules(text)); }
+std::vector<bool> BuiltinLineBreakOpportunities(std::u32string_view text) {
+    return Tailor(text, BuiltinRules(text));
+}
 
 std::vector<bool> LineBreakOpportunities(std::u32string_view text, std::string_view language) {
 #ifdef WARDROBE_LIBUNIBREAK

@@ -26,10 +26,14 @@ std::atomic<LogLevel> minimum{LogLevel::Info};
 #ifndef __EMSCRIPTEN__
 SDL_LogPriority Priority(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return SDL_LOG_PRIORITY_DEBUG;
-        case LogLevel::Info: return SDL_LOG_PRIORITY_INFO;
-        case LogLevel::Warning: return SDL_LOG_PRIORITY_WARN;
-        case LogLevel::Error: return SDL_LOG_PRIORITY_ERROR;
+        case LogLevel::Debug:
+            return SDL_LOG_PRIORITY_DEBUG;
+        case LogLevel::Info:
+            return SDL_LOG_PRIORITY_INFO;
+        case LogLevel::Warning:
+            return SDL_LOG_PRIORITY_WARN;
+        case LogLevel::Error:
+            return SDL_LOG_PRIORITY_ERROR;
     }
     return SDL_LOG_PRIORITY_INFO;
 }
@@ -41,16 +45,27 @@ void SetSink(Sink sink) {
     CurrentSink() = std::move(sink);
 }
 
-void SetLevel(LogLevel level) { minimum = level; }
-LogLevel Level() { return minimum; }
-bool Enabled(LogLevel level) { return static_cast<int>(level) >= static_cast<int>(minimum.load()); }
+void SetLevel(LogLevel level) {
+    minimum = level;
+}
+LogLevel Level() {
+    return minimum;
+}
+bool Enabled(LogLevel level) {
+    return static_cast<int>(level) >= static_cast<int>(minimum.load());
+}
 
 bool ParseLevel(std::string_view name, LogLevel& out) {
-    if (name == "debug") out = LogLevel::Debug;
-    else if (name == "info") out = LogLevel::Info;
-    else if (name == "warning") out = LogLevel::Warning;
-    else if (name == "error") out = LogLevel::Error;
-    else return false;
+    if (name == "debug")
+        out = LogLevel::Debug;
+    else if (name == "info")
+        out = LogLevel::Info;
+    else if (name == "warning")
+        out = LogLevel::Warning;
+    else if (name == "error")
+        out = LogLevel::Error;
+    else
+        return false;
     return true;
 }
 
@@ -82,9 +97,17 @@ void Write(LogLevel level, std::string_view line) {
 #endif
 }
 
-void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
-void Info(std::string_view line) { Write(LogLevel::Info, line); }
-void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
-void Error(std::string_view line) { Write(LogLevel::Error, line); }
+void Debug(std::string_view line) {
+    Write(LogLevel::Debug, line);
+}
+void Info(std::string_view line) {
+    Write(LogLevel::Info, line);
+}
+void Warning(std::string_view line) {
+    Write(LogLevel::Warning, line);
+}
+void Error(std::string_view line) {
+    Write(LogLevel::Error, line);
+}
 
 }  // namespace engine::Log

@@ -154,10 +154,16 @@ void Node::SetSiblingIndex(int index) {
     SceneChanges::Mark();
 }
 
-void Node::SetAsLastSibling() { SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) - 1 : 0); }
-void Node::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Node::SetAsLastSibling() {
+    SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) - 1 : 0);
+}
+void Node::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
-Node* Node::CreateChild(std::string name) { return AdoptChild(std::make_unique<Node>(std::move(name))); }
+Node* Node::CreateChild(std::string name) {
+    return AdoptChild(std::make_unique<Node>(std::move(name)));
+}
 
 Node* Node::AdoptChild(std::unique_ptr<Node> child) {
     Node* raw = child.get();
@@ -247,10 +253,11 @@ void Node::DestroyImmediate(Node* node) {
     const bool tearingDown = Busy::TearingDown();
     if (tearingDown || Busy::Holds(node)) {
         Engine* engine = Engine::Current();
-        Log::Error("DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
-                   (tearingDown ? "objects are being destroyed right now (called from an OnDestroy or OnDisable?)"
-                                : "its own callbacks are running (called from its OnEnable, OnDisable or Awake?)") +
-                   "; " + (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));
+        Log::Error(
+            "DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
+            (tearingDown ? "objects are being destroyed right now (called from an OnDestroy or OnDisable?)"
+                         : "its own callbacks are running (called from its OnEnable, OnDisable or Awake?)") +
+            "; " + (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));
         if (engine) engine->QueueDestroy(node);
         return;
     }
@@ -286,12 +293,15 @@ void Node::SetStretch() {
     SetAnchoredPosition({0, 0});
 }
 
-Vec2 Node::ParentSize() const { return parent_ ? parent_->Size() : Vec2{0, 0}; }
+Vec2 Node::ParentSize() const {
+    return parent_ ? parent_->Size() : Vec2{0, 0};
+}
 
 Vec2 Node::Size() const {
     if (anchorMin_ == anchorMax_) return sizeDelta_;
     Vec2 ps = ParentSize();
-    return {ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x, ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+    return {ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+            ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
 }
 
 void Node::SetSize(Vec2 size) {
@@ -300,7 +310,8 @@ void Node::SetSize(Vec2 size) {
         return;
     }
     Vec2 ps = ParentSize();
-    SetSizeDelta({size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)});
+    SetSizeDelta(
+        {size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)});
 }
 
 Rect Node::LocalRect() const {
@@ -317,10 +328,16 @@ Vec2 Node::AnchorReference() const {
     return {Lerp(amin.x, amax.x, pivot_.x), Lerp(amin.y, amax.y, pivot_.y)};
 }
 
-Vec2 Node::localPosition() const { return AnchorReference() + anchoredPosition_; }
-void Node::SetLocalPosition(Vec2 p) { SetAnchoredPosition(p - AnchorReference()); }
+Vec2 Node::localPosition() const {
+    return AnchorReference() + anchoredPosition_;
+}
+void Node::SetLocalPosition(Vec2 p) {
+    SetAnchoredPosition(p - AnchorReference());
+}
 
-Affine Node::LocalMatrix() const { return Affine::TRS(localPosition(), localRotation_, localScale_); }
+Affine Node::LocalMatrix() const {
+    return Affine::TRS(localPosition(), localRotation_, localScale_);
+}
 
 Affine Node::WorldMatrix() const {
     Affine m = LocalMatrix();

@@ -122,7 +122,10 @@ public:
     float localRotation() const { return localRotation_; }  // degrees about z
     void SetAnchorMin(Vec2 v) { SceneChanges::Assign(anchorMin_, v); }
     void SetAnchorMax(Vec2 v) { SceneChanges::Assign(anchorMax_, v); }
-    void SetAnchors(Vec2 min, Vec2 max) { SetAnchorMin(min); SetAnchorMax(max); }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        SetAnchorMin(min);
+        SetAnchorMax(max);
+    }
     void SetPivot(Vec2 v) { SceneChanges::Assign(pivot_, v); }
     void SetAnchoredPosition(Vec2 v) { SceneChanges::Assign(anchoredPosition_, v); }
     void SetSizeDelta(Vec2 v) { SceneChanges::Assign(sizeDelta_, v); }

@@ -57,7 +57,10 @@ public:
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Weak& o) const { return Get() == o.Get(); }
-    void Reset() { token_.reset(); raw_ = nullptr; }
+    void Reset() {
+        token_.reset();
+        raw_ = nullptr;
+    }
     // Still there and not on its way out (see Object::Doomed).
     bool Live() const {
         T* p = Get();

@@ -21,7 +21,7 @@ namespace {
 struct Decoded {
     int width = 0, height = 0;
     std::unique_ptr<uint8_t[]> bgra;  // not zeroed first: every byte is decoded into
-    std::string error;  // empty: decoded; "missing": the atlas has no such part
+    std::string error;                // empty: decoded; "missing": the atlas has no such part
 };
 
 Decoded DecodePart(const std::string& file) {
@@ -110,8 +110,8 @@ struct Page {
 
 struct State {
     std::map<std::string, std::shared_ptr<const AtlasIndex>> indexes;  // nullptr: no atlas there
-    std::map<std::string, std::weak_ptr<Sprite>> sprites;                // "atlas#name"
-    std::map<std::string, std::future<Decoded>> prefetched;       // "atlas#name"
+    std::map<std::string, std::weak_ptr<Sprite>> sprites;              // "atlas#name"
+    std::map<std::string, std::future<Decoded>> prefetched;            // "atlas#name"
     size_t prefetchedArea = 0;  // pixels of the prefetched parts not placed yet
     std::vector<std::shared_ptr<Page>> pages;
     std::vector<std::thread> workers;
@@ -176,7 +176,8 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
     }
     if (part.error == "missing") return nullptr;
     const int pad = (part.width - info->w) / 2;
-    if (part.error.empty() && (pad < 0 || part.width != info->w + 2 * pad || part.height != info->h + 2 * pad))
+    if (part.error.empty() &&
+        (pad < 0 || part.width != info->w + 2 * pad || part.height != info->h + 2 * pad))
         part.error = std::to_string(part.width) + "x" + std::to_string(part.height) + " does not frame the " +
                      std::to_string(info->w) + "x" + std::to_string(info->h) + " sprite";
     if (!part.error.empty()) {
@@ -196,7 +197,8 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
             on = *it;
         }
     if (!texture) {
-        const int height = PageHeight(s.prefetchedArea + static_cast<size_t>(part.width) * part.height, part.height);
+        const int height =
+            PageHeight(s.prefetchedArea + static_cast<size_t>(part.width) * part.height, part.height);
         auto page = std::make_shared<Page>(height);
         texture = Texture::Blank(kSide, height);
         if (!texture || !page->free.Place(part.width, part.height, x, y)) return nullptr;
@@ -210,9 +212,11 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
         on = page;
         s.pages.push_back(std::move(page));
     }
-    if (!texture->UpdateRegion(x, y, part.width, part.height, part.bgra.get(), part.width * 4)) return nullptr;
+    if (!texture->UpdateRegion(x, y, part.width, part.height, part.bgra.get(), part.width * 4))
+        return nullptr;
     on->placed->push_back({AtlasIndex::PartFile(atlasPath, name), x, y});
-    auto sprite = MakeSprite(*info, std::move(texture), {static_cast<float>(x + pad), static_cast<float>(y + pad)});
+    auto sprite =
+        MakeSprite(*info, std::move(texture), {static_cast<float>(x + pad), static_cast<float>(y + pad)});
     slot = sprite;
     return sprite;
 }
@@ -244,9 +248,11 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         int tallest = 0;
         const std::string prefix = atlasPath + "#";
         for (const auto& [key, future] : s.prefetched)
-            if (const AtlasSpriteInfo* info = key.starts_with(prefix) ? index->Find(key.substr(prefix.size())) : nullptr)
+            if (const AtlasSpriteInfo* info =
+                    key.starts_with(prefix) ? index->Find(key.substr(prefix.size())) : nullptr)
                 tallest = std::max(tallest, info->h + 2 * kPartPadding);
-        PrepareLargeBlock(static_cast<size_t>(kSide) * 4 * static_cast<size_t>(PageHeight(s.prefetchedArea, tallest)));
+        PrepareLargeBlock(static_cast<size_t>(kSide) * 4 *
+                          static_cast<size_t>(PageHeight(s.prefetchedArea, tallest)));
     }
     auto shared = std::make_shared<decltype(work)>(std::move(work));
 #ifdef __EMSCRIPTEN__

@@ -60,7 +60,8 @@ void* TakePrepared(size_t size) {
     std::unique_lock<std::mutex> hold(r.lock);
     for (size_t i = 0; i < r.slots.size(); ++i) {
         const std::shared_ptr<Slot> slot = r.slots[i];
-        if (size < slot->bytes || size > slot->bytes + kPageSlack || (!slot->working && !slot->block)) continue;
+        if (size < slot->bytes || size > slot->bytes + kPageSlack || (!slot->working && !slot->block))
+            continue;
         // Asked for before the worker is through: the pages it faulted in so far are still a saving.
         r.done.wait(hold, [&] { return !slot->working; });
         if (void* block = std::exchange(slot->block, nullptr)) return block;
@@ -86,8 +87,12 @@ void* AllocateZeroed(size_t count, size_t size) {
     return p;
 }
 
-void* Reallocate(void* p, size_t size) { return std::realloc(p, size); }
-void Free(void* p) { std::free(p); }
+void* Reallocate(void* p, size_t size) {
+    return std::realloc(p, size);
+}
+void Free(void* p) {
+    std::free(p);
+}
 }  // namespace
 
 void UseHugePagesForLargeBlocks() {
@@ -120,7 +125,8 @@ void PrepareLargeBlock(size_t bytes) {
             return taken;
         });
         if (ready.slots.size() >= kMostPrepared) {
-            auto oldest = std::find_if(ready.slots.begin(), ready.slots.end(), [](const auto& s) { return !s->working; });
+            auto oldest = std::find_if(ready.slots.begin(), ready.slots.end(),
+                                       [](const auto& s) { return !s->working; });
             if (oldest == ready.slots.end()) return;  // all still being readied: this one is not
             gone.push_back(*oldest);
             ready.slots.erase(oldest);
@@ -155,7 +161,8 @@ size_t LargeBlocksWaiting() {
     ready.done.wait(hold, [&] {
         return std::none_of(ready.slots.begin(), ready.slots.end(), [](const auto& s) { return s->working; });
     });
-    return static_cast<size_t>(std::count_if(ready.slots.begin(), ready.slots.end(), [](const auto& s) { return s->block != nullptr; }));
+    return static_cast<size_t>(std::count_if(ready.slots.begin(), ready.slots.end(),
+                                             [](const auto& s) { return s->block != nullptr; }));
 }
 
 }  // namespace engine

@@ -26,7 +26,9 @@ void WriteU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("pixel page: " + what); }
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error("pixel page: " + what);
+}
 }  // namespace
 
 bool PixelPage::Recognise(std::string_view bytes) {
@@ -50,7 +52,8 @@ PixelPage PixelPage::Parse(std::string bytes) {
     uint32_t row = 0;
     for (uint32_t i = 0; i < bands; ++i) {
         const uint32_t rows = ReadU32(b, kFixedHeader + i * 8), size = ReadU32(b, kFixedHeader + i * 8 + 4);
-        if (rows == 0 || rows > h - row) Fail("band " + std::to_string(i) + " has " + std::to_string(rows) + " rows");
+        if (rows == 0 || rows > h - row)
+            Fail("band " + std::to_string(i) + " has " + std::to_string(rows) + " rows");
         if (size > b.size() - offset) Fail("band " + std::to_string(i) + " runs past the end of the file");
         const unsigned long long content = ZSTD_getFrameContentSize(b.data() + offset, size);
         if (content != static_cast<unsigned long long>(rows) * w * 4)
@@ -66,7 +69,8 @@ PixelPage PixelPage::Parse(std::string bytes) {
 }
 
 std::string PixelPage::EncodeRGBA(const uint8_t* rgba, int width, int height, int level, int rowsPerBand) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Fail("cannot encode an empty page");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        Fail("cannot encode an empty page");
     rowsPerBand = std::max(1, rowsPerBand);
     const int bands = (height + rowsPerBand - 1) / rowsPerBand;
     std::string out(kMagic, 4);
@@ -124,8 +128,9 @@ bool PixelPage::Decode(uint8_t* dst, int pitch, int threads, std::string& error)
             const size_t got = ZSTD_decompressDCtx(dctx, target, n, bytes_.data() + band.offset, band.size);
             if (ZSTD_isError(got) || got != n) {
                 std::lock_guard lock(errorMutex);
-                error = "pixel page: band " + std::to_string(i) + " is corrupt" +
-                        (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+                error =
+                    "pixel page: band " + std::to_string(i) + " is corrupt" +
+                    (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
                 continue;
             }
             if (target != out)

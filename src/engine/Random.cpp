@@ -7,7 +7,9 @@ std::mt19937& Generator() {
     return gen;
 }
 
-void SetSeed(uint32_t seed) { Generator().seed(seed); }
+void SetSeed(uint32_t seed) {
+    Generator().seed(seed);
+}
 
 int Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -22,6 +24,8 @@ float Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * (static_cast<float>(bits) / 16777215.f);
 }
 
-float Value() { return Range(0.f, 1.f); }
+float Value() {
+    return Range(0.f, 1.f);
+}
 
 }  // namespace engine::Random

@@ -9,7 +9,9 @@ namespace engine {
 namespace {
 // Corners that moved with the subtree come out of the same transforms a little differently; a
 // thousandth of a pixel changes no pixel.
-bool Near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; }
+bool Near(Vec2 a, Vec2 b) {
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f;
+}
 
 bool SameQuads(const std::vector<Renderer::QuadRecord>& a, const std::vector<Renderer::QuadRecord>& b) {
     if (a.size() != b.size()) return false;
@@ -61,8 +63,10 @@ void RenderCache::Draw(Renderer& renderer, const DrawEntry* first, size_t count)
     float x0 = recording_[0].corners[0].x, y0 = recording_[0].corners[0].y, x1 = x0, y1 = y0;
     for (const auto& q : recording_)
         for (const Vec2& c : q.corners) {
-            x0 = std::min(x0, c.x); y0 = std::min(y0, c.y);
-            x1 = std::max(x1, c.x); y1 = std::max(y1, c.y);
+            x0 = std::min(x0, c.x);
+            y0 = std::min(y0, c.y);
+            x1 = std::max(x1, c.x);
+            y1 = std::max(y1, c.y);
         }
     const Vec2 origin{std::floor(x0), std::floor(y0)};
     const float wf = std::ceil(x1) - origin.x, hf = std::ceil(y1) - origin.y;
@@ -92,7 +96,8 @@ void RenderCache::Draw(Renderer& renderer, const DrawEntry* first, size_t count)
             return;
         }
     }
-    const Vec2 corners[4] = {origin, {origin.x, origin.y + hf}, {origin.x + wf, origin.y + hf}, {origin.x + wf, origin.y}};
+    const Vec2 corners[4] = {
+        origin, {origin.x, origin.y + hf}, {origin.x + wf, origin.y + hf}, {origin.x + wf, origin.y}};
     renderer.DrawQuad(picture_.get(), corners, {0, 0}, {1, 1}, Color::White());
     pictureRect_ = {origin.x, origin.y, wf, hf};
     drewFromPicture_ = true;
@@ -126,7 +131,11 @@ void RenderCache::Forget() {
     pictureRect_ = {};
 }
 
-void RenderCache::OnEnabledChanged() { Forget(); }
-void RenderCache::OnRemoved() { Forget(); }
+void RenderCache::OnEnabledChanged() {
+    Forget();
+}
+void RenderCache::OnRemoved() {
+    Forget();
+}
 
 }  // namespace engine

@@ -43,10 +43,10 @@ private:
 
     std::vector<Renderer::QuadRecord> seen_, recording_;  // relative to the picture's origin
     std::shared_ptr<Texture> picture_;
-    bool pictureValid_ = false;     // picture_ holds seen_
-    bool premultiplied_ = false;    // picture_ is drawn with premultiplied blending
-    uint64_t generation_ = 0;       // of the renderer the picture belongs to
-    int width_ = 0, height_ = 0;    // of what seen_ covers
+    bool pictureValid_ = false;   // picture_ holds seen_
+    bool premultiplied_ = false;  // picture_ is drawn with premultiplied blending
+    uint64_t generation_ = 0;     // of the renderer the picture belongs to
+    int width_ = 0, height_ = 0;  // of what seen_ covers
     Rect pictureRect_;
     bool drewFromPicture_ = false;
     int rebuilds_ = 0;

@@ -12,9 +12,11 @@ namespace engine {
 namespace {
 Renderer* currentRenderer = nullptr;
 uint64_t nextGeneration = 1;
-}
+}  // namespace
 
-Renderer* Renderer::Current() { return currentRenderer; }
+Renderer* Renderer::Current() {
+    return currentRenderer;
+}
 
 bool Renderer::VSync() const {
     SDL_RendererInfo info;
@@ -22,7 +24,8 @@ bool Renderer::VSync() const {
            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
-Renderer::Renderer(bool headless, int width, int height, const std::string& title) : width_(width), height_(height) {
+Renderer::Renderer(bool headless, int width, int height, const std::string& title)
+    : width_(width), height_(height) {
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "vertex layout must match SDL's");
     if (headless) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -32,14 +35,14 @@ Renderer::Renderer(bool headless, int width, int height, const std::string& titl
         }
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
     } else {
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error_ = std::string("cannot open a window: ") + SDL_GetError();
             return;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
-                                                        SDL_RENDERER_PRESENTVSYNC);
+        renderer_ = SDL_CreateRenderer(
+            window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_) SDL_GetRendererOutputSize(renderer_, &width_, &height_);
     }
@@ -260,7 +263,8 @@ bool Renderer::DrawStretchedCopy(Texture* texture, const Vertex q[4]) {
     const int sh = static_cast<int>(q[2].v * th - static_cast<float>(sy));
     const int dx = static_cast<int>(q[0].x), dy = static_cast<int>(q[0].y);
     const int dw = static_cast<int>(q[2].x) - dx, dh = static_cast<int>(q[2].y) - dy;
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return false;  // mirrored or a plain blit
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh))
+        return false;  // mirrored or a plain blit
     // A small copy's surface is a few kilobytes from the heap, cheaper than a picture to keep.
     if (dw * dh < kStretchedMinPixels) return false;
     if (sx < 0 || sy < 0 || sx + sw > texture->Width() || sy + sh > texture->Height()) return false;
@@ -344,7 +348,8 @@ void Renderer::Flush() {
                     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             }
             SDL_RenderGeometry(renderer_, native, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
-                               static_cast<int>(vertices_.size()), indices_.data(), static_cast<int>(indices_.size()));
+                               static_cast<int>(vertices_.size()), indices_.data(),
+                               static_cast<int>(indices_.size()));
             if (batchOpaque_) {
                 if (native)
                     SDL_SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
@@ -388,9 +393,9 @@ void Renderer::Replay(const QuadRecord& q, Vec2 offset) {
 bool Renderer::SetPremultiplied(Texture& texture) {
     SDL_Texture* native = texture.Native();
     if (software_ || !native) return false;
-    const SDL_BlendMode mode =
-        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode mode = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
     return SDL_SetTextureBlendMode(native, mode) == 0;
 }
 
@@ -422,7 +427,8 @@ bool Renderer::StraightenTarget(Texture& target) {
     Flush();
     const int w = target.Width(), h = target.Height();
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return false;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0)
+        return false;
     // Blending into a transparent target leaves colour multiplied by coverage; dividing it out again
     // makes the picture composite as its layers would have, within rounding.
     for (uint32_t& p : px) {

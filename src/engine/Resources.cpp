@@ -86,7 +86,9 @@ void SetRoot(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     RootRef() = std::move(root);
 }
-const std::string& Root() { return RootRef(); }
+const std::string& Root() {
+    return RootRef();
+}
 
 void SetSource(std::shared_ptr<const Source> source) {
     std::lock_guard<std::mutex> lock(sourceMutex);
@@ -149,8 +151,9 @@ std::optional<std::string> LoadText(std::string_view path) {
 bool Arriving(std::string_view screen) {
 #ifdef __EMSCRIPTEN__
     const std::string name(screen);
-    return EM_ASM_INT({ return Module.wardrobeArriving ? (Module.wardrobeArriving(UTF8ToString($0)) ? 1 : 0) : 0; },
-                      name.c_str()) != 0;
+    return EM_ASM_INT(
+               { return Module.wardrobeArriving ? (Module.wardrobeArriving(UTF8ToString($0)) ? 1 : 0) : 0; },
+               name.c_str()) != 0;
 #else
     (void)screen;
     return false;

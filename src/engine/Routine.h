@@ -15,10 +15,10 @@
 // the exception is rethrown at the co_await, so the awaiting routine can handle it or fail in
 // turn instead of carrying on with half-built state. A failure is logged once, by the routine it
 // ends in.
-#include "engine/Compat.h"
 #include <exception>
 #include <memory>
 #include <string>
+#include "engine/Compat.h"
 
 namespace engine {
 
@@ -55,7 +55,9 @@ public:
         RoutineScheduler* scheduler = nullptr;
         RoutineState* state = nullptr;  // owned by the scheduler's entry, which outlives the frame
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

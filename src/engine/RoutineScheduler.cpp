@@ -16,7 +16,9 @@ namespace {
 // error. Due times within a microsecond count as reached, so that error does not cost a frame.
 constexpr double kTimeSlack = 1e-6;
 // Instance ids start at 1, so no entry matches a null host.
-uint64_t IdOf(const Behaviour* host) { return host ? host->InstanceId() : 0; }
+uint64_t IdOf(const Behaviour* host) {
+    return host ? host->InstanceId() : 0;
+}
 }  // namespace
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
@@ -172,20 +174,26 @@ void RoutineScheduler::Compact() {
     if (depth_ > 0) return;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
                    entries_.end());
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return d.cancelled; }),
-                   delayed_.end());
+    delayed_.erase(
+        std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return d.cancelled; }),
+        delayed_.end());
 }
 
 bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
     const auto& p = e.handle.promise();
     switch (p.wait) {
-        case RoutineWait::EndOfFrame: return endOfFrame;
-        case RoutineWait::NextFrame: return !endOfFrame && clock_.frameCount() > p.frame;
-        case RoutineWait::Seconds: return !endOfFrame && clock_.time() + kTimeSlack >= p.until;
+        case RoutineWait::EndOfFrame:
+            return endOfFrame;
+        case RoutineWait::NextFrame:
+            return !endOfFrame && clock_.frameCount() > p.frame;
+        case RoutineWait::Seconds:
+            return !endOfFrame && clock_.time() + kTimeSlack >= p.until;
         case RoutineWait::SecondsRealtime:
             return !endOfFrame && clock_.realtimeSinceStartup() + kTimeSlack >= p.until;
-        case RoutineWait::Routine: return !p.waitingOn || p.waitingOn->Done();
-        case RoutineWait::None: return false;
+        case RoutineWait::Routine:
+            return !p.waitingOn || p.waitingOn->Done();
+        case RoutineWait::None:
+            return false;
     }
     return false;
 }
@@ -241,14 +249,15 @@ void RoutineScheduler::StopAll(Behaviour* host) {
 }
 
 int RoutineScheduler::RunningCount(Behaviour* host) const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [&](const Entry& e) { return e.handle && e.hostId == IdOf(host); }));
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.handle && e.hostId == IdOf(host);
+    }));
 }
 
 void RoutineScheduler::Invoke(Behaviour* host, std::string name, float seconds, std::function<void()> call) {
     if (!host) return;
-    delayed_.push_back(Delayed{Weak<Behaviour>(host), host->InstanceId(), std::move(name), clock_.time() + seconds, nextOrder_++,
-                               std::move(call), false});
+    delayed_.push_back(Delayed{Weak<Behaviour>(host), host->InstanceId(), std::move(name),
+                               clock_.time() + seconds, nextOrder_++, std::move(call), false});
 }
 
 void RoutineScheduler::CancelInvoke(Behaviour* host, const std::string& name) {
@@ -264,8 +273,9 @@ void RoutineScheduler::CancelAllInvokes(Behaviour* host) {
 }
 
 bool RoutineScheduler::IsInvoking(Behaviour* host, const std::string& name) const {
-    return std::any_of(delayed_.begin(), delayed_.end(),
-                       [&](const Delayed& d) { return !d.cancelled && d.hostId == IdOf(host) && d.name == name; });
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const Delayed& d) {
+        return !d.cancelled && d.hostId == IdOf(host) && d.name == name;
+    });
 }
 
 void RoutineScheduler::FireDelayedCalls() {
@@ -305,15 +315,19 @@ double RoutineScheduler::SecondsUntilDue() const {
         const auto& p = e.handle.promise();
         switch (p.wait) {
             case RoutineWait::EndOfFrame:
-            case RoutineWait::NextFrame: return 0;
-            case RoutineWait::Seconds: due = std::min(due, gameWait(p.until)); break;
+            case RoutineWait::NextFrame:
+                return 0;
+            case RoutineWait::Seconds:
+                due = std::min(due, gameWait(p.until));
+                break;
             case RoutineWait::SecondsRealtime:
                 due = std::min(due, std::max(0.0, p.until - clock_.realtimeSinceStartup()));
                 break;
             case RoutineWait::Routine:
                 if (!p.waitingOn || p.waitingOn->Done()) return 0;
                 break;  // the awaited routine has a wait of its own
-            case RoutineWait::None: break;
+            case RoutineWait::None:
+                break;
         }
     }
     for (const auto& d : delayed_)

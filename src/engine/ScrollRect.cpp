@@ -90,7 +90,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     c->SetAnchoredPosition(p);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::Update() {
     Node* c = content.Get();

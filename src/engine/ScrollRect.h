@@ -6,8 +6,11 @@
 
 namespace engine {
 
-class ScrollRect : public Behaviour, public IInitializePotentialDragHandler, public IBeginDragHandler,
-                   public IDragHandler, public IEndDragHandler {
+class ScrollRect : public Behaviour,
+                   public IInitializePotentialDragHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler {
 public:
     bool horizontal = false, vertical = true;
     float decelerationRate = 0.135f;  // fraction of velocity left after one second

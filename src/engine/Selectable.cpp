@@ -12,7 +12,9 @@
 
 namespace engine {
 
-bool Selectable::IsInteractable() const { return interactable_ && GroupsAllowInteraction(node()); }
+bool Selectable::IsInteractable() const {
+    return interactable_ && GroupsAllowInteraction(node());
+}
 
 void Selectable::OnAttached() {
     if (!target_) target_ = node()->GetComponent<Graphic>();
@@ -36,9 +38,13 @@ void Selectable::Tint(bool pressed) {
     const float k = 0.82f;
     Color c = g->color();
     if (pressed) {
-        c.r *= k; c.g *= k; c.b *= k;
+        c.r *= k;
+        c.g *= k;
+        c.b *= k;
     } else {
-        c.r = std::min(1.f, c.r / k); c.g = std::min(1.f, c.g / k); c.b = std::min(1.f, c.b / k);
+        c.r = std::min(1.f, c.r / k);
+        c.g = std::min(1.f, c.g / k);
+        c.b = std::min(1.f, c.b / k);
     }
     g->SetColor(c);
     tinted_ = pressed;
@@ -47,7 +53,9 @@ void Selectable::Tint(bool pressed) {
 void Selectable::OnPointerDown(PointerEventData&) {
     if (IsInteractable()) Tint(true);
 }
-void Selectable::OnPointerUp(PointerEventData&) { Tint(false); }
+void Selectable::OnPointerUp(PointerEventData&) {
+    Tint(false);
+}
 
 void Button::OnPointerClick(PointerEventData&) {
     if (!IsInteractable()) return;
@@ -139,11 +147,14 @@ void InputField::SetText(std::string t) {
     onValueChanged.Invoke(text_);
 }
 
-std::string InputField::DisplayText() const { return text_ + composition_ + (editing_ ? "|" : ""); }
+std::string InputField::DisplayText() const {
+    return text_ + composition_ + (editing_ ? "|" : "");
+}
 
 void InputField::Refresh() {
     if (Text* tc = textComponent.Get()) tc->SetText(DisplayText());
-    if (Text* ph = placeholder.Get()) ph->node()->SetActive(text_.empty() && composition_.empty() && !editing_);
+    if (Text* ph = placeholder.Get())
+        ph->node()->SetActive(text_.empty() && composition_.empty() && !editing_);
     onDisplayChanged.Invoke(DisplayText());
 }
 
@@ -190,7 +201,9 @@ void InputField::DeactivateInputField() {
     onEndEdit.Invoke(text_);
 }
 
-void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData&) {
+    ActivateInputField();
+}
 
 void InputField::OnTextInput(const std::string& utf8) {
     if (!editing_) return;
@@ -226,12 +239,16 @@ void InputField::OnBackspace() {
     if (!editing_ || text_.empty()) return;
     std::string t = text_;
     size_t i = t.size();
-    do { --i; } while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80);
+    do {
+        --i;
+    } while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80);
     t.resize(i);
     SetText(std::move(t));
 }
 
-void InputField::OnSubmit() { DeactivateInputField(); }
+void InputField::OnSubmit() {
+    DeactivateInputField();
+}
 
 void InputField::Configure(const nlohmann::json& s) {
     Selectable::Configure(s);

@@ -1,5 +1,6 @@
 #include "engine/Template.h"
 
+#include "engine/AudioSource.h"
 #include "engine/Behaviour.h"
 #include "engine/Canvas.h"
 #include "engine/Component.h"
@@ -11,7 +12,6 @@
 #include "engine/Resources.h"
 #include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
-#include "engine/AudioSource.h"
 #include "engine/TemplateJson.h"
 #include "engine/Text.h"
 
@@ -51,7 +51,8 @@ void ApplyRect(Node& n, const nlohmann::json& r) {
     if (r.value("stretch", false)) n.SetStretch();
     if (auto it = r.find("anchorMin"); it != r.end()) n.SetAnchorMin(json_read::Vec2Value(*it));
     if (auto it = r.find("anchorMax"); it != r.end()) n.SetAnchorMax(json_read::Vec2Value(*it));
-    if (auto it = r.find("anchor"); it != r.end()) n.SetAnchors(json_read::Vec2Value(*it), json_read::Vec2Value(*it));
+    if (auto it = r.find("anchor"); it != r.end())
+        n.SetAnchors(json_read::Vec2Value(*it), json_read::Vec2Value(*it));
     if (auto it = r.find("pivot"); it != r.end()) n.SetPivot(json_read::Vec2Value(*it));
     if (auto it = r.find("pos"); it != r.end()) n.SetAnchoredPosition(json_read::Vec2Value(*it));
     if (auto it = r.find("size"); it != r.end()) n.SetSizeDelta(json_read::Vec2Value(*it));
@@ -64,7 +65,8 @@ struct Pending {
     const nlohmann::json* settings;
 };
 
-std::unique_ptr<Node> BuildNode(const nlohmann::json& j, const std::string& path, std::vector<Pending>& pending) {
+std::unique_ptr<Node> BuildNode(const nlohmann::json& j, const std::string& path,
+                                std::vector<Pending>& pending) {
     if (!j.is_object()) throw TemplateError("template " + path + ": a node must be an object");
     auto node = std::make_unique<Node>(j.value("name", std::string("Node")));
     try {
@@ -78,12 +80,13 @@ std::unique_ptr<Node> BuildNode(const nlohmann::json& j, const std::string& path
             const std::string type = c.value("type", std::string());
             auto comp = ComponentRegistry::Instance().Create(type);
             if (!comp)
-                throw TemplateError("template " + path + ", node \"" + node->Name() + "\": unknown component type \"" +
-                                    type + "\"");
+                throw TemplateError("template " + path + ", node \"" + node->Name() +
+                                    "\": unknown component type \"" + type + "\"");
             try {
                 comp->Configure(c);
             } catch (const std::exception& e) {
-                throw TemplateError("template " + path + ", node \"" + node->Name() + "\", " + type + ": " + e.what());
+                throw TemplateError("template " + path + ", node \"" + node->Name() + "\", " + type + ": " +
+                                    e.what());
             }
             pending.push_back({node->AttachComponent(std::move(comp)), &c});
         }
@@ -107,7 +110,8 @@ std::shared_ptr<const Template> Template::Parse(const std::string& resourcePath,
         // Not only syntax errors: a number out of range ("1e999") is an out_of_range error.
         throw TemplateError("template " + resourcePath + ": " + e.what());
     }
-    if (!t->json_->is_object()) throw TemplateError("template " + resourcePath + ": the root must be an object");
+    if (!t->json_->is_object())
+        throw TemplateError("template " + resourcePath + ": the root must be an object");
     return t;
 }
 
@@ -140,7 +144,9 @@ std::shared_ptr<const Template> Template::Get(const std::string& resourcePath) {
     return t;
 }
 
-void Template::ClearCache() { TemplateCache().clear(); }
+void Template::ClearCache() {
+    TemplateCache().clear();
+}
 
 std::unique_ptr<Node> Template::Build() const {
     std::vector<Pending> pending;
@@ -155,7 +161,8 @@ std::unique_ptr<Node> Template::Build() const {
         try {
             p.component->Resolve(*p.settings);
         } catch (const std::exception& e) {
-            throw TemplateError("template " + path_ + ", node \"" + p.component->node()->Path() + "\": " + e.what());
+            throw TemplateError("template " + path_ + ", node \"" + p.component->node()->Path() +
+                                "\": " + e.what());
         }
     }
     return root;

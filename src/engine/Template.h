@@ -48,7 +48,8 @@ public:
 class Template {
 public:
     // Parses a template; throws TemplateError naming the resource and the problem.
-    [[nodiscard]] static std::shared_ptr<const Template> Parse(const std::string& resourcePath, const std::string& text);
+    [[nodiscard]] static std::shared_ptr<const Template> Parse(const std::string& resourcePath,
+                                                               const std::string& text);
     // Reads the template at a resource path without caching; nullptr (logged) when it is missing
     // or malformed.
     [[nodiscard]] static std::shared_ptr<const Template> Load(const std::string& resourcePath);

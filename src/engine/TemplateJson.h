@@ -23,13 +23,15 @@ inline Color ColorValue(const nlohmann::json& v) {
         throw std::runtime_error("not a colour: " + s);
     }
     if (v.is_array() && (v.size() == 3 || v.size() == 4))
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                v.size() == 4 ? v[3].get<float>() : 1.f};
     throw std::runtime_error("expected a colour, got " + v.dump());
 }
 
 inline TextAnchor Anchor(const nlohmann::json& v) {
-    static const char* const kNames[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* const kNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                         "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                         "LowerLeft",  "LowerCenter",  "LowerRight"};
     const std::string s = v.get<std::string>();
     for (int i = 0; i < 9; ++i)
         if (s == kNames[i]) return static_cast<TextAnchor>(i);

@@ -62,15 +62,16 @@ void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
         pixelStyle.fontSize = static_cast<float>(pixelSize);
         pixelStyle.bestFitMin = static_cast<int>(static_cast<float>(style_.bestFitMin) / unit);
         if (layouts_.size() >= kKeptLayouts) layouts_.pop_back();
-        layouts_.insert(layouts_.begin(), Sized{pixelSize, w, h, fonts.Arrange(text_, pixelStyle, w, h, frame)});
+        layouts_.insert(layouts_.begin(),
+                        Sized{pixelSize, w, h, fonts.Arrange(text_, pixelStyle, w, h, frame)});
     } else if (found != layouts_.begin()) {
         std::rotate(layouts_.begin(), found, found + 1);
     }
     const TextLayout& layout = layouts_.front().layout;
     // Upright and within a few percent of the layout's scale, glyphs go out texel for texel at
     // whole pixels: crisp, and SDL's software renderer copies them without scaling.
-    const bool crisp = m.b == 0.f && m.c == 0.f && m.a > 0.f && m.d > 0.f && std::fabs(m.a * unit - 1.f) < 0.03f &&
-                       std::fabs(m.d * unit - 1.f) < 0.03f;
+    const bool crisp = m.b == 0.f && m.c == 0.f && m.a > 0.f && m.d > 0.f &&
+                       std::fabs(m.a * unit - 1.f) < 0.03f && std::fabs(m.d * unit - 1.f) < 0.03f;
     const float top = rect.yMax();
     for (const TextLayout::Quad& q : layout.quads) {
         Rect texels;
@@ -87,7 +88,8 @@ void Text::Emit(Renderer& renderer, const DrawEntry& entry) {
             const Vec2 p = m.Apply({x0, y1});
             const float px = std::round(p.x), py = std::round(p.y);
             const float cw = std::round(sx1 - sx0), ch = std::round(sy1 - sy0);
-            corners[0] = {px, py - ch}, corners[1] = {px, py}, corners[2] = {px + cw, py}, corners[3] = {px + cw, py - ch};
+            corners[0] = {px, py - ch}, corners[1] = {px, py}, corners[2] = {px + cw, py},
+            corners[3] = {px + cw, py - ch};
         } else {
             corners[0] = m.Apply({x0, y0}), corners[1] = m.Apply({x0, y1});
             corners[2] = m.Apply({x1, y1}), corners[3] = m.Apply({x1, y0});

@@ -9,8 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "engine/Cores.h"
 #include "engine/Log.h"
@@ -29,7 +29,8 @@ SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
     if (!s) return nullptr;
     for (int y = 0; y < image.height; ++y)
         std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                    image.rgba.data() + static_cast<size_t>(y) * image.width * 4, static_cast<size_t>(image.width) * 4);
+                    image.rgba.data() + static_cast<size_t>(y) * image.width * 4,
+                    static_cast<size_t>(image.width) * 4);
     return s;
 }
 
@@ -38,7 +39,8 @@ SDL_Surface* SurfaceFromImage(const ImageRGBA& image) {
 // PNG through libpng's simplified interface: SDL_image would bring in the decoders of every format
 // it knows (JPEG, TIFF, WebP and theirs), nine libraries for the dynamic loader at every start.
 // Pixels come out as stored, without gamma conversion, as SDL_image gave them.
-std::optional<ImageRGBA> ImageRGBA::DecodePng(const void* data, size_t size, std::string* error, uint64_t maxPixels) {
+std::optional<ImageRGBA> ImageRGBA::DecodePng(const void* data, size_t size, std::string* error,
+                                              uint64_t maxPixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
@@ -46,7 +48,9 @@ std::optional<ImageRGBA> ImageRGBA::DecodePng(const void* data, size_t size, std
         return std::nullopt;
     }
     if (maxPixels && static_cast<uint64_t>(image.width) * image.height > maxPixels) {
-        if (error) *error = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels is too large";
+        if (error)
+            *error =
+                std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels is too large";
         png_image_free(&image);
         return std::nullopt;
     }
@@ -63,11 +67,11 @@ std::optional<ImageRGBA> ImageRGBA::DecodePng(const void* data, size_t size, std
     return out;
 }
 
-
 ImageRGBA ImageRGBA::ScaledToFit(int maxWidth, int maxHeight) const {
     if (Empty() || maxWidth <= 0 || maxHeight <= 0) return {};
     if (width <= maxWidth && height <= maxHeight) return *this;
-    const double scale = std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    const double scale =
+        std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
     ImageRGBA out;
     out.width = std::max(1, static_cast<int>(width * scale + 0.5));
     out.height = std::max(1, static_cast<int>(height * scale + 0.5));
@@ -77,7 +81,8 @@ ImageRGBA ImageRGBA::ScaledToFit(int maxWidth, int maxHeight) const {
         const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(oy + 1) * height / out.height));
         for (int ox = 0; ox < out.width; ++ox) {
             const int x0 = static_cast<int>(static_cast<int64_t>(ox) * width / out.width);
-            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(ox + 1) * width / out.width));
+            const int x1 =
+                std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(ox + 1) * width / out.width));
             uint64_t r = 0, g = 0, b = 0, a = 0;
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* p = At(x0, y);
@@ -152,7 +157,9 @@ ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
     return ImageRGBA::DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
 }
 
-Texture::Texture() : id_(nextTextureId++) { ++liveTextures; }
+Texture::Texture() : id_(nextTextureId++) {
+    ++liveTextures;
+}
 
 Texture::~Texture() {
     --liveTextures;
@@ -237,8 +244,8 @@ SDL_Texture* Texture::CreateBlank() {
     SDL_Texture* tex =
         SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!tex) {
-        Log::Error("Cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " + source_ + ": " +
-                   SDL_GetError());
+        Log::Error("Cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " + source_ +
+                   ": " + SDL_GetError());
         return nullptr;
     }
     native_ = tex;
@@ -306,8 +313,8 @@ SDL_Texture* Texture::Native() {
 
 SDL_Texture* Texture::UploadPage() {
     Renderer* r = Renderer::Current();
-    SDL_Texture* tex = SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
-                                         width_, height_);
+    SDL_Texture* tex =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     void* pixels = nullptr;
     int pitch = 0;
     if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
@@ -364,7 +371,11 @@ std::shared_ptr<Texture> Texture::Shared(const std::string& path) {
     return tex;
 }
 
-size_t Texture::LiveCount() { return liveTextures; }
-size_t Texture::ResidentPages() { return residentPages; }
+size_t Texture::LiveCount() {
+    return liveTextures;
+}
+size_t Texture::ResidentPages() {
+    return residentPages;
+}
 
 }  // namespace engine

@@ -84,12 +84,12 @@ private:
     bool blank_ = false;
     bool madeBefore_ = false;
     std::function<void(Texture&)> refill_;
-    bool residentPage_ = false;  // counted in ResidentPages
-    SDL_Surface* pending_ = nullptr;  // pixels waiting for upload
+    bool residentPage_ = false;              // counted in ResidentPages
+    SDL_Surface* pending_ = nullptr;         // pixels waiting for upload
     std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
     std::string source_;                     // the file it came from, for messages
     SDL_Texture* native_ = nullptr;
-    uint64_t nativeGeneration_ = 0;   // Renderer::Generation() of the renderer it belongs to
+    uint64_t nativeGeneration_ = 0;  // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;
     uint64_t id_;
     uint64_t revision_ = 0;
@@ -100,10 +100,10 @@ private:
 struct Sprite {
     std::string name;
     std::shared_ptr<Texture> texture;
-    Rect region;              // pixels in the texture, top-left origin
+    Rect region;  // pixels in the texture, top-left origin
     Vec2 originalSize;
     Vec2 trimOffset;
-    Vec2 pivot{0.5f, 0.5f};   // normalised, bottom-left origin
+    Vec2 pivot{0.5f, 0.5f};       // normalised, bottom-left origin
     std::array<int, 4> border{};  // 9-slice border: left, top, right, bottom (original pixels)
     bool opaque = false;          // every pixel of the region is fully opaque
     bool HasBorder() const { return border[0] || border[1] || border[2] || border[3]; }

@@ -14,12 +14,18 @@ namespace engine {
 float Evaluate(Ease ease, float t) {
     t = Clamp01(t);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
-        case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
-        case Ease::InOutSine: return -(std::cos(3.14159265f * t) - 1) / 2;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
+        case Ease::OutCubic:
+            return 1 - std::pow(1 - t, 3.f);
+        case Ease::InOutSine:
+            return -(std::cos(3.14159265f * t) - 1) / 2;
         case Ease::OutBack: {
             const float c1 = 1.70158f, c3 = c1 + 1;
             return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
@@ -51,7 +57,10 @@ bool Tween::TargetAlive() const {
 void Tween::Kill(bool complete) {
     if (killed_ || finished_) return;
     if (complete && TargetAlive()) {
-        if (!begun_) { Begin(); begun_ = true; }
+        if (!begun_) {
+            Begin();
+            begun_ = true;
+        }
         float big = 1e9f;
         // Jump to the end of the last loop.
         loops_ = loops_ < 0 ? loopsDone_ + 1 : loops_;
@@ -159,7 +168,9 @@ private:
 };
 }  // namespace
 
-Sequence& Sequence::AppendInterval(float seconds) { return Append(std::make_shared<IntervalTween>(seconds)); }
+Sequence& Sequence::AppendInterval(float seconds) {
+    return Append(std::make_shared<IntervalTween>(seconds));
+}
 Sequence& Sequence::AppendCallback(std::function<void()> call) {
     return Append(std::make_shared<CallbackTween>(std::move(call)));
 }
@@ -266,7 +277,8 @@ public:
         else if constexpr (std::is_same_v<T, Vec2>)
             set_(Vec2::Lerp(from_, to_, t));
         else
-            set_(Color{Lerp(from_.r, to_.r, t), Lerp(from_.g, to_.g, t), Lerp(from_.b, to_.b, t), Lerp(from_.a, to_.a, t)});
+            set_(Color{Lerp(from_.r, to_.r, t), Lerp(from_.g, to_.g, t), Lerp(from_.b, to_.b, t),
+                       Lerp(from_.a, to_.a, t)});
     }
 
 private:
@@ -276,7 +288,8 @@ private:
 };
 
 template <typename T>
-TweenPtr Make(const Object* target, float duration, std::function<T()> get, std::function<void(const T&)> set, T to) {
+TweenPtr Make(const Object* target, float duration, std::function<T()> get, std::function<void(const T&)> set,
+              T to) {
     auto t = std::make_shared<ValueTween<T>>(duration, std::move(get), std::move(set), to);
     t->SetTarget(target);
     if (Engine* e = Engine::Current()) e->Tweens().Add(t);
@@ -285,33 +298,43 @@ TweenPtr Make(const Object* target, float duration, std::function<T()> get, std:
 }  // namespace
 
 TweenPtr Tweens::Scale(Node* n, Vec2 to, float d) {
-    return Make<Vec2>(n, d, [n] { return n->localScale(); }, [n](const Vec2& v) { n->SetLocalScale(v); }, to);
+    return Make<Vec2>(
+        n, d, [n] { return n->localScale(); }, [n](const Vec2& v) { n->SetLocalScale(v); }, to);
 }
-TweenPtr Tweens::Scale(Node* n, float to, float d) { return Scale(n, Vec2{to, to}, d); }
+TweenPtr Tweens::Scale(Node* n, float to, float d) {
+    return Scale(n, Vec2{to, to}, d);
+}
 TweenPtr Tweens::LocalMove(Node* n, Vec2 to, float d) {
-    return Make<Vec2>(n, d, [n] { return n->localPosition(); }, [n](const Vec2& v) { n->SetLocalPosition(v); }, to);
+    return Make<Vec2>(
+        n, d, [n] { return n->localPosition(); }, [n](const Vec2& v) { n->SetLocalPosition(v); }, to);
 }
 TweenPtr Tweens::AnchorMove(Node* n, Vec2 to, float d) {
-    return Make<Vec2>(n, d, [n] { return n->anchoredPosition(); }, [n](const Vec2& v) { n->SetAnchoredPosition(v); },
-                      to);
+    return Make<Vec2>(
+        n, d, [n] { return n->anchoredPosition(); }, [n](const Vec2& v) { n->SetAnchoredPosition(v); }, to);
 }
 TweenPtr Tweens::Move(Node* n, Vec2 to, float d) {
-    return Make<Vec2>(n, d, [n] { return n->Position(); }, [n](const Vec2& v) { n->SetPosition(v); }, to);
+    return Make<Vec2>(
+        n, d, [n] { return n->Position(); }, [n](const Vec2& v) { n->SetPosition(v); }, to);
 }
 TweenPtr Tweens::Rotate(Node* n, float to, float d) {
-    return Make<float>(n, d, [n] { return n->localRotation(); }, [n](const float& v) { n->SetLocalRotation(v); }, to);
+    return Make<float>(
+        n, d, [n] { return n->localRotation(); }, [n](const float& v) { n->SetLocalRotation(v); }, to);
 }
 TweenPtr Tweens::Fade(Graphic* g, float to, float d) {
-    return Make<float>(g, d, [g] { return g->Alpha(); }, [g](const float& v) { g->SetAlpha(v); }, to);
+    return Make<float>(
+        g, d, [g] { return g->Alpha(); }, [g](const float& v) { g->SetAlpha(v); }, to);
 }
 TweenPtr Tweens::Fade(CanvasGroup* g, float to, float d) {
-    return Make<float>(g, d, [g] { return g->alpha(); }, [g](const float& v) { g->SetAlpha(v); }, to);
+    return Make<float>(
+        g, d, [g] { return g->alpha(); }, [g](const float& v) { g->SetAlpha(v); }, to);
 }
 TweenPtr Tweens::ColorTo(Graphic* g, Color to, float d) {
-    return Make<Color>(g, d, [g] { return g->color(); }, [g](const Color& v) { g->SetColor(v); }, to);
+    return Make<Color>(
+        g, d, [g] { return g->color(); }, [g](const Color& v) { g->SetColor(v); }, to);
 }
 TweenPtr Tweens::Value(const Object* target, float from, float to, float d, std::function<void(float)> set) {
-    return Make<float>(target, d, [from] { return from; }, [set](const float& v) { set(v); }, to);
+    return Make<float>(
+        target, d, [from] { return from; }, [set](const float& v) { set(v); }, to);
 }
 SequencePtr Tweens::MakeSequence() {
     auto s = std::make_shared<Sequence>();

@@ -29,12 +29,28 @@ class Tween : public std::enable_shared_from_this<Tween> {
 public:
     virtual ~Tween() = default;
 
-    Tween& SetEase(Ease e) { ease_ = e; return *this; }
-    Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { loops_ = loops; loopType_ = type; return *this; }
-    Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
-    Tween& OnComplete(std::function<void()> f) { onComplete_ = std::move(f); return *this; }
+    Tween& SetEase(Ease e) {
+        ease_ = e;
+        return *this;
+    }
+    Tween& SetLoops(int loops, LoopType type = LoopType::Restart) {
+        loops_ = loops;
+        loopType_ = type;
+        return *this;
+    }
+    Tween& SetDelay(float seconds) {
+        delay_ = seconds;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> f) {
+        onComplete_ = std::move(f);
+        return *this;
+    }
     // Advance with real (unscaled) time instead of game time.
-    Tween& SetUnscaled(bool unscaled) { unscaled_ = unscaled; return *this; }
+    Tween& SetUnscaled(bool unscaled) {
+        unscaled_ = unscaled;
+        return *this;
+    }
     Tween& SetTarget(const Object* target);
     // Binds the tween to `owner` as well: it ends without calling back once the owner is gone.
     Tween& SetLink(const Object* owner);

@@ -77,10 +77,11 @@ DataFolderChoice ChooseDataFolder(const char* xdgDataHome, const char* home, con
         return choice;
     }
     choice.path = PrivateTemporaryFolder();
-    choice.problem = "No per-user folder for saves: XDG_DATA_HOME and HOME are unset, empty or not absolute, "
-                     "and the user database names no home. Progress is kept only for this run";
-    choice.problem += choice.path.empty() ? " (no temporary folder could be made either)"
-                                          : " in " + choice.path;
+    choice.problem =
+        "No per-user folder for saves: XDG_DATA_HOME and HOME are unset, empty or not absolute, "
+        "and the user database names no home. Progress is kept only for this run";
+    choice.problem +=
+        choice.path.empty() ? " (no temporary folder could be made either)" : " in " + choice.path;
     choice.problem += "; set HOME or start the game with --data-dir FOLDER.";
     return choice;
 }
@@ -91,7 +92,8 @@ const std::string& PersistentDataPath() {
         chosen = true;
 #if defined(__linux__) && !defined(__ANDROID__)
         // SDL takes an empty XDG_DATA_HOME or HOME at its word and would put saves at the root.
-        DataFolderChoice choice = ChooseDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), AccountHome());
+        DataFolderChoice choice =
+            ChooseDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), AccountHome());
 #else
         DataFolderChoice choice;
         if (char* pref = SDL_GetPrefPath(kOrganisation, kApplication)) {
@@ -118,7 +120,9 @@ void SetPersistentDataPath(const std::string& path) {
     if (chosen) Create(Stored());
 }
 
-const std::string& DataFolderProblem() { return StoredProblem(); }
+const std::string& DataFolderProblem() {
+    return StoredProblem();
+}
 
 bool DataFolderIsReadOnly() {
 #if defined(_WIN32)

@@ -28,6 +28,7 @@ struct DataFolderChoice {
 };
 // The game's folder in the per-user data folder. Without a per-user folder: a fresh private
 // folder for this run only, and a problem saying so and how to mend it.
-[[nodiscard]] DataFolderChoice ChooseDataFolder(const char* xdgDataHome, const char* home, const char* accountHome);
+[[nodiscard]] DataFolderChoice ChooseDataFolder(const char* xdgDataHome, const char* home,
+                                                const char* accountHome);
 
 }  // namespace platform

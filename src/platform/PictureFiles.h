@@ -44,8 +44,8 @@ struct PictureWrite {
     PictureWrite(bool ok_ = false, std::string path_ = {}, std::string error_ = {})
         : ok(ok_), path(std::move(path_)), error(std::move(error_)) {}
     bool ok = false;
-    std::string path;   // the file written
-    std::string error;  // what went wrong, naming the file or folder
+    std::string path;     // the file written
+    std::string error;    // what went wrong, naming the file or folder
     std::string warning;  // the picture is written, but its folder could not be synced
 };
 

@@ -55,7 +55,8 @@ void PictureWriter::RunOne(const std::function<PictureWrite()>& work, PictureTic
     try {
         ticket.result_ = work();
     } catch (const std::exception& e) {
-        ticket.result_ = PictureWrite{false, {}, std::string("the picture could not be written: ") + e.what()};
+        ticket.result_ =
+            PictureWrite{false, {}, std::string("the picture could not be written: ") + e.what()};
     }
     ticket.done_.store(true, std::memory_order_release);
 }

@@ -460,10 +460,8 @@ std::vector<PrefsEntry> PrefsStore::Inspect(const std::string& filePath) {
     if (check.verdict == Verdict::Ours) {
         sqlite3_stmt* list = nullptr;
         rc = sqlite3_prepare_v2(db, kStatements[3], -1, &list, nullptr);
-        if (rc == SQLITE_OK)
-            entries = ReadEntries(list, rc);
-        if (rc != SQLITE_OK && rc != SQLITE_DONE)
-            check = Failure(db, rc, "listing");
+        if (rc == SQLITE_OK) entries = ReadEntries(list, rc);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) check = Failure(db, rc, "listing");
         sqlite3_finalize(list);
     }
     sqlite3_close_v2(db);
@@ -488,8 +486,8 @@ int PrefsStore::Lookup(std::string_view key, std::optional<Row>& row) {
 bool PrefsStore::RecoverFrom(int rc, const std::string& what) {
     if (!persistent_ || !IsBrokenCode(rc)) return false;
     const std::string problem =
-        what + ": " + (rc == SQLITE_CORRUPT ? std::string("the value did not read back")
-                                            : std::string(sqlite3_errstr(rc)));
+        what + ": " +
+        (rc == SQLITE_CORRUPT ? std::string("the value did not read back") : std::string(sqlite3_errstr(rc)));
     // Closing must not fold the log into the damaged file: it goes aside with the bytes it has.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Finalize();

@@ -28,7 +28,9 @@ namespace {
 // A key the full-screen picture's decode carries; thumbnails carry generation and index.
 constexpr uint64_t kFullPicture = uint64_t{1} << 63;
 
-uint64_t ThumbKey(uint64_t generation, size_t index) { return (generation << 32) | static_cast<uint32_t>(index); }
+uint64_t ThumbKey(uint64_t generation, size_t index) {
+    return (generation << 32) | static_cast<uint32_t>(index);
+}
 
 void SetLabel(engine::Node* n, const std::string& text) {
     if (auto* label = n ? n->GetComponent<engine::Text>() : nullptr) label->SetText(text);
@@ -51,7 +53,8 @@ void GalleryPanel::OnInit() {
     ILoader* loader = LoaderManager::Instance().loader.get();
     if (!loader) throw std::runtime_error("the gallery needs a loader");
     cellTemplate_ = loader->LoadTemplate(kCellTemplate);
-    if (!cellTemplate_) throw std::runtime_error(std::string("no gallery cell template at \"") + kCellTemplate + "\"");
+    if (!cellTemplate_)
+        throw std::runtime_error(std::string("no gallery cell template at \"") + kCellTemplate + "\"");
     // Two decoders leave the main thread and one more core to the game; one on a two-core phone.
     decoder_ = std::make_unique<GalleryThumbnails>(std::clamp(engine::UsableCores() - 1, 1u, 3u));
 }
@@ -112,7 +115,9 @@ void GalleryPanel::OnApplicationFocus(bool hasFocus) {
     if (hasFocus) Refresh();
 }
 
-size_t GalleryPanel::PendingThumbnails() const { return decoder_ ? decoder_->Pending() : 0; }
+size_t GalleryPanel::PendingThumbnails() const {
+    return decoder_ ? decoder_->Pending() : 0;
+}
 
 void GalleryPanel::Refresh() {
     sinceRefresh_ = 0;
@@ -167,7 +172,8 @@ void GalleryPanel::Refresh() {
 
     // The open picture went with the folder: back to the grid.
     if (open_) {
-        auto it = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.entry.name == openName; });
+        auto it = std::find_if(cells_.begin(), cells_.end(),
+                               [&](const Cell& c) { return c.entry.name == openName; });
         if (it == cells_.end())
             CloseViewer();
         else

@@ -116,7 +116,8 @@ GalleryThumbnails::Result GalleryThumbnails::Run(const Request& request) {
             out.error = "cannot decode " + request.path + ": " + why;
             return out;
         }
-        out.image = request.maxWidth > 0 ? image->ScaledToFit(request.maxWidth, request.maxHeight) : std::move(*image);
+        out.image = request.maxWidth > 0 ? image->ScaledToFit(request.maxWidth, request.maxHeight)
+                                         : std::move(*image);
     } catch (const std::exception& e) {
         out.image = {};
         out.error = "cannot decode " + request.path + ": " + e.what();

@@ -16,7 +16,7 @@
 class GalleryThumbnails {
 public:
     struct Request {
-        uint64_t key = 0;      // the caller's own handle for the result
+        uint64_t key = 0;  // the caller's own handle for the result
         std::string path;
         int maxWidth = 0, maxHeight = 0;
     };

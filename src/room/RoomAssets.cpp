@@ -7,7 +7,8 @@
 
 ILoader& RoomLoader() {
     ILoader* loader = LoaderManager::Instance().loader.get();
-    if (!loader) throw std::runtime_error("no loader installed: the room cannot fetch its pictures and templates");
+    if (!loader)
+        throw std::runtime_error("no loader installed: the room cannot fetch its pictures and templates");
     return *loader;
 }
 

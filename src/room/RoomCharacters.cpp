@@ -50,7 +50,8 @@ bool FirstMention(const std::string& name) {
 }
 }  // namespace
 
-void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor, bool animate) {
+void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor,
+                        bool animate) {
     CommonData& common = CommonData::Instance();
     const int hand = common.GetGlobalInt("handSmall");
     TemplatePtr layerTpl = RoomTemplate("Prefabs/Role/RoomRoleItem");
@@ -63,8 +64,8 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
         auto found = table.find(id);
         if (found == table.end()) {
             // An item the catalogue no longer has: the rest of the character still shows.
-            engine::Log::Warning("saved character " + std::to_string(record.SaveNameID) + " wears unknown item " +
-                                 std::to_string(id) + "; it is left out");
+            engine::Log::Warning("saved character " + std::to_string(record.SaveNameID) +
+                                 " wears unknown item " + std::to_string(id) + "; it is left out");
             continue;
         }
         const DressJsonObject& r = found->second;
@@ -76,10 +77,12 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
         bool tintOverlay = false;
         if (r.SmallEquipType == hand) {
             auto colour = common.BodyColor.find(record.BodyColor);
-            outColor = DressRole::ParseColorText(colour == common.BodyColor.end() ? std::string() : colour->second.colorLabel);
+            outColor = DressRole::ParseColorText(
+                colour == common.BodyColor.end() ? std::string() : colour->second.colorLabel);
             overlaySprite = RoomLoader().LoadhandImgSprite(r.BigEquipTypeID, id);
             tintOverlay = true;
-        } else if (r.BigEquipTypeID == BigEquipType::FrontHair || r.BigEquipTypeID == BigEquipType::BackHair) {
+        } else if (r.BigEquipTypeID == BigEquipType::FrontHair ||
+                   r.BigEquipTypeID == BigEquipType::BackHair) {
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
             overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
@@ -180,7 +183,8 @@ void RoomGridBodyItem::ChangeNickName(const std::string&) {
     localRoleData.NickName = field->text();
     std::error_code ec;
     std::filesystem::create_directories(LocalDataManager::DataPath(ConstClass::BodyDir), ec);
-    LocalDataManager::Instance().SaveData(localRoleData, std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
+    LocalDataManager::Instance().SaveData(localRoleData,
+                                          std::string("/") + ConstClass::BodyDir + ConstClass::BodySave);
 }
 
 engine::Node* RoomGridBodyItem::AddRoomPlayer() {
@@ -223,7 +227,8 @@ void RoomGridBodyItem::Delete() {
     std::error_code ec;
     // A file already gone deletes nothing; the number stays used ("BodySaveSum" never goes back).
     if (!std::filesystem::remove(path, ec) && ec)
-        engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) + " could not be deleted: " + ec.message());
+        engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+                             " could not be deleted: " + ec.message());
     else
         RoleColors::Remove(localRoleData.SaveNameID);
 }
@@ -255,8 +260,9 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         files.push_back(std::move(f));
     }
     if (ec) engine::Log::Warning("the character folder could not be listed: " + ec.message());
-    std::stable_sort(files.begin(), files.end(),
-                     [](const SavedCharacterFile& a, const SavedCharacterFile& b) { return a.number > b.number; });
+    std::stable_sort(
+        files.begin(), files.end(),
+        [](const SavedCharacterFile& a, const SavedCharacterFile& b) { return a.number > b.number; });
     return files;
 }
 
@@ -264,7 +270,8 @@ std::vector<std::shared_ptr<RoomGridBodyItem>> BuildCharacterList(engine::Node& 
     std::vector<std::shared_ptr<RoomGridBodyItem>> cells;
     TemplatePtr cellTpl = RoomTemplate("Prefabs/Room/RoomGridBodyItem");
     for (const SavedCharacterFile& f : ListSavedCharacters()) {
-        auto record = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + "/" + f.name);
+        auto record = LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) +
+                                                                           "/" + f.name);
         if (!record) {
             // Kept on disk as it is: it may be a newer game's file or one a fix can still read.
             engine::Log::Warning("character file " + f.name + " could not be read; it is not listed");

@@ -18,7 +18,8 @@ class Node;
 
 // Draws the record's layers under the component's node, one layer object per worn id in saved
 // order, with the hand and hair overlays; `animate` attaches the frame animation to animated rows.
-void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor, bool animate);
+void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine::Color& outColor,
+                        bool animate);
 
 class RoomGridRole : public engine::Behaviour {
 public:

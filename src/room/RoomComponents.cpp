@@ -52,7 +52,8 @@ void RegisterRoomComponents() {
     StartPanel::onMyRoom = [] { RoomPanel::Open(); };
     // The last argument tells the windows the item is a room object.
     RoomPanel::openUnlockWindow = [](std::function<void()> reward, RoomMoveType category, int id) {
-        PanelController::Instance().Open<ItemAdsWindows>({std::any(std::move(reward)), std::any(category), std::any(id), std::any(1)});
+        PanelController::Instance().Open<ItemAdsWindows>(
+            {std::any(std::move(reward)), std::any(category), std::any(id), std::any(1)});
     };
     RoomPanel::openCongratulation = [](RoomMoveType category, int id, std::function<void()> then) {
         PanelController::Instance().Open<AdsCongratulaPanel>(

@@ -16,7 +16,8 @@ void RoomData::LoadRoomTable(const std::string& path, const std::map<int, PathJs
         // A cell must land on a page: a row of an unknown category would have nowhere to go.
         if (!categories.count(static_cast<int>(row.categoryId)))
             throw std::runtime_error(path + ": row " + std::to_string(row.ID) + " names category " +
-                                     std::to_string(static_cast<int>(row.categoryId)) + ", which has no page");
+                                     std::to_string(static_cast<int>(row.categoryId)) +
+                                     ", which has no page");
         order.push_back(row.ID);
     }
     roomTableData = std::move(staged);

@@ -20,12 +20,20 @@ public:
     std::map<int, RoomJsonObject>& RoomTableData() { return roomTableData; }
     // Replaces the table; a map keeps no file order, so the rows are then in id order.
     void RoomTableData(std::map<int, RoomJsonObject> value);
-    std::map<RoomMoveType, std::shared_ptr<RoomVerticalItem>>& RoomVerticalGroup() { return roomVerticalGroup; }
-    void RoomVerticalGroup(std::map<RoomMoveType, std::shared_ptr<RoomVerticalItem>> value) { roomVerticalGroup = std::move(value); }
+    std::map<RoomMoveType, std::shared_ptr<RoomVerticalItem>>& RoomVerticalGroup() {
+        return roomVerticalGroup;
+    }
+    void RoomVerticalGroup(std::map<RoomMoveType, std::shared_ptr<RoomVerticalItem>> value) {
+        roomVerticalGroup = std::move(value);
+    }
     std::map<RoomMoveType, std::shared_ptr<RoomHorizontalItem>>& RoomHorizontal() { return roomHorizontal; }
-    void RoomHorizontal(std::map<RoomMoveType, std::shared_ptr<RoomHorizontalItem>> value) { roomHorizontal = std::move(value); }
+    void RoomHorizontal(std::map<RoomMoveType, std::shared_ptr<RoomHorizontalItem>> value) {
+        roomHorizontal = std::move(value);
+    }
     std::map<int, std::shared_ptr<RoomGridItem>>& RoomAllGridItem() { return roomAllGridItem; }
-    void RoomAllGridItem(std::map<int, std::shared_ptr<RoomGridItem>> value) { roomAllGridItem = std::move(value); }
+    void RoomAllGridItem(std::map<int, std::shared_ptr<RoomGridItem>> value) {
+        roomAllGridItem = std::move(value);
+    }
 
     RoomMoveType currentOpenGroup = RoomMoveType::Body;
     std::map<int, std::shared_ptr<RoomGridItem>> RoomAllGridLockItem;

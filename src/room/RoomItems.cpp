@@ -40,12 +40,15 @@ void ShowCellSprite(engine::Image* img, SpritePtr sprite) {
 
 // --- catalogue cell ---------------------------------------------------------------------------
 
-RoomGridItem::RoomGridItem(engine::Node* node, const RoomJsonObject& roomJson) : transform(node), m_table(roomJson) {
+RoomGridItem::RoomGridItem(engine::Node* node, const RoomJsonObject& roomJson)
+    : transform(node), m_table(roomJson) {
     image = node->GetComponent<engine::Image>();
     RoomData& data = RoomData::Instance();
     RoomMoveType c = roomJson.categoryId;
-    if (auto it = data.RoomTableData().find(roomJson.ID); it != data.RoomTableData().end()) c = it->second.categoryId;
-    if (engine::Node* show = node->Find("showImage")) ShowCellSprite(show->GetComponent<engine::Image>(), RoomLoader().LoadRoomThumbSprite(c, roomJson.ID));
+    if (auto it = data.RoomTableData().find(roomJson.ID); it != data.RoomTableData().end())
+        c = it->second.categoryId;
+    if (engine::Node* show = node->Find("showImage"))
+        ShowCellSprite(show->GetComponent<engine::Image>(), RoomLoader().LoadRoomThumbSprite(c, roomJson.ID));
     node->SetActive(true);
 }
 
@@ -102,7 +105,8 @@ void RoomGridItem::OnClickItem() {
     if (RoomPanel::openUnlockWindow)
         RoomPanel::openUnlockWindow(std::move(reward), m_table.categoryId, m_table.ID);
     else
-        engine::Log::Warning("room item " + std::to_string(m_table.ID) + " is locked and no unlock window is installed");
+        engine::Log::Warning("room item " + std::to_string(m_table.ID) +
+                             " is locked and no unlock window is installed");
 }
 
 void RoomGridItem::CallBack() {
@@ -131,9 +135,11 @@ RoomHorizontalItem::RoomHorizontalItem(engine::Node* node, RoomMoveType category
     const auto& paths = CommonData::Instance().RoomPath;
     auto row = paths.find(static_cast<int>(category));
     if (row == paths.end())
-        throw std::runtime_error("room category " + std::to_string(static_cast<int>(category)) + " has no row in the category table");
+        throw std::runtime_error("room category " + std::to_string(static_cast<int>(category)) +
+                                 " has no row in the category table");
     if (engine::Node* icon = node->Find("Image"))
-        ShowCellSprite(icon->GetComponent<engine::Image>(), RoomLoader().LoadRoomCommonSprite(row->second.picName));
+        ShowCellSprite(icon->GetComponent<engine::Image>(),
+                       RoomLoader().LoadRoomCommonSprite(row->second.picName));
     SetActive(false);
 }
 
@@ -155,9 +161,11 @@ void RoomHorizontalItem::SetActive(bool isActive) {
 void RoomHorizontalItem::OnClickItem() {
     RoomData& data = RoomData::Instance();
     auto show = [&](RoomMoveType category, bool on) {
-        if (auto page = data.RoomVerticalGroup().find(category); page != data.RoomVerticalGroup().end() && page->second)
+        if (auto page = data.RoomVerticalGroup().find(category);
+            page != data.RoomVerticalGroup().end() && page->second)
             page->second->SetCanvasActive(on);
-        if (auto tab = data.RoomHorizontal().find(category); tab != data.RoomHorizontal().end() && tab->second)
+        if (auto tab = data.RoomHorizontal().find(category);
+            tab != data.RoomHorizontal().end() && tab->second)
             tab->second->SetActive(on);
     };
     show(data.currentOpenGroup, false);
@@ -169,7 +177,8 @@ void RoomHorizontalItem::OnClickItem() {
 
 // --- category page ----------------------------------------------------------------------------
 
-RoomVerticalItem::RoomVerticalItem(engine::Node* node, RoomMoveType category) : transform(node), bigEquipType(category) {
+RoomVerticalItem::RoomVerticalItem(engine::Node* node, RoomMoveType category)
+    : transform(node), bigEquipType(category) {
     canvasGroup = node->GetComponent<engine::CanvasGroup>();
     if (!canvasGroup) canvasGroup = node->AddComponent<engine::CanvasGroup>();
     CreateTransform = &node->Get("Viewport/Content");
@@ -188,7 +197,9 @@ std::shared_ptr<RoomVerticalItem> RoomVerticalItem::Make(engine::Node* node, Roo
     return page;
 }
 
-void RoomVerticalItem::SetCanvasActive(bool active) { Helper::SetActive(canvasGroup.Get(), active); }
+void RoomVerticalItem::SetCanvasActive(bool active) {
+    Helper::SetActive(canvasGroup.Get(), active);
+}
 
 void RoomVerticalItem::OnClickAdd() {
     RoomPanel::LeaveForDressScreen(DressOpenType::Create, 0);
@@ -202,11 +213,18 @@ engine::Node* RoomItemMgr::OnClickRoomItem(RoomGridItem& roomItem) {
     if (!panel) return nullptr;
     const char* path = nullptr;
     switch (r.categoryId) {
-        case RoomMoveType::Bg: panel->BGID(r.ID); return nullptr;
+        case RoomMoveType::Bg:
+            panel->BGID(r.ID);
+            return nullptr;
         case RoomMoveType::Decorate:
-        case RoomMoveType::Word: path = kRoomItemTemplate; break;
-        case RoomMoveType::Chat: path = kRoomChatItemTemplate; break;
-        default: return nullptr;
+        case RoomMoveType::Word:
+            path = kRoomItemTemplate;
+            break;
+        case RoomMoveType::Chat:
+            path = kRoomChatItemTemplate;
+            break;
+        default:
+            return nullptr;
     }
     engine::Node* content = panel->Content.Get();
     if (!content) return nullptr;

@@ -78,7 +78,9 @@ std::string RoomPanel::RoomTitle(int room) {
     return pattern;
 }
 
-void RoomPanel::Open() { PanelController::Instance().Open<RoomPanel>(); }
+void RoomPanel::Open() {
+    PanelController::Instance().Open<RoomPanel>();
+}
 
 bool RoomPanel::OpenBook() {
     if (!openBook) {
@@ -90,7 +92,8 @@ bool RoomPanel::OpenBook() {
         return true;
     } catch (const std::exception& e) {
         // A book that cannot be built leaves the room as it is, still open and still saved.
-        engine::Log::Error(std::string("the suit book could not be opened (") + e.what() + "); the room stays open");
+        engine::Log::Error(std::string("the suit book could not be opened (") + e.what() +
+                           "); the room stays open");
         return false;
     }
 }
@@ -181,8 +184,9 @@ void RoomPanel::Inited() {
     for (int key = 1; key <= categories; ++key) {
         auto row = common.RoomPath.find(key);
         if (row == common.RoomPath.end())
-            throw std::runtime_error("the room category table must be keyed 1 to " + std::to_string(categories) +
-                                     "; key " + std::to_string(key) + " is missing");
+            throw std::runtime_error("the room category table must be keyed 1 to " +
+                                     std::to_string(categories) + "; key " + std::to_string(key) +
+                                     " is missing");
         const auto category = static_cast<RoomMoveType>(row->second.ID);
         if (category == RoomMoveType::Body) {
             auto page = RoomVerticalItem::Make(bodyVerticalObj->Instantiate(VerticalParent.Get()), category);
@@ -196,9 +200,11 @@ void RoomPanel::Inited() {
         const RoomJsonObject& row = data.RoomTableData().at(id);
         auto page = data.RoomVerticalGroup().find(row.categoryId);
         if (page == data.RoomVerticalGroup().end() || !page->second) continue;  // checked when loaded
-        data.RoomAllGridItem()[id] = RoomGridItem::Make(gridObj->Instantiate(page->second->CreateTransform.Get()), row);
+        data.RoomAllGridItem()[id] =
+            RoomGridItem::Make(gridObj->Instantiate(page->second->CreateTransform.Get()), row);
     }
-    if (auto page = data.RoomVerticalGroup().find(data.currentOpenGroup); page != data.RoomVerticalGroup().end())
+    if (auto page = data.RoomVerticalGroup().find(data.currentOpenGroup);
+        page != data.RoomVerticalGroup().end())
         page->second->SetCanvasActive(true);
     if (auto tab = data.RoomHorizontal().find(data.currentOpenGroup); tab != data.RoomHorizontal().end())
         tab->second->SetActive(true);
@@ -207,7 +213,8 @@ void RoomPanel::Inited() {
     currentRoom_ = common.GameData().CurrentRoom();
     LoadRoom();
     for (int id : common.GameData().GetRoomItem())
-        if (auto cell = data.RoomAllGridLockItem.find(id); cell != data.RoomAllGridLockItem.end() && cell->second)
+        if (auto cell = data.RoomAllGridLockItem.find(id);
+            cell != data.RoomAllGridLockItem.end() && cell->second)
             cell->second->SetAdsItem(false);
     ScreenInit();
     InitText();
@@ -241,8 +248,7 @@ void RoomPanel::LoadRoom() {
     // objects stand as placed) and kept until the room is saved again.
     std::optional<RoomLooks> looks;
     const std::string looksFile = RoomLooksFile::FileName(currentRoom_);
-    if (auto bytes = LocalDataManager::ReadSideFile(
-            looksFile, RoomLooksFile::kMaxBytes)) {
+    if (auto bytes = LocalDataManager::ReadSideFile(looksFile, RoomLooksFile::kMaxBytes)) {
         std::string why;
         looks = RoomLooksFile::Decode(*bytes, &why);
         if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
@@ -304,12 +310,14 @@ void RoomPanel::BGID(int value) {
     auto& table = RoomData::Instance().RoomTableData();
     auto row = table.find(value);
     if (row == table.end()) {
-        engine::Log::Warning("room background " + std::to_string(value) + " is not in the room table; the background stays");
+        engine::Log::Warning("room background " + std::to_string(value) +
+                             " is not in the room table; the background stays");
         return;
     }
     bGID = value;
     if (engine::Image* img = BgImage()) {
-        if (SpritePtr sprite = RoomLoader().LoadRoomImgSprite(row->second.categoryId, value)) img->SetSprite(std::move(sprite));
+        if (SpritePtr sprite = RoomLoader().LoadRoomImgSprite(row->second.categoryId, value))
+            img->SetSprite(std::move(sprite));
     }
 }
 
@@ -348,12 +356,16 @@ LocalRoomData RoomPanel::BuildRoomRecord() const {
         item.posY = p.y;
         item.type = obj->moveType;
         switch (obj->moveType) {
-            case RoomMoveType::Body: item.SaveNameID = obj->SaveDataID; break;
+            case RoomMoveType::Body:
+                item.SaveNameID = obj->SaveDataID;
+                break;
             case RoomMoveType::Chat:
                 item.ID = obj->SaveDataID;
                 item.Text = obj->ChatText();
                 break;
-            default: item.ID = obj->SaveDataID; break;
+            default:
+                item.ID = obj->SaveDataID;
+                break;
         }
         putUnshown();
         items.Add(std::move(item));
@@ -459,8 +471,8 @@ void RoomPanel::CreateRoom(const LocalRoomData& data, const RoomLooks* looks) {
 }
 
 std::optional<LocalRoleData> RoomPanel::CreateRoleByData(int id) {
-    return LocalDataManager::Instance().ReadData<LocalRoleData>(std::string(ConstClass::BodyDir) + ConstClass::BodySave +
-                                                                std::to_string(id) + ".data");
+    return LocalDataManager::Instance().ReadData<LocalRoleData>(
+        std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(id) + ".data");
 }
 
 engine::Node* RoomPanel::PlaceCharacter(const LocalRoleData& record) {
@@ -496,16 +508,19 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
         case RoomMoveType::Word:
         case RoomMoveType::Chat: {
             if (!RoomData::Instance().RoomTableData().count(item.ID)) {
-                engine::Log::Warning("the room holds object " + std::to_string(item.ID) + ", which the room table no longer has; it is left out");
+                engine::Log::Warning("the room holds object " + std::to_string(item.ID) +
+                                     ", which the room table no longer has; it is left out");
                 return nullptr;
             }
             const bool chat = item.type == RoomMoveType::Chat;
-            obj = RoomItemMgr::CreateObject(*content, chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate,
-                                            item.type, item.ID);
+            obj = RoomItemMgr::CreateObject(
+                *content, chat ? RoomItemMgr::kRoomChatItemTemplate : RoomItemMgr::kRoomItemTemplate,
+                item.type, item.ID);
             if (chat) obj->GetComponent<RoomMoveItem>()->LoadText(item.Text.value_or(std::string()));
             break;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
     if (obj) obj->SetAnchoredPosition({item.posX, item.posY});
     return obj;
@@ -547,7 +562,8 @@ void RoomPanel::Flex() {
     if (engine::Image* img = Flex1.Get()) img->node()->SetActive(!f);
     if (engine::Image* img = Flex2.Get()) img->node()->SetActive(f);
     if (engine::Node* n = FlexObj.Get()) n->SetAnchoredPosition(f ? kFlexFolded : kFlexShown);
-    if (engine::Node* n = Content.Get()) n->SetAnchoredPosition(f ? contentRest + kContentFoldShift : contentRest);
+    if (engine::Node* n = Content.Get())
+        n->SetAnchoredPosition(f ? contentRest + kContentFoldShift : contentRest);
     Helper::SetActive(UI.Get(), !f);
 }
 

@@ -41,9 +41,15 @@ void GameLanuch::Awake() {
     }
     // Han characters take the glyph forms of the player's language.
     switch (lang) {
-        case engine::Device::ChineseTraditional: engine::FontSystem::Instance().SetLanguage("zh-tw"); break;
-        case engine::Device::Japanese: engine::FontSystem::Instance().SetLanguage("ja"); break;
-        case engine::Device::Korean: engine::FontSystem::Instance().SetLanguage("ko"); break;
+        case engine::Device::ChineseTraditional:
+            engine::FontSystem::Instance().SetLanguage("zh-tw");
+            break;
+        case engine::Device::Japanese:
+            engine::FontSystem::Instance().SetLanguage("ja");
+            break;
+        case engine::Device::Korean:
+            engine::FontSystem::Instance().SetLanguage("ko");
+            break;
         default:
             if (chinese) engine::FontSystem::Instance().SetLanguage("zh-cn");
             break;
@@ -58,7 +64,9 @@ void GameLanuch::Awake() {
 }
 
 // The launch runs for the whole life of this component, which is its only owner.
-void GameLanuch::Start() { (void)StartRoutine(LaunchRoutine(), "GameLanuch.Start"); }
+void GameLanuch::Start() {
+    (void)StartRoutine(LaunchRoutine(), "GameLanuch.Start");
+}
 
 void GameLanuch::OnDestroy() {
     if (_instance == this) _instance = nullptr;
@@ -153,5 +161,6 @@ void GameLanuch::LoadSene(const std::string& sceneName) {
     PanelController::ResetInstance();
     for (const auto& [name, reset] : sceneResets)
         if (reset) reset();
-    engine::Engine::Current()->Post([sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
+    engine::Engine::Current()->Post(
+        [sceneName] { engine::Engine::Current()->LoadScene("Scene/" + sceneName); });
 }

@@ -36,5 +36,6 @@ void Helper::UseTitleArtFor(int language, engine::Node* cnTitle) {
     if (language != engine::Device::ChineseTraditional || !cnTitle) return;
     auto* image = cnTitle->GetComponent<engine::Image>();
     if (!image) return;
-    if (auto art = engine::SpriteAtlas::FindSprite("Atlas/Static/launch#title_tw")) image->SetSprite(std::move(art));
+    if (auto art = engine::SpriteAtlas::FindSprite("Atlas/Static/launch#title_tw"))
+        image->SetSprite(std::move(art));
 }

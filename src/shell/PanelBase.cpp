@@ -32,7 +32,8 @@ void PanelBase::Destroy(PanelBase* panel, const std::string& name) {
     engine::Node::Destroy(panel);
     // Memory is freed as the objects go, so there is no collector to run here; what is left to
     // release are the loader's atlases and templates that nothing on screen refers to any more.
-    if (auto& loader = LoaderManager::Instance().loader; loader && loader->CanUnload()) loader->UnloadUnUsedAtlas();
+    if (auto& loader = LoaderManager::Instance().loader; loader && loader->CanUnload())
+        loader->UnloadUnUsedAtlas();
 }
 
 void PanelBase::OnClickEventForButton(engine::Button* button, std::function<void()> tweenCallback) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SingleTon.h"
 #include "engine/Node.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
@@ -17,7 +18,6 @@
 #include "shell/LoadingPanel.h"
 #include "shell/PanelBase.h"
 #include "shell/PanelOrder.h"
-#include "core/SingleTon.h"
 
 template <typename T>
 concept PanelClass = std::derived_from<T, PanelBase> && requires {

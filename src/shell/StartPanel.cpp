@@ -129,7 +129,8 @@ void StartPanel::Update() {
     engine::Engine* eng = engine::Engine::Current();
     if (eng->PointerDownThisFrame()) {
         StartMotion();
-    } else if ((titleFloat_ || arrowNudge_) && eng->Clock().realtimeSinceStartup() - lastTouch_ > kQuietSeconds) {
+    } else if ((titleFloat_ || arrowNudge_) &&
+               eng->Clock().realtimeSinceStartup() - lastTouch_ > kQuietSeconds) {
         SettleMotion();
     }
 }

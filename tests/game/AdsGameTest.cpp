@@ -34,7 +34,9 @@ TEST(AdsGameTest, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Count(run.output, "script: the reward callback ran"), 1) << run.output;
     EXPECT_EQ(Count(run.output, std::string("tovik_sdk : adRewarded|") + kRewardId), 1);
-    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":true})"), 1);
+    EXPECT_EQ(Count(run.output,
+                    std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":true})"),
+              1);
     EXPECT_NE(run.output.find(std::string("TovikSDKDemo try to show:") + kRewardId), std::string::npos);
     EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClicked|rewardVideo|") + kRewardId), 1);
 
@@ -51,11 +53,16 @@ TEST(AdsGameTest, ARewardedVideoWatchedToTheEndPaysOnceAndCloses) {
 
     // The finished video reached the attribution service of the demo network once.
     const std::string analytics = ReadAll(dir / "data" / "analytics.jsonl");
-    EXPECT_EQ(Count(analytics, R"("event":"rewardAdsPersonalValue","properties":{"imputedValue":"0.01"})"), 1) << analytics;
-    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"imei"})"), std::string::npos);
-    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"android_id"})"), std::string::npos);
+    EXPECT_EQ(Count(analytics, R"("event":"rewardAdsPersonalValue","properties":{"imputedValue":"0.01"})"), 1)
+        << analytics;
+    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"imei"})"),
+              std::string::npos);
+    EXPECT_NE(analytics.find(R"("event":"identifier_requested","properties":{"identifier":"android_id"})"),
+              std::string::npos);
     EXPECT_EQ(Count(analytics, R"("event":"native_click_level_1")"), 1);
-    EXPECT_NE(analytics.find(R"("service":"analytics","event":"user_set_once","properties":{"Lunet_Channel":"Tovik"})"), std::string::npos);
+    EXPECT_NE(analytics.find(
+                  R"("service":"analytics","event":"user_set_once","properties":{"Lunet_Channel":"Tovik"})"),
+              std::string::npos);
     EXPECT_EQ(analytics.find("WdStudio"), std::string::npos) << "the developer key must not be written down";
 }
 
@@ -71,7 +78,9 @@ TEST(AdsGameTest, ARewardedVideoClosedBeforeItsEndPaysNothing) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Count(run.output, "script: the reward callback ran"), 0) << run.output;
     EXPECT_EQ(Count(run.output, "tovik_sdk : adRewarded|"), 0);
-    EXPECT_EQ(Count(run.output, std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":false})"), 1);
+    EXPECT_EQ(Count(run.output,
+                    std::string("tovik_sdk : AdClosed|") + kRewardId + R"(, extraJson:{"watched":false})"),
+              1);
 }
 
 TEST(AdsGameTest, NoFillShowsTheLoadingToast) {
@@ -102,9 +111,11 @@ TEST(AdsGameTest, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
         ads-reward
         wait-frames 20
         quit
-    )", "--no-java --log-level debug");
+    )",
+                                    "--no-java --log-level debug");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "No Java runtime for the advert network (switched off with --no-java)"), 1) << run.output;
+    EXPECT_EQ(Count(run.output, "No Java runtime for the advert network (switched off with --no-java)"), 1)
+        << run.output;
     EXPECT_NE(run.output.find("tovik ad TovikSDK version: 1.6.3"), std::string::npos);
     EXPECT_EQ(run.output.find("tovik ad TovikSDKAndroid"), std::string::npos);
     EXPECT_NE(run.output.find("script: ads-reward found no video ready"), std::string::npos);

@@ -43,12 +43,14 @@ std::set<int> Selected(const nlohmann::json& tree, int category) {
     std::set<int> ids;
     const auto& content = Node(tree, kPages + "Page" + std::to_string(category) + "/Viewport/Content");
     for (const auto& cell : content["children"])
-        if (cell.value("sprite", "") == "dressItemSelect") ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
+        if (cell.value("sprite", "") == "dressItemSelect")
+            ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
     return ids;
 }
 
 bool Locked(const nlohmann::json& tree, int category, int id) {
-    return Node(tree, kPages + "Page" + std::to_string(category) + "/Viewport/Content/Cell" + std::to_string(id) + "/ads")["active"];
+    return Node(tree, kPages + "Page" + std::to_string(category) + "/Viewport/Content/Cell" +
+                          std::to_string(id) + "/ads")["active"];
 }
 
 nlohmann::json Tool(const std::string& args) {
@@ -74,7 +76,8 @@ int Events(const std::filesystem::path& data, const std::string& event) {
 // Items behind an advert, from the built table.
 std::set<int> AdvertItems() {
     std::set<int> ids;
-    for (const auto& row : ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "deploy_dressup.json"))
+    for (const auto& row :
+         ReadJson(std::filesystem::path(WARDROBE_BUILT_RES) / "Table" / "deploy_dressup.json"))
         if (row.value("isUnlock", false)) ids.insert(row["ID"].get<int>());
     return ids;
 }
@@ -285,7 +288,11 @@ quit
     }
 
     // The next start, same data: the unlock is kept, nothing else was written.
-    const GameRun again = RunGame(dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames 5\ndump-tree @/again.json\nquit\n"), "");
+    const GameRun again = RunGame(dir,
+                                  In(dir,
+                                     "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames "
+                                     "5\ndump-tree @/again.json\nquit\n"),
+                                  "");
     ASSERT_EQ(again.exitCode, 0) << again.output;
     const auto tree = ReadJson(dir / "again.json");
     EXPECT_FALSE(Locked(tree, 2, 2009));
@@ -305,7 +312,8 @@ TEST(DressScreenTest, TheUnlockWindowKeepsTheCellLockedUnlessTheVideoPaysOut) {
     const Case cases[] = {
         {"close", "", "tap ItemAdsWindow/bg/Close\nwait-frames 20\n", false, false},
         {"nofill", "noFill=true\n", "tap ItemAdsWindow/bg/Yes\nwait-frames 12\n", true, true},
-        {"skipped", "closeBeforeReward=true\n", "tap ItemAdsWindow/bg/Yes\nwait-frames 20\nwait-seconds 3\n", false, false},
+        {"skipped", "closeBeforeReward=true\n", "tap ItemAdsWindow/bg/Yes\nwait-frames 20\nwait-seconds 3\n",
+         false, false},
     };
     for (const Case& c : cases) {
         const auto dir = TempDir(std::string("dress-unlock-") + c.name);
@@ -326,7 +334,8 @@ TEST(DressScreenTest, TheUnlockWindowKeepsTheCellLockedUnlessTheVideoPaysOut) {
         const auto* open = FindInTree(after, "CanvasRoot/CanvasWindows/ItemAdsWindow");
         EXPECT_EQ(open && (*open)["groupAlpha"] == 1.0, c.windowStays) << c.name;
         const auto* toast = FindInTree(after, "CanvasRoot/CanvasTips/Toast/Text");
-        EXPECT_EQ(toast != nullptr && (*toast)["text"] == "No video is ready yet. Try again in a moment!", c.toast)
+        EXPECT_EQ(toast != nullptr && (*toast)["text"] == "No video is ready yet. Try again in a moment!",
+                  c.toast)
             << c.name;
         EXPECT_TRUE(Locked(after, 2, 2009)) << c.name;
         EXPECT_EQ(Selected(after, 2), Selected(window, 2)) << c.name << ": nothing was put on";
@@ -398,10 +407,13 @@ quit
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
 
     // Leaving without saving writes nothing and keeps the count.
-    const GameRun leave = RunGame(
-        dir, In(dir, "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab4\nwait-frames 3\ntap Cell4002\nwait-frames 3\n"
-                     "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-frames 30\ndump-tree @/left.json\nquit\n"),
-        "");
+    const GameRun leave = RunGame(dir,
+                                  In(dir,
+                                     "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab4\nwait-frames "
+                                     "3\ntap Cell4002\nwait-frames 3\n"
+                                     "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-frames "
+                                     "30\ndump-tree @/left.json\nquit\n"),
+                                  "");
     ASSERT_EQ(leave.exitCode, 0) << leave.output;
     EXPECT_NE(FindInTree(ReadJson(dir / "left.json"), "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Pref(dir / "data", "BodySaveSum"), 1);
@@ -421,7 +433,8 @@ tap AddBG/Add
 wait-frames 30
 dump-tree @/new.json
 quit
-)"), "");
+)"),
+                                 "");
     ASSERT_EQ(suit.exitCode, 0) << suit.output;
     const auto suitTree = ReadJson(dir / "suit.json");
     EXPECT_EQ(Selected(suitTree, 1), std::set<int>{1002});
@@ -456,7 +469,8 @@ tap UI/SaveTip/bg/Yes
 wait-frames 30
 dump-tree @/failed.json
 quit
-)"), "");
+)"),
+                                "");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto tree = ReadJson(dir / "failed.json");
     EXPECT_NE(FindInTree(tree, "CanvasRoot/Canvas/DressPanel"), nullptr) << "still dressing";
@@ -602,9 +616,11 @@ TEST(DressScreenTest, ATabSwitchShowsAnInterstitialOnceOneIsDue) {
     const std::filesystem::path built(WARDROBE_BUILT_RES), res = dir / "res";
     std::filesystem::create_directories(res / "Table");
     for (const auto& entry : std::filesystem::directory_iterator(built))
-        if (entry.path().filename() != "Table") std::filesystem::create_directory_symlink(entry.path(), res / entry.path().filename());
+        if (entry.path().filename() != "Table")
+            std::filesystem::create_directory_symlink(entry.path(), res / entry.path().filename());
     for (const auto& entry : std::filesystem::directory_iterator(built / "Table"))
-        if (entry.path().filename() != "global.json") std::filesystem::create_symlink(entry.path(), res / "Table" / entry.path().filename());
+        if (entry.path().filename() != "global.json")
+            std::filesystem::create_symlink(entry.path(), res / "Table" / entry.path().filename());
     // Tables hold one record a line.
     std::ofstream table(res / "Table" / "global.json");
     table << "[\n";
@@ -634,7 +650,8 @@ tap Tab4
 wait-frames 30
 dump-tree @/after.json
 quit
-)"), "--res " + res.string());
+)"),
+                                "--res " + res.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto advertUp = [](const nlohmann::json& tree) {
         const std::string dump = tree.dump();
@@ -645,7 +662,8 @@ quit
     EXPECT_TRUE(advertUp(due));
     EXPECT_TRUE(Node(due, kPages + "Page2")["active"]) << "the tab switched as well";
     EXPECT_FALSE(advertUp(ReadJson(dir / "after.json"))) << "the next one waits for its own time";
-    EXPECT_EQ(Events(dir / "data", "IntersdAdsPersonalValue"), 1) << "one interstitial watched, counted for attribution";
+    EXPECT_EQ(Events(dir / "data", "IntersdAdsPersonalValue"), 1)
+        << "one interstitial watched, counted for attribution";
 }
 
 TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
@@ -659,7 +677,9 @@ TEST(DressScreenTest, TheScreenFitsTallPhonesAndTablets) {
     auto inside = [](const Box& b, const Size& s) {
         return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1;
     };
-    auto apart = [](const Box& a, const Box& b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; };
+    auto apart = [](const Box& a, const Box& b) {
+        return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
+    };
     for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
         const auto dir = TempDir("dress-size-" + size);
@@ -693,14 +713,15 @@ quit
         // Every control on screen, none over another, the character above the tabs and pages.
         const auto tree = ReadJson(dir / "tree.json");
         EXPECT_EQ(Node(tree, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0);
-        const std::vector<std::string> controls = {"UI/BookButton", "UI/Save",        "UI/Delete",    "UI/Extras/Random",
-                                                   "UI/Extras/Lock", "UI/Extras/Undo", "UI/Extras/Redo", "UI/ColorPanel",
-                                                   "UI/Scroll"};
+        const std::vector<std::string> controls = {"UI/BookButton",    "UI/Save",        "UI/Delete",
+                                                   "UI/Extras/Random", "UI/Extras/Lock", "UI/Extras/Undo",
+                                                   "UI/Extras/Redo",   "UI/ColorPanel",  "UI/Scroll"};
         for (size_t i = 0; i < controls.size(); ++i) {
             const Box a = box(tree, kPanel + controls[i]);
             EXPECT_TRUE(inside(a, s)) << size << " " << controls[i];
             for (size_t k = i + 1; k < controls.size(); ++k)
-                EXPECT_TRUE(apart(a, box(tree, kPanel + controls[k]))) << size << " " << controls[i] << " / " << controls[k];
+                EXPECT_TRUE(apart(a, box(tree, kPanel + controls[k])))
+                    << size << " " << controls[i] << " / " << controls[k];
         }
         EXPECT_LE(box(tree, kPanel + "Player")[3], box(tree, kPanel + "UI/Scroll")[1] + 1) << size;
 

@@ -25,7 +25,8 @@ std::vector<std::string> Grid(const nlohmann::json& tree) {
     for (const auto& cell : (*content)["children"]) {
         std::string sprite;
         for (const auto& child : cell["children"])
-            if (child["name"] == "Picture" && child.value("active", false)) sprite = child.value("sprite", "");
+            if (child["name"] == "Picture" && child.value("active", false))
+                sprite = child.value("sprite", "");
         out.push_back(sprite);
     }
     return out;
@@ -53,13 +54,13 @@ TEST(GalleryGameTest, PicturesComeNewestFirstAndGoWhenDeletedInOrOutsideTheGame)
         "tap ScreenPanel/UI/Close\nwait-seconds 1\n"
         "tap UI/Gallery\nwait-panel GalleryPanel\nwait-seconds 1\n" +
         dump("grid.json") + "screenshot " + (dir / "grid.png").string() + "\n" +
-        "tap Picture0\nwait-frames 20\n" + dump("viewer.json") +
-        "tap Viewer/Bar/Delete\nwait-frames 20\n" + dump("ask.json") +
-        "tap Viewer/Ask/bg/Yes\nwait-frames 20\n" + dump("deleted.json") +
-        "tap Picture1\nwait-frames 20\ntap Viewer/Bar/Share\nwait-seconds 3\n" + dump("outside.json") + "quit\n";
-    const GameRun run = RunGame(dir, script,
-                                "--screen 1080x1920 --no-java --pictures-dir " + pictures.string() +
-                                    " --open-with " + stub.string());
+        "tap Picture0\nwait-frames 20\n" + dump("viewer.json") + "tap Viewer/Bar/Delete\nwait-frames 20\n" +
+        dump("ask.json") + "tap Viewer/Ask/bg/Yes\nwait-frames 20\n" + dump("deleted.json") +
+        "tap Picture1\nwait-frames 20\ntap Viewer/Bar/Share\nwait-seconds 3\n" + dump("outside.json") +
+        "quit\n";
+    const GameRun run = RunGame(
+        dir, script,
+        "--screen 1080x1920 --no-java --pictures-dir " + pictures.string() + " --open-with " + stub.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The character picture first, then two room captures: newest first in the grid.

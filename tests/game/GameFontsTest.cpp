@@ -27,9 +27,10 @@ int TextPixels(const Png& shot) {
 TEST(GameFontsTest, TheGameDrawsTextFromItsOwnFontsWithFontconfigUnavailable) {
     const fs::path dir = TempDir("fonts");
     // Fontconfig with not a single font; the game has to find its fonts by itself.
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><cachedir>"
-                                      << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+           "<fontconfig><cachedir>"
+        << (dir / "cache").string() << "</cachedir></fontconfig>\n";
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     const std::string script = "wait-frames 10\nscreenshot " + (dir / "shot.png").string() + "\nquit\n";
     // Without the default language table the launch stops at its first step and says why in a
@@ -61,8 +62,8 @@ TEST(GameFontsTest, TheGameDrawsTextFromItsOwnFontsWithFontconfigUnavailable) {
 // Korean, with a fontconfig that knows no font at all.
 TEST(GameFontsTest, ThePromptsOfEveryScriptAreDrawnFromTheGamesOwnFonts) {
     const fs::path dir = TempDir("scripts");
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << (dir / "cache").string()
-                                      << "</cachedir></fontconfig>\n";
+    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>"
+                                      << (dir / "cache").string() << "</cachedir></fontconfig>\n";
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     struct Case {
         int lang;
@@ -88,12 +89,14 @@ TEST(GameFontsTest, ThePromptsOfEveryScriptAreDrawnFromTheGamesOwnFonts) {
         for (const auto& row : ReadJson(tablePath(c.table)))
             if (row["ID"] == 10024) expected = row["text"];
         ASSERT_FALSE(expected.empty());
-        const fs::path tree = dir / (std::string(c.table) + ".json"), shot = dir / (std::string(c.table) + ".png");
+        const fs::path tree = dir / (std::string(c.table) + ".json"),
+                       shot = dir / (std::string(c.table) + ".png");
         fs::create_directories(dir / c.table);
-        const GameRun run = RunGame(dir / c.table,
-                                    "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap UI/Delete\nwait-frames 30\ndump-tree " + tree.string() +
-                                        "\nscreenshot " + shot.string() + "\nquit\n",
-                                    "--no-java --lang " + std::to_string(c.lang));
+        const GameRun run = RunGame(
+            dir / c.table,
+            "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap UI/Delete\nwait-frames 30\ndump-tree " +
+                tree.string() + "\nscreenshot " + shot.string() + "\nquit\n",
+            "--no-java --lang " + std::to_string(c.lang));
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("FontSystem"), std::string::npos) << run.output;
         const auto dump = ReadJson(tree);
@@ -108,7 +111,8 @@ TEST(GameFontsTest, ThePromptsOfEveryScriptAreDrawnFromTheGamesOwnFonts) {
     // Each language's question has glyphs of its own.
     for (size_t a = 0; a < shots.size(); ++a)
         for (size_t b = a + 1; b < shots.size(); ++b)
-            EXPECT_GT(shots[a]->Diff(*shots[b], x0, y0, x1, y1), 2.0) << cases[a].table << " / " << cases[b].table;
+            EXPECT_GT(shots[a]->Diff(*shots[b], x0, y0, x1, y1), 2.0)
+                << cases[a].table << " / " << cases[b].table;
     fs::remove_all(dir);
 }
 

@@ -36,7 +36,8 @@ inline GameRun RunCommand(const std::string& cmd) {
 }
 
 // Writes `script` to a file in `dir` and runs the game on it with `options`.
-inline GameRun RunGame(const std::filesystem::path& dir, const std::string& script, const std::string& options) {
+inline GameRun RunGame(const std::filesystem::path& dir, const std::string& script,
+                       const std::string& options) {
     const auto file = dir / "script.txt";
     std::ofstream(file) << script;
     return RunCommand(std::string(WARDROBE_BIN) + " --headless --script " + file.string() + " --data-dir " +
@@ -53,7 +54,8 @@ inline const nlohmann::json* FindInTree(const nlohmann::json& nodes, const std::
     const auto slash = path.find('/');
     const std::string head = path.substr(0, slash);
     for (const auto& n : nodes)
-        if (n["name"] == head) return slash == std::string::npos ? &n : FindInTree(n["children"], path.substr(slash + 1));
+        if (n["name"] == head)
+            return slash == std::string::npos ? &n : FindInTree(n["children"], path.substr(slash + 1));
     return nullptr;
 }
 
@@ -122,13 +124,14 @@ inline std::filesystem::path LinkedResources(const std::filesystem::path& dir,
 inline const char* kJavaSanitizerEnv = "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0 ";
 
 // Runs the game with the desktop demo advert network set up by `demoSettings`.
-inline GameRun RunWithAdverts(const std::filesystem::path& dir, const std::string& demoSettings, const std::string& script,
-                              const std::string& options = "") {
+inline GameRun RunWithAdverts(const std::filesystem::path& dir, const std::string& demoSettings,
+                              const std::string& script, const std::string& options = "") {
     std::filesystem::create_directories(dir / "data");
     std::ofstream(dir / "data" / "demo_ads.properties") << demoSettings;
     std::ofstream(dir / "script.txt") << script;
     return RunCommand(std::string("env ") + kJavaSanitizerEnv + WARDROBE_BIN + " --headless --script " +
-                      (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() + " " + options);
+                      (dir / "script.txt").string() + " --data-dir " + (dir / "data").string() + " " +
+                      options);
 }
 
 inline int Count(const std::string& text, const std::string& what) {

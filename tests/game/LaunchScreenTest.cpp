@@ -29,7 +29,8 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         const char* hidden;
         const char* art;
     };
-    const Lang langs[] = {{40, "cn", "en", "title_cn"}, {10, "en", "cn", "title_en"}, {41, "cn", "en", "title_tw"}};
+    const Lang langs[] = {
+        {40, "cn", "en", "title_cn"}, {10, "en", "cn", "title_en"}, {41, "cn", "en", "title_tw"}};
     std::vector<std::filesystem::path> shots;
     for (const auto& lang : langs) {
         const auto dir = TempDir("launch" + std::to_string(lang.number));
@@ -40,10 +41,12 @@ TEST(LaunchScreenTest, TreeHoldsTheFourLayerRootsAndTheArtworkFollowsTheLanguage
         ASSERT_TRUE(root);
         std::vector<std::string> layers;
         for (const auto& c : (*root)["children"]) layers.push_back(c["name"]);
-        EXPECT_EQ(layers, (std::vector<std::string>{"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}));
+        EXPECT_EQ(layers,
+                  (std::vector<std::string>{"Canvas", "CanvasEffect", "CanvasWindows", "CanvasTips"}));
         const auto loading = ReadJson(dir / "loading.json");
         const auto* shown = FindInTree(loading, std::string("CanvasRoot/Canvas/StartLoading/") + lang.shown);
-        const auto* hidden = FindInTree(loading, std::string("CanvasRoot/Canvas/StartLoading/") + lang.hidden);
+        const auto* hidden =
+            FindInTree(loading, std::string("CanvasRoot/Canvas/StartLoading/") + lang.hidden);
         ASSERT_TRUE(shown && hidden);
         EXPECT_TRUE((*shown)["active"].get<bool>()) << lang.number;
         EXPECT_FALSE((*hidden)["active"].get<bool>()) << lang.number;
@@ -68,14 +71,16 @@ TEST(LaunchScreenTest, TheLoadingArtCoversScreensOfEveryShape) {
         {"1080x2340", "420"}, {"1536x2048", "264"}, {"1080x1920", "420"}};
     for (const auto& [screen, dpi] : screens) {
         const auto dir = TempDir(std::string("loading-") + screen);
-        const GameRun run = RunGame(dir, ScriptFor(dir), std::string("--lang 10 --screen ") + screen + " --dpi " + dpi);
+        const GameRun run =
+            RunGame(dir, ScriptFor(dir), std::string("--lang 10 --screen ") + screen + " --dpi " + dpi);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const auto loading = ReadJson(dir / "loading.json");
         const auto* area = FindInTree(loading, "CanvasRoot/Canvas/StartLoading");
         const auto* art = FindInTree(loading, "CanvasRoot/Canvas/StartLoading/Background");
         ASSERT_TRUE(area && art);
         for (int axis : {0, 1})
-            EXPECT_GE((*art)["size"][axis].get<float>() + 0.5f, (*area)["size"][axis].get<float>()) << screen << " axis " << axis;
+            EXPECT_GE((*art)["size"][axis].get<float>() + 0.5f, (*area)["size"][axis].get<float>())
+                << screen << " axis " << axis;
         // Not more than it must: one side fits exactly.
         const bool fits = std::abs((*art)["size"][0].get<float>() - (*area)["size"][0].get<float>()) < 0.5f ||
                           std::abs((*art)["size"][1].get<float>() - (*area)["size"][1].get<float>()) < 0.5f;

@@ -16,7 +16,8 @@ struct Outfit {
 };
 
 Outfit RunOutfit(const std::string& args) {
-    const GameRun run = RunCommand(std::string(WARDROBE_TOOL_BIN) + " outfit " + args + " --res " + WARDROBE_BUILT_RES);
+    const GameRun run =
+        RunCommand(std::string(WARDROBE_TOOL_BIN) + " outfit " + args + " --res " + WARDROBE_BUILT_RES);
     Outfit o;
     o.exitCode = run.exitCode;
     o.output = run.output;
@@ -37,7 +38,9 @@ int DefaultBody() {
     return 0;
 }
 
-bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Has(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 TEST(OutfitToolTest, ClickSequencesFollowTheSlotRules) {
     const int body = DefaultBody();

@@ -155,16 +155,17 @@ TEST(PicturesGameTest, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
     const auto dir = TempDir("screenshot-twice");
     const fs::path pictures = dir / "pictures";
     const fs::path stub = StubHandler(dir, dir / "handler.txt");
-    const std::string script = kToDressScreen + kSaveToRoom +
-                               "tap UI/Screen\nwait-seconds 2\n"
-                               // The buttons come back once the picture is written (off
-                               // the main thread, so in real time) and its toast is up.
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
-                               "wait-frames 2\ndump-tree " +
-                               (dir / "between.json").string() +
-                               "\n"
-                               "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
-                               "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
+    const std::string script =
+        kToDressScreen + kSaveToRoom +
+        "tap UI/Screen\nwait-seconds 2\n"
+        // The buttons come back once the picture is written (off
+        // the main thread, so in real time) and its toast is up.
+        "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
+        "wait-frames 2\ndump-tree " +
+        (dir / "between.json").string() +
+        "\n"
+        "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
+        "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
     const GameRun run = RunGame(dir, script,
                                 "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
                                     "' --open-with '" + stub.string() + "'");
@@ -234,7 +235,8 @@ TEST(PicturesGameTest, TheSuitBookCountsAdvertsAcrossARestartAndPutsSuitsOnFromT
     std::vector<std::string> names;
     for (const auto& c : (*content)["children"]) names.push_back(c["name"]);
     std::vector<std::string> expected;
-    for (const auto& row : nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json")))
+    for (const auto& row :
+         nlohmann::json::parse(ReadAll(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json")))
         if (row["isSuit"] == 0) expected.push_back("BookItem" + std::to_string(row["ID"].get<int>()));
     ASSERT_LT(expected.size(), ReadJson(fs::path(WARDROBE_BUILT_RES) / "Table/deploy_book.json").size())
         << "the shipped book has rows of other kinds to leave out";

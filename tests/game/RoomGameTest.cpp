@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string Tool(const std::string& args) { return std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " " + args; }
+std::string Tool(const std::string& args) {
+    return std::string("SDL_VIDEODRIVER=dummy ") + WARDROBE_TOOL_BIN + " " + args;
+}
 
 nlohmann::json Dump(const std::filesystem::path& file) {
     const GameRun run = RunCommand(Tool("save dump " + file.string() + " 2>/dev/null"));
@@ -40,7 +42,8 @@ float Dragged(float from, float to) {
 std::vector<Item> Items(const nlohmann::json& room) {
     std::vector<Item> items;
     for (const auto& i : room["localRoomDataItems"])
-        items.push_back({i["type"].get<int>(), i["type"] == 1 ? i["SaveNameID"].get<int>() : i["ID"].get<int>(),
+        items.push_back({i["type"].get<int>(),
+                         i["type"] == 1 ? i["SaveNameID"].get<int>() : i["ID"].get<int>(),
                          i["posX"].get<float>(), i["posY"].get<float>(),
                          i["Text"].is_null() ? std::string("<null>") : i["Text"].get<std::string>()});
     return items;
@@ -61,17 +64,19 @@ std::set<int> Worn(const nlohmann::json& role) {
 // The cells on dress page `category` whose frame shows them worn.
 std::set<int> Selected(const nlohmann::json& tree, int category) {
     std::set<int> ids;
-    const auto* content =
-        FindInTree(tree, "CanvasRoot/Canvas/DressPanel/UI/Scroll/Vertical/Page" + std::to_string(category) + "/Viewport/Content");
+    const auto* content = FindInTree(tree, "CanvasRoot/Canvas/DressPanel/UI/Scroll/Vertical/Page" +
+                                               std::to_string(category) + "/Viewport/Content");
     if (content)
         for (const auto& cell : (*content)["children"])
-            if (cell.value("sprite", "") == "dressItemSelect") ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
+            if (cell.value("sprite", "") == "dressItemSelect")
+                ids.insert(std::stoi(cell["name"].get<std::string>().substr(4)));
     return ids;
 }
 
 // Dress-screen steps: a tab, then one of its cells.
 std::string Wear(int category, int id) {
-    return "tap Tab" + std::to_string(category) + "\nwait-frames 3\ntap Cell" + std::to_string(id) + "\nwait-frames 3\n";
+    return "tap Tab" + std::to_string(category) + "\nwait-frames 3\ntap Cell" + std::to_string(id) +
+           "\nwait-frames 3\n";
 }
 const char* kSave =
     "tap UI/Save\n"
@@ -89,45 +94,52 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
 
     // Screen points at 1080 x 1920, y down: the room layer is the part above the editing bar, its
     // centre at (540, 630).
-    const std::string first = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
-                              Wear(4, 4003) + Wear(3, 3002) + kSave +
-                              "dump-tree " + (dir / "after-first.json").string() + "\n"
-                              "tap AddBG/Add\n" + kDress +
-                              Wear(2, 2003) + Wear(5, 5003) + kSave +
-                              "dump-tree " + (dir / "opened.json").string() + "\n"
-                              "tap Tab2\n"
-                              "tap RoomGridItem_20003\n"
-                              "tap Tab1\n"
-                              "tap RoomGridBodyItem_1\n"
-                              "drag RoomRole_1 300 900\n"
-                              "tap RoomGridBodyItem_2\n"
-                              "drag RoomRole_2 780 900\n"
-                              "tap Tab3\n"
-                              "tap RoomGridItem_30004\n"
-                              "drag RoomItem_30004 540 420\n"
-                              "tap Tab5\n"
-                              "tap RoomGridItem_50004\n"
-                              "drag RoomItem_50004 540 1150\n"
-                              "tap Tab4\n"
-                              "tap RoomGridItem_40004\n"
-                              "drag RoomChatItem_40004 760 300\n"
-                              // The click that ends a drag is not a tap: the next one starts typing.
-                              "tap RoomChatItem_40004\n"
-                              "key Backspace\nkey Backspace\nkey Backspace\n"
-                              "type Hello 你好 Привет\n"
-                              "compose にほん\n"
-                              "dump-tree " + (dir / "composing.json").string() + "\n"
-                              "type 日本🌸\n"
-                              "key Return\n"
-                              // The first character to the front, then the sticker onto the delete zone.
-                              "press 300 900\nrelease 300 900\n"
-                              "press 540 1150\nmove 560 1200\nmove 560 1400\nmove 540 1600\n"
-                              "dump-tree " + (dir / "dragging.json").string() + "\n"
-                              "release 540 1600\n"
-                              "wait-frames 2\n"
-                              "dump-tree " + (dir / "placed.json").string() + "\n"
-                              "focus lost\n"
-                              "quit\n";
+    const std::string first =
+        "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + Wear(4, 4003) + Wear(3, 3002) +
+        kSave + "dump-tree " + (dir / "after-first.json").string() +
+        "\n"
+        "tap AddBG/Add\n" +
+        kDress + Wear(2, 2003) + Wear(5, 5003) + kSave + "dump-tree " + (dir / "opened.json").string() +
+        "\n"
+        "tap Tab2\n"
+        "tap RoomGridItem_20003\n"
+        "tap Tab1\n"
+        "tap RoomGridBodyItem_1\n"
+        "drag RoomRole_1 300 900\n"
+        "tap RoomGridBodyItem_2\n"
+        "drag RoomRole_2 780 900\n"
+        "tap Tab3\n"
+        "tap RoomGridItem_30004\n"
+        "drag RoomItem_30004 540 420\n"
+        "tap Tab5\n"
+        "tap RoomGridItem_50004\n"
+        "drag RoomItem_50004 540 1150\n"
+        "tap Tab4\n"
+        "tap RoomGridItem_40004\n"
+        "drag RoomChatItem_40004 760 300\n"
+        // The click that ends a drag is not a tap: the next one starts typing.
+        "tap RoomChatItem_40004\n"
+        "key Backspace\nkey Backspace\nkey Backspace\n"
+        "type Hello 你好 Привет\n"
+        "compose にほん\n"
+        "dump-tree " +
+        (dir / "composing.json").string() +
+        "\n"
+        "type 日本🌸\n"
+        "key Return\n"
+        // The first character to the front, then the sticker onto the delete zone.
+        "press 300 900\nrelease 300 900\n"
+        "press 540 1150\nmove 560 1200\nmove 560 1400\nmove 540 1600\n"
+        "dump-tree " +
+        (dir / "dragging.json").string() +
+        "\n"
+        "release 540 1600\n"
+        "wait-frames 2\n"
+        "dump-tree " +
+        (dir / "placed.json").string() +
+        "\n"
+        "focus lost\n"
+        "quit\n";
     GameRun run = RunGame(dir, first, opts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Привет"), std::string::npos) << "typed text is never logged";
@@ -136,7 +148,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     // Each save on the dress screen closed it and opened the room with the new character listed.
     const auto afterFirst = ReadJson(dir / "after-first.json");
     EXPECT_EQ(FindInTree(afterFirst, "CanvasRoot/Canvas/DressPanel"), nullptr);
-    EXPECT_EQ(ChildNames(FindInTree(afterFirst, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
+    EXPECT_EQ(ChildNames(FindInTree(afterFirst, kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     const auto opened = ReadJson(dir / "opened.json");
     EXPECT_EQ(ChildNames(FindInTree(opened, kCharacters)),
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
@@ -233,22 +246,24 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
         << "\"Keep\" keeps the character";
     const auto edited = ReadJson(dir / "edited.json");
-    EXPECT_EQ(ChildNames(FindInTree(edited, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
+    EXPECT_EQ(ChildNames(FindInTree(edited, kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"));
 
     const auto renamed = Dump(data / "BodyDir/BodySave_1.data");
     EXPECT_EQ(renamed["NickName"], "Mimi 小美");
     EXPECT_EQ(renamed["roleData"], one["roleData"]) << "renaming keeps the outfit";
-    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), expected) << "the deleted character stays placed until the next load";
+    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), expected)
+        << "the deleted character stays placed until the next load";
 
     // The third start: the new name is listed, the character whose file is gone has left the
     // room; then editing the first character on the dress screen and saving it there.
-    const std::string third = toRoom +
-                              "dump-tree " + (dir / "third.json").string() + "\n"
-                              "tap RoomGridBodyItem_1/Edit\n" + kDress +
-                              "dump-tree " + (dir / "editing.json").string() + "\n" +
-                              Wear(6, 6003) + kSave +
-                              "dump-tree " + (dir / "back.json").string() + "\n"
+    const std::string third = toRoom + "dump-tree " + (dir / "third.json").string() +
+                              "\n"
+                              "tap RoomGridBodyItem_1/Edit\n" +
+                              kDress + "dump-tree " + (dir / "editing.json").string() + "\n" + Wear(6, 6003) +
+                              kSave + "dump-tree " + (dir / "back.json").string() +
+                              "\n"
                               "focus lost\n"
                               "quit\n";
     run = RunGame(dir, third, opts);
@@ -266,7 +281,8 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ(FindInTree(editing, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Selected(editing, 4), std::set<int>{4003});
     EXPECT_EQ(Selected(editing, 3), std::set<int>{3002});
-    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), (std::vector<Item>{expected[1], expected[2], expected[3]}))
+    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")),
+              (std::vector<Item>{expected[1], expected[2], expected[3]}))
         << "the room saved on closing drops the character for good";
 
     // Saved there: the file has the change under the same number, and the dress screen names it
@@ -279,18 +295,22 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ(FindInTree(back, "CanvasRoot/Canvas/DressPanel"), nullptr);
     EXPECT_EQ(ChildNames(FindInTree(back, kRoom + "Content")),
               (std::vector<std::string>{"RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
-    EXPECT_EQ(ChildNames(FindInTree(back, kCharacters)), (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
-    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_3.data")) << "an edit makes no new character";
+    EXPECT_EQ(ChildNames(FindInTree(back, kCharacters)),
+              (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
+    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_3.data"))
+        << "an edit makes no new character";
 
     // A fourth start: a new character takes the next number, not that of the deleted one, and
     // is listed first.
-    const std::string fourth = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + Wear(4, 4003) + kSave +
-                               "dump-tree " + (dir / "fourth.json").string() + "\n"
+    const std::string fourth = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                               Wear(4, 4003) + kSave + "dump-tree " + (dir / "fourth.json").string() +
+                               "\n"
                                "quit\n";
     run = RunGame(dir, fourth, opts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(data / "BodyDir/BodySave_3.data"));
-    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data")) << "a deleted number is never reused";
+    EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"))
+        << "a deleted number is never reused";
     EXPECT_EQ(Dump(data / "BodyDir/BodySave_3.data")["SaveNameID"], 3);
     EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "fourth.json"), kCharacters)),
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_3", "RoomGridBodyItem_1"}));
@@ -303,7 +323,9 @@ int Events(const std::filesystem::path& data, const std::string& event, const st
     std::ifstream in(data / "analytics.jsonl");
     int n = 0;
     for (std::string line; std::getline(in, line);)
-        if (line.find("\"event\":\"" + event + "\"") != std::string::npos && line.find(property) != std::string::npos) ++n;
+        if (line.find("\"event\":\"" + event + "\"") != std::string::npos &&
+            line.find(property) != std::string::npos)
+            ++n;
     return n;
 }
 }  // namespace
@@ -318,14 +340,22 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
                                "tap Tab4\nwait-frames 3\n"
                                "ads-wait-ready 10\n"
                                "tap RoomGridItem_40007\nwait-frames 10\n"
-                               "dump-tree " + at("window.json") + "\n"
+                               "dump-tree " +
+                               at("window.json") +
+                               "\n"
                                "tap ItemAdsWindow/bg/Yes\nwait-frames 20\nwait-seconds 2.5\n"
                                "tap DemoAdvert/Close\nwait-frames 30\n"
-                               "dump-tree " + at("congrats.json") + "\n"
+                               "dump-tree " +
+                               at("congrats.json") +
+                               "\n"
                                "tap AdsCongratulaWindow/BG/YesButton\nwait-frames 20\n"
-                               "dump-tree " + at("rewarded.json") + "\n"
+                               "dump-tree " +
+                               at("rewarded.json") +
+                               "\n"
                                "tap RoomGridItem_40007\nwait-frames 3\n"
-                               "dump-tree " + at("placed.json") + "\n"
+                               "dump-tree " +
+                               at("placed.json") +
+                               "\n"
                                "quit\n";
     GameRun run = RunGame(dir, script, "--screen 1080x1920");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -344,7 +374,8 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     // Paid out: the congratulation shows the same item, the badge is gone, nothing placed yet;
     // once the congratulation is closed the bubble is in the room, and a tap places another.
     const auto congrats = ReadJson(dir / "congrats.json");
-    EXPECT_EQ((*FindInTree(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item"))["sprite"], thumb);
+    EXPECT_EQ((*FindInTree(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item"))["sprite"],
+              thumb);
     EXPECT_EQ(ChildNames(FindInTree(congrats, kRoom + "Content")), std::vector<std::string>{});
     const auto rewarded = ReadJson(dir / "rewarded.json");
     EXPECT_FALSE((*FindInTree(rewarded, cell + "/ads"))["active"].get<bool>());
@@ -358,12 +389,15 @@ TEST(RoomGameTest, ALockedBubbleIsUnlockedThroughTheUnlockWindowAndADemoVideoAnd
     run = RunGame(dir,
                   "wait-frames 10\ntap StartPanel/BG/Start\n" + std::string(kDress) +
                       "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n"
-                      "dump-tree " + at("again.json") + "\nquit\n",
+                      "dump-tree " +
+                      at("again.json") + "\nquit\n",
                   "--screen 1080x1920 --no-java");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto again = ReadJson(dir / "again.json");
     EXPECT_FALSE((*FindInTree(again, cell + "/ads"))["active"].get<bool>());
-    EXPECT_TRUE((*FindInTree(again, kRoom + "UI/Scroll/Vertical/Page4/Viewport/Content/RoomGridItem_40008/ads"))["active"].get<bool>());
+    EXPECT_TRUE((*FindInTree(
+        again, kRoom + "UI/Scroll/Vertical/Page4/Viewport/Content/RoomGridItem_40008/ads"))["active"]
+                    .get<bool>());
 }
 
 TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
@@ -376,22 +410,40 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         if (!n) throw std::runtime_error("no node " + path);
         return (*n)["screenRect"].get<Box>();
     };
-    auto inside = [](const Box& b, const Size& s) { return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1; };
-    auto apart = [](const Box& a, const Box& b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; };
+    auto inside = [](const Box& b, const Size& s) {
+        return b[0] >= -1 && b[1] >= -1 && b[2] <= s.w + 1 && b[3] <= s.h + 1;
+    };
+    auto apart = [](const Box& a, const Box& b) {
+        return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
+    };
     for (Size s : {Size{1080, 1920}, Size{1080, 2340}, Size{1536, 2048}}) {
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
         const auto dir = TempDir("room-size-" + size);
         const auto at = [&](const char* file) { return (dir / file).string(); };
         const std::string script = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) + kSave +
                                    "tap RoomGridBodyItem_1\nwait-frames 3\n"
-                                   "dump-tree " + at("room.json") + "\n"
-                                   "press " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) + "\n"
-                                   "move " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 2) + "\n"
-                                   "move " + std::to_string(s.w / 2) + " " + std::to_string(s.h - 200) + "\n"
-                                   "dump-tree " + at("dragging.json") + "\n"
-                                   "release " + std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) + "\n"
+                                   "dump-tree " +
+                                   at("room.json") +
+                                   "\n"
+                                   "press " +
+                                   std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) +
+                                   "\n"
+                                   "move " +
+                                   std::to_string(s.w / 2) + " " + std::to_string(s.h / 2) +
+                                   "\n"
+                                   "move " +
+                                   std::to_string(s.w / 2) + " " + std::to_string(s.h - 200) +
+                                   "\n"
+                                   "dump-tree " +
+                                   at("dragging.json") +
+                                   "\n"
+                                   "release " +
+                                   std::to_string(s.w / 2) + " " + std::to_string(s.h / 3) +
+                                   "\n"
                                    "tap Flex\nwait-frames 20\n"
-                                   "dump-tree " + at("folded.json") + "\n"
+                                   "dump-tree " +
+                                   at("folded.json") +
+                                   "\n"
                                    "quit\n";
         const GameRun run = RunGame(dir, script, "--no-java --screen " + size);
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -408,7 +460,8 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
                 EXPECT_TRUE(inside(a, s)) << size << " " << controls[i];
             }
             for (size_t k = i + 1; k < controls.size(); ++k)
-                EXPECT_TRUE(apart(a, box(tree, kRoom + controls[k]))) << size << " " << controls[i] << " / " << controls[k];
+                EXPECT_TRUE(apart(a, box(tree, kRoom + controls[k])))
+                    << size << " " << controls[i] << " / " << controls[k];
         }
         const Box bar = box(tree, kRoom + "UI/Scroll");
         EXPECT_TRUE(bar[0] <= 0 && bar[2] >= s.w && bar[3] >= s.h && bar[1] > s.h / 2) << size;
@@ -417,10 +470,12 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
         EXPECT_TRUE(bg[0] <= 0 && bg[1] <= 0 && bg[2] >= s.w && bg[3] >= s.h) << size;
         // The tabs and the character cell with its buttons, whole and inside the bar.
         for (int tab = 1; tab <= 5; ++tab) {
-            const Box t = box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" + std::to_string(tab));
+            const Box t =
+                box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" + std::to_string(tab));
             EXPECT_TRUE(t[0] >= bar[0] && t[2] <= bar[2] && t[1] >= bar[1]) << size << " tab " << tab;
             if (tab > 1) {
-                EXPECT_TRUE(apart(t, box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" + std::to_string(tab - 1))))
+                EXPECT_TRUE(apart(t, box(tree, kRoom + "UI/Scroll/Horizontal/Viewport/mask2d/Content/Tab" +
+                                                   std::to_string(tab - 1))))
                     << size << " tab " << tab;
             }
         }
@@ -431,7 +486,8 @@ TEST(RoomGameTest, TheRoomFitsTallPhonesAndTablets) {
 
         // The delete zone while dragging, on screen and over the bar; folded, the fold button stays.
         const auto dragging = ReadJson(dir / "dragging.json");
-        EXPECT_TRUE((*FindInTree(dragging, kRoom + "UI/Scroll/Horizontal/Delete"))["active"].get<bool>()) << size;
+        EXPECT_TRUE((*FindInTree(dragging, kRoom + "UI/Scroll/Horizontal/Delete"))["active"].get<bool>())
+            << size;
         EXPECT_TRUE(inside(box(dragging, kRoom + "UI/Scroll/Horizontal/Delete"), s)) << size;
         const auto folded = ReadJson(dir / "folded.json");
         EXPECT_EQ((*FindInTree(folded, kRoom + "UI"))["groupAlpha"], 0.0) << size;

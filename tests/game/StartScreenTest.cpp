@@ -41,8 +41,10 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
         const char* art;
     };
     // Traditional Chinese shows the Chinese title node with its own art (衣櫥).
-    const Lang langs[] = {
-        {40, "cn", "en", "title_cn"}, {6, "cn", "en", "title_cn"}, {41, "cn", "en", "title_tw"}, {10, "en", "cn", "title_en"}};
+    const Lang langs[] = {{40, "cn", "en", "title_cn"},
+                          {6, "cn", "en", "title_cn"},
+                          {41, "cn", "en", "title_tw"},
+                          {10, "en", "cn", "title_en"}};
     for (const Lang& lang : langs) {
         const auto dir = TempDir("start" + std::to_string(lang.number));
         const GameRun run =
@@ -72,8 +74,8 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
 
 TEST(StartScreenTest, NothingIsClippedOnTallPhonesAndTablets) {
     // A 3:4 tablet at a real tablet's dpi, at a phone's, and at a monitor's.
-    const Screen screens[] = {{1080, 1920, 420, "phone"},     {1080, 2340, 420, "tall"},
-                              {1536, 2048, 264, "tablet"},    {1536, 2048, 420, "tablet-420"},
+    const Screen screens[] = {{1080, 1920, 420, "phone"},    {1080, 2340, 420, "tall"},
+                              {1536, 2048, 264, "tablet"},   {1536, 2048, 420, "tablet-420"},
                               {1536, 2048, 96, "tablet-96"}, {1200, 1920, 240, "tablet-10:16"}};
     for (const Screen& s : screens) {
         const auto dir = TempDir(std::string("screen-") + s.tag);
@@ -110,7 +112,8 @@ TEST(StartScreenTest, NothingIsClippedOnTallPhonesAndTablets) {
         const float onRug = ((*button)["position"][1].get<float>() + hidden) / roomH;
         EXPECT_GT(onRug, 0.05f) << s.tag;
         EXPECT_LT(onRug, 0.14f) << s.tag << ": the start button covers the wardrobe";
-        const float titleBottom = (-(*title)["position"][1].get<float>() + (*title)["size"][1].get<float>() + hidden) / roomH;
+        const float titleBottom =
+            (-(*title)["position"][1].get<float>() + (*title)["size"][1].get<float>() + hidden) / roomH;
         EXPECT_LT(titleBottom, 0.41f) << s.tag << ": the title covers the wardrobe";
     }
 }

@@ -8,7 +8,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-GameRun RunTool(const std::string& args) { return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args); }
+GameRun RunTool(const std::string& args) {
+    return RunCommand(std::string(WARDROBE_TOOL_BIN) + " " + args);
+}
 
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
     std::ifstream in(file);
@@ -40,7 +42,8 @@ TEST(TablesCheckTest, AnItemWithoutThumbnailIsReportedWithItsRow) {
     const fs::path res = CopyOfResources("check-thumb");
     // A new eye item that has a worn picture (it reuses 4001's) but no thumbnail: add a row whose id
     // names nothing in the eye thumbnails.
-    Replace(res / "Table/deploy_dressup.json", "\n]", ",\n{\"ID\":4999,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30}\n]");
+    Replace(res / "Table/deploy_dressup.json", "\n]",
+            ",\n{\"ID\":4999,\"BigEquipTypeID\":4,\"SmallEquipType\":4,\"layerIndex01\":30}\n]");
     const GameRun run = RunTool("tables check " + res.string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Table/deploy_dressup\t4999\tthumbnail \"4999\" missing from atlas "
@@ -75,7 +78,8 @@ TEST(TablesCheckTest, AMalformedTableIsReportedWithItsLine) {
     Replace(res / "Table/total_color.json", "{\"ID\":2,", "{\"ID\":2,,");
     const GameRun run = RunTool("tables check " + res.string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("Table/total_color\tline 3\tnot a JSON object"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Table/total_color\tline 3\tnot a JSON object"), std::string::npos)
+        << run.output;
 }
 
 // Broken data the game would still start with, each named with its table and row: a starter look

@@ -68,12 +68,12 @@ TEST(DressSaveInteropTest, FormatterReadsTheComposedCharacterBack) {
     const fs::path work = testsupport::FreshTempFolder("wardrobe-dress-interop");
     const fs::path src = WARDROBE_INTEROP_DIR;
     ASSERT_EQ(RunShell(mcs + " -target:library -out:'" + (work / "Assembly-CSharp.dll").string() + "' '" +
-                      (src / "SaveRecords.cs").string() + "'",
-                  work / "mcs.log"),
+                           (src / "SaveRecords.cs").string() + "'",
+                       work / "mcs.log"),
               "");
-    ASSERT_EQ(RunShell(mcs + " -r:'" + (work / "Assembly-CSharp.dll").string() + "' -out:'" + (work / "interop.exe").string() +
-                      "' '" + (src / "NrbfInterop.cs").string() + "'",
-                  work / "mcs.log"),
+    ASSERT_EQ(RunShell(mcs + " -r:'" + (work / "Assembly-CSharp.dll").string() + "' -out:'" +
+                           (work / "interop.exe").string() + "' '" + (src / "NrbfInterop.cs").string() + "'",
+                       work / "mcs.log"),
               "");
 
     platform::SetPersistentDataPath((work / "data").string() + "/");
@@ -93,7 +93,9 @@ TEST(DressSaveInteropTest, FormatterReadsTheComposedCharacterBack) {
             DressData::Instance().DressAllGridItem()[id] = std::make_shared<DressItem>(row);
         engine::Node* canvas = eng.SceneRoot().CreateChild("Canvas");
         canvas->AddComponent<engine::Canvas>();
-        DressRole* role = LoaderManager::Instance().loader->LoadTemplate(DressRole::kRoleTemplate)->Instantiate(canvas)
+        DressRole* role = LoaderManager::Instance()
+                              .loader->LoadTemplate(DressRole::kRoleTemplate)
+                              ->Instantiate(canvas)
                               ->GetComponent<DressRole>();
         ASSERT_NE(role, nullptr);
         // The first item of every category after the take-off row: twenty-odd layers, unordered.
@@ -124,8 +126,9 @@ TEST(DressSaveInteropTest, FormatterReadsTheComposedCharacterBack) {
     EXPECT_EQ(ReadBytes(file), plain) << "colours changed the save record";
     EXPECT_NE(ReadText(work / "data" / "BodyDir" / "BodySave_12.colours").find("\"40C9DC\""),
               std::string::npos);
-    ASSERT_EQ(RunShell(mono + " '" + (work / "interop.exe").string() + "' echo '" + (work / "data" / "BodyDir").string() + "'",
-                  work / "echo.log"),
+    ASSERT_EQ(RunShell(mono + " '" + (work / "interop.exe").string() + "' echo '" +
+                           (work / "data" / "BodyDir").string() + "'",
+                       work / "echo.log"),
               "");
 
     // Spelled out here, not through our own reader, so a fault shared by writer and reader shows.
@@ -137,10 +140,11 @@ TEST(DressSaveInteropTest, FormatterReadsTheComposedCharacterBack) {
     for (int id : worn)
         if (CommonData::Instance().DressTableData().at(id).BigEquipTypeID == BigEquipType::Body)
             bodyColour = CommonData::Instance().DressTableData().at(id).colorId;
-    const std::string expected = "LocalRoleData\nBodyColor=" + std::to_string(bodyColour) + "\nHairColor=" +
-                                 Hex("B7A0F0") + "\nNickName=" + Hex("Zoë 12 小雪") + "\nroleData=list count=" +
-                                 std::to_string(worn.size()) + " capacity=" + std::to_string(capacity) +
-                                 " version=" + std::to_string(worn.size()) + " [" + ids + "]\nSaveNameID=12\n";
+    const std::string expected =
+        "LocalRoleData\nBodyColor=" + std::to_string(bodyColour) + "\nHairColor=" + Hex("B7A0F0") +
+        "\nNickName=" + Hex("Zoë 12 小雪") + "\nroleData=list count=" + std::to_string(worn.size()) +
+        " capacity=" + std::to_string(capacity) + " version=" + std::to_string(worn.size()) + " [" + ids +
+        "]\nSaveNameID=12\n";
     EXPECT_EQ(ReadText(work / "data" / "BodyDir" / "BodySave_12.txt"), expected);
     EXPECT_EQ(ReadBytes(work / "data" / "BodyDir" / "BodySave_12.out"), ReadBytes(file));
 

@@ -278,9 +278,10 @@ TEST_F(NrbfInteropTest, ToolDumpAndWriteOfEveryFormatterFileReadsBackInTheFormat
         names.push_back(name);
         const fs::path json = work / (name + ".json");
         // In parentheses: the log redirection RunCommand adds must not take the JSON's place.
-        ASSERT_EQ(RunCommand("(" + tool + " save dump '" + entry.path().string() + "' >'" + json.string() + "')",
-                             work / "dump.log"),
-                  "")
+        ASSERT_EQ(
+            RunCommand("(" + tool + " save dump '" + entry.path().string() + "' >'" + json.string() + "')",
+                       work / "dump.log"),
+            "")
             << name;
         ASSERT_EQ(RunCommand(tool + " save write '" + (rewritten / (name + ".data")).string() + "' <'" +
                                  json.string() + "'",

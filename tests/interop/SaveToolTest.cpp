@@ -38,8 +38,8 @@ std::vector<uint8_t> ReadBytes(const fs::path& p) {
 }
 
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs the tool with `input` on standard input, keeping both output streams apart.

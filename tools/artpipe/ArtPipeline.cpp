@@ -250,11 +250,13 @@ ThumbRule ReadThumbRule(const fs::path& file, const fs::path& srcRoot) {
         const std::string t = tint->is_string() ? tint->get<std::string>() : std::string();
         if (t.size() != 6 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             throw std::runtime_error(label + ": \"" + key + "\" must be six hexadecimal digits RRGGBB");
-        (std::string_view(key) == "tint" ? r.tint : r.overlayTint) = static_cast<uint32_t>(std::stoul(t, nullptr, 16));
+        (std::string_view(key) == "tint" ? r.tint : r.overlayTint) =
+            static_cast<uint32_t>(std::stoul(t, nullptr, 16));
     }
     if (auto overlay = rule.find("overlay"); overlay != rule.end()) {
         if (!overlay->is_string() || overlay->get<std::string>().empty())
-            throw std::runtime_error(label + ": \"overlay\" must be the suffix of the sprites drawn over the thumbnails");
+            throw std::runtime_error(
+                label + ": \"overlay\" must be the suffix of the sprites drawn over the thumbnails");
         r.overlay = overlay->get<std::string>();
     }
     auto nameOf = [&](const json& v) -> std::string {
@@ -589,7 +591,8 @@ Image PartOf(const Image& page, int x, int y, int w, int h) {
     Image part(w, h);
     for (int row = 0; row < h; ++row)
         std::memcpy(&part.rgba[static_cast<size_t>(row) * w * 4],
-                    &page.rgba[(static_cast<size_t>(y + row) * page.width + x) * 4], static_cast<size_t>(w) * 4);
+                    &page.rgba[(static_cast<size_t>(y + row) * page.width + x) * 4],
+                    static_cast<size_t>(w) * 4);
     return part;
 }
 
@@ -627,7 +630,8 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
     pack.place.resize(sprites.size());
     for (const auto& [group, members] : groups) {
         std::vector<std::pair<int, int>> sizes;
-        for (size_t i : members) sizes.emplace_back(sprites[i]->trim.w + 2 * kPadding, sprites[i]->trim.h + 2 * kPadding);
+        for (size_t i : members)
+            sizes.emplace_back(sprites[i]->trim.w + 2 * kPadding, sprites[i]->trim.h + 2 * kPadding);
         const PackResult part = PackRects(sizes, kMaxPageSide);
         const int first = static_cast<int>(pack.pages.size());
         pack.pages.insert(pack.pages.end(), part.pages.begin(), part.pages.end());
@@ -687,9 +691,14 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
             const std::string& rel = build.outputs[f];
             // A sprite's own picture, and its part, follow from its render key alone.
             const std::string digest =
-                f < pages.size()  ? PageDigest(pages[f])
-                : f >= partsFrom ? ContentHash().Add(kLayoutVersion).Add("part").Add(atlas.sprites[f - partsFrom].key).Hex()
-                                 : ContentHash().Add(kLayoutVersion).Add(atlas.sprites[f - pages.size()].key).Hex();
+                f < pages.size() ? PageDigest(pages[f])
+                : f >= partsFrom
+                    ? ContentHash()
+                          .Add(kLayoutVersion)
+                          .Add("part")
+                          .Add(atlas.sprites[f - partsFrom].key)
+                          .Hex()
+                    : ContentHash().Add(kLayoutVersion).Add(atlas.sprites[f - pages.size()].key).Hex();
             if (previous) {
                 auto it = previous->digests.find(rel);
                 std::error_code ec;
@@ -703,8 +712,9 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
             if (f >= partsFrom) {
                 const size_t i = f - partsFrom;
                 const Rect place = pack.place[i];
-                const Image part = PartOf(pages[pack.page[i]], place.x, place.y, sprites[i]->trim.w + 2 * kPadding,
-                                          sprites[i]->trim.h + 2 * kPadding);
+                const Image part =
+                    PartOf(pages[pack.page[i]], place.x, place.y, sprites[i]->trim.w + 2 * kPadding,
+                           sprites[i]->trim.h + 2 * kPadding);
                 png = engine::PixelPage::EncodeRGBA(part.rgba.data(), part.width, part.height);
             } else if (f < pages.size()) {
                 png = engine::PixelPage::EncodeRGBA(pages[f].rgba.data(), pages[f].width, pages[f].height);

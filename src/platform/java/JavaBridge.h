@@ -41,13 +41,41 @@ public:
     ArgFrame(const ArgFrame&) = delete;
     ArgFrame& operator=(const ArgFrame&) = delete;
 
-    jvalue operator()(bool v) { jvalue j; j.z = v ? JNI_TRUE : JNI_FALSE; return j; }
-    jvalue operator()(int v) { jvalue j; j.i = v; return j; }
-    jvalue operator()(int64_t v) { jvalue j; j.j = v; return j; }
-    jvalue operator()(const std::string& v) { jvalue j; j.l = env_->NewStringUTF(v.c_str()); return j; }
-    jvalue operator()(const char* v) { jvalue j; j.l = v ? env_->NewStringUTF(v) : nullptr; return j; }
-    jvalue operator()(const JavaObject& v) { jvalue j; j.l = v.get(); return j; }
-    jvalue operator()(jobject v) { jvalue j; j.l = v; return j; }
+    jvalue operator()(bool v) {
+        jvalue j;
+        j.z = v ? JNI_TRUE : JNI_FALSE;
+        return j;
+    }
+    jvalue operator()(int v) {
+        jvalue j;
+        j.i = v;
+        return j;
+    }
+    jvalue operator()(int64_t v) {
+        jvalue j;
+        j.j = v;
+        return j;
+    }
+    jvalue operator()(const std::string& v) {
+        jvalue j;
+        j.l = env_->NewStringUTF(v.c_str());
+        return j;
+    }
+    jvalue operator()(const char* v) {
+        jvalue j;
+        j.l = v ? env_->NewStringUTF(v) : nullptr;
+        return j;
+    }
+    jvalue operator()(const JavaObject& v) {
+        jvalue j;
+        j.l = v.get();
+        return j;
+    }
+    jvalue operator()(jobject v) {
+        jvalue j;
+        j.l = v;
+        return j;
+    }
 
 private:
     JNIEnv* env_;
@@ -123,7 +151,8 @@ R Invoke(JNIEnv* env, jclass cls, jobject obj, jmethodID id, const jvalue* args)
     if constexpr (std::is_void_v<R>) {
         obj ? env->CallVoidMethodA(obj, id, args) : env->CallStaticVoidMethodA(cls, id, args);
     } else if constexpr (std::is_same_v<R, bool>) {
-        return (obj ? env->CallBooleanMethodA(obj, id, args) : env->CallStaticBooleanMethodA(cls, id, args)) == JNI_TRUE;
+        return (obj ? env->CallBooleanMethodA(obj, id, args)
+                    : env->CallStaticBooleanMethodA(cls, id, args)) == JNI_TRUE;
     } else if constexpr (std::is_same_v<R, int>) {
         return obj ? env->CallIntMethodA(obj, id, args) : env->CallStaticIntMethodA(cls, id, args);
     } else if constexpr (std::is_same_v<R, std::string>) {

@@ -33,7 +33,8 @@ std::vector<std::string> JavaRuntime::JvmCandidates() {
     auto add = [&](const fs::path& home) {
         const fs::path lib = home / "lib" / "server" / "libjvm.so";
         std::error_code ec;
-        if (fs::exists(lib, ec) && std::find(out.begin(), out.end(), lib.string()) == out.end()) out.push_back(lib.string());
+        if (fs::exists(lib, ec) && std::find(out.begin(), out.end(), lib.string()) == out.end())
+            out.push_back(lib.string());
     };
     // A JAVA_HOME someone set is honoured, but nothing needs one: Debian's default-java link, then
     // whatever the java alternative points at, then any OpenJDK installed under /usr/lib/jvm.
@@ -44,7 +45,8 @@ std::vector<std::string> JavaRuntime::JvmCandidates() {
     if (!ec) add(java.parent_path().parent_path());
     std::vector<fs::path> installed;
     for (const auto& entry : fs::directory_iterator("/usr/lib/jvm", ec))
-        if (entry.path().filename().string().find("openjdk") != std::string::npos) installed.push_back(entry.path());
+        if (entry.path().filename().string().find("openjdk") != std::string::npos)
+            installed.push_back(entry.path());
     std::sort(installed.rbegin(), installed.rend());
     for (const auto& p : installed) add(p);
     return out;
@@ -148,7 +150,8 @@ void JavaRuntime::Run(RuntimeOptions options) {
     MainThreadQueue::Java().Push([this] { BecameReadyOnMain(); });
 }
 
-bool JavaRuntime::RegisterNow(JNIEnv* env, const std::string& className, const std::vector<NativeMethod>& methods) {
+bool JavaRuntime::RegisterNow(JNIEnv* env, const std::string& className,
+                              const std::vector<NativeMethod>& methods) {
     jclass cls = env->FindClass(Slashed(className).c_str());
     if (!cls) {
         CheckException(env, "finding " + className);
@@ -156,7 +159,8 @@ bool JavaRuntime::RegisterNow(JNIEnv* env, const std::string& className, const s
     }
     std::vector<JNINativeMethod> table;
     for (const auto& m : methods)
-        table.push_back(JNINativeMethod{const_cast<char*>(m.name.c_str()), const_cast<char*>(m.signature.c_str()), m.function});
+        table.push_back(JNINativeMethod{const_cast<char*>(m.name.c_str()),
+                                        const_cast<char*>(m.signature.c_str()), m.function});
     const jint rc = env->RegisterNatives(cls, table.data(), static_cast<jint>(table.size()));
     env->DeleteLocalRef(cls);
     if (rc != JNI_OK) {
@@ -250,7 +254,8 @@ JNIEnv* JavaRuntime::Env() {
 #endif
     JavaVMAttachArgs attach{JNI_VERSION_10, name, nullptr};
     if (const jint rc = vm->AttachCurrentThreadAsDaemon(&raw, &attach); rc != JNI_OK) {
-        engine::Log::Error("Java: this thread cannot be attached to the Java machine (code " + std::to_string(rc) + ")");
+        engine::Log::Error("Java: this thread cannot be attached to the Java machine (code " +
+                           std::to_string(rc) + ")");
         return nullptr;
     }
     env = static_cast<JNIEnv*>(raw);

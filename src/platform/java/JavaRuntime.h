@@ -57,7 +57,9 @@ public:
     // Main thread: the machine turned out to be missing, and the main thread has taken note of it.
     bool UnavailableOnMain() const { return unavailableSeen_; }
     // What to do once, on the main thread, when the machine turns out to be missing.
-    void OnUnavailable(std::function<void(const std::string& reason)> handler) { onUnavailable_ = std::move(handler); }
+    void OnUnavailable(std::function<void(const std::string& reason)> handler) {
+        onUnavailable_ = std::move(handler);
+    }
 
     // The calling thread's environment, attaching it (as a daemon) if needed; null without a machine.
     JNIEnv* Env();

@@ -27,13 +27,21 @@ const std::string kBanner = "fedcba9876543210fedcba9876543210";
 struct Recorder {
     std::vector<std::string> events;
     void Install() {
-        TovikSDKBase::onAdload = [this](const std::string& t, const std::string& id) { events.push_back("loaded " + t + " " + id); };
-        TovikSDKBase::onError = [this](const std::string& t, const std::string& m) { events.push_back("error " + t + " " + m); };
-        TovikSDKBase::onReward = [this](const std::string& id, const std::string&) { events.push_back("reward " + id); };
+        TovikSDKBase::onAdload = [this](const std::string& t, const std::string& id) {
+            events.push_back("loaded " + t + " " + id);
+        };
+        TovikSDKBase::onError = [this](const std::string& t, const std::string& m) {
+            events.push_back("error " + t + " " + m);
+        };
+        TovikSDKBase::onReward = [this](const std::string& id, const std::string&) {
+            events.push_back("reward " + id);
+        };
         TovikSDKBase::onClosed = [this](const std::string& t, const std::string& id, const std::string&) {
             events.push_back("closed " + t + " " + id);
         };
-        TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) { events.push_back("click " + t + " " + id); };
+        TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) {
+            events.push_back("click " + t + " " + id);
+        };
     }
 };
 
@@ -45,7 +53,8 @@ TEST(JavaBridgeTest, CallsMadeWhileJavaStartsWaitAndRunInOrder) {
     auto& rt = JavaRuntime::Instance();
     const bool wasReady = rt.ReadyOnMain();
     std::vector<std::string> order;
-    TovikSDKAndroid::init([&](bool ok, const std::string&) { order.push_back(ok ? "init ok" : "init failed"); });
+    TovikSDKAndroid::init(
+        [&](bool ok, const std::string&) { order.push_back(ok ? "init ok" : "init failed"); });
     Recorder rec;
     rec.Install();
     TovikSDKAndroid::registCallBack();
@@ -90,9 +99,11 @@ TEST(JavaBridgeTest, TheInitSlotIsSharedAndAFailureLosesItsCode) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
     DemoSettings("initFails=true\n");
     std::vector<std::string> first, second;
-    TovikSDKAndroid::init([&](bool ok, const std::string& m) { first.push_back((ok ? "ok " : "failed ") + m); });
+    TovikSDKAndroid::init(
+        [&](bool ok, const std::string& m) { first.push_back((ok ? "ok " : "failed ") + m); });
     // The newest listener takes every later outcome, including the earlier request's.
-    TovikSDKAndroid::checkSDKInited([&](bool ok, const std::string& m) { second.push_back((ok ? "ok " : "failed ") + m); });
+    TovikSDKAndroid::checkSDKInited(
+        [&](bool ok, const std::string& m) { second.push_back((ok ? "ok " : "failed ") + m); });
     ASSERT_TRUE(PumpUntil([&] { return second.size() == 2; }));
     EXPECT_TRUE(first.empty());
     std::sort(second.begin(), second.end());
@@ -186,7 +197,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The Java name of the calling thread.
 std::string JavaThreadName() {
-    JavaObject thread = JavaClass("java/lang/Thread").CallStatic<JavaObject>("currentThread", "()Ljava/lang/Thread;");
+    JavaObject thread =
+        JavaClass("java/lang/Thread").CallStatic<JavaObject>("currentThread", "()Ljava/lang/Thread;");
     return thread.Call<std::string>("getName", "()Ljava/lang/String;");
 }
 
@@ -195,7 +207,12 @@ std::vector<std::string> JavaCallsOf(const std::function<void()>& op, size_t exp
     const std::string mainName = JavaThreadName() + " ";
     CallLog().CallStatic<std::string>("take", "()Ljava/lang/String;");
     op();
-    PumpUntil([&] { return Lines(CallLog().CallStatic<std::string>("recent", "()Ljava/lang/String;")).size() >= expected; }, 10);
+    PumpUntil(
+        [&] {
+            return Lines(CallLog().CallStatic<std::string>("recent", "()Ljava/lang/String;")).size() >=
+                   expected;
+        },
+        10);
     // A little longer, for a call that should not be there.
     PumpUntil([] { return false; }, 0.05);
     std::vector<std::string> calls = Lines(CallLog().CallStatic<std::string>("take", "()Ljava/lang/String;"));
@@ -208,112 +225,169 @@ std::vector<Operation> Operations() {
     const std::string onUi = "main activity.runOnUiThread(NativeRunnable)";
     auto noop = [](bool, const std::string&) {};
     std::vector<Operation> ops = {
-        {"enableAnalyticsPlatform", [] { TovikSDKAndroid::enableAnalyticsPlatform("tovikanalytics", true); },
+        {"enableAnalyticsPlatform",
+         [] { TovikSDKAndroid::enableAnalyticsPlatform("tovikanalytics", true); },
          {"tovik enableAnalyticsPlatform. platform: tovikanalytics isEnable: True"},
          {R"(main enableAnalyticsPlatform("tovikanalytics", true))"}},
-        {"enableAnalyticsPlatform, off", [] { TovikSDKAndroid::enableAnalyticsPlatform("umeng", false); },
+        {"enableAnalyticsPlatform, off",
+         [] { TovikSDKAndroid::enableAnalyticsPlatform("umeng", false); },
          {"tovik enableAnalyticsPlatform. platform: umeng isEnable: False"},
          {R"(main enableAnalyticsPlatform("umeng", false))"}},
-        {"init()", [] { TovikSDKAndroid::init(); },
-         {"tovik ad TovikSDKAndroid init with no callback", kVersionLine, "tovik ad TovikSDKAndroid init with callback"},
+        {"init()",
+         [] { TovikSDKAndroid::init(); },
+         {"tovik ad TovikSDKAndroid init with no callback", kVersionLine,
+          "tovik ad TovikSDKAndroid init with callback"},
          {"main setJsonConfigFromLocal()", "main init(activity, TovikSDKInitListenerProxy)"},
          [] { EXPECT_FALSE(TovikSDKBase::TovikInitListener); }},
-        {"init(listener)", [noop] { TovikSDKAndroid::init(noop); },
+        {"init(listener)",
+         [noop] { TovikSDKAndroid::init(noop); },
          {kVersionLine, "tovik ad TovikSDKAndroid init with callback"},
          {"main init(activity, TovikSDKInitListenerProxy)"},
          [] { EXPECT_TRUE(TovikSDKBase::TovikInitListener); }},
-        {"checkSDKInited", [noop] { TovikSDKAndroid::checkSDKInited(noop); }, {},
+        {"checkSDKInited",
+         [noop] { TovikSDKAndroid::checkSDKInited(noop); },
+         {},
          {"main checkSDKInited(TovikSDKInitListenerProxy)"},
          [] { EXPECT_TRUE(TovikSDKBase::TovikInitListener); },
          [] { TovikSDKBase::TovikInitListener = {}; }},
-        {"setUserId", [] { TovikSDKAndroid::setUserId("u7"); },
+        {"setUserId",
+         [] { TovikSDKAndroid::setUserId("u7"); },
          {"tovik ad TovikSDKAndroid setUserId :u7. Must be called before initialization if necessary！"},
          {R"(main setUserId("u7"))"}},
-        {"setShouldVerifyRewarded", [] { TovikSDKAndroid::setShouldVerifyRewarded(); },
-         {"tovik ad TovikSDKAndroid setShouldVerifyRewarded . Must be called before initialization if necessary！"},
+        {"setShouldVerifyRewarded",
+         [] { TovikSDKAndroid::setShouldVerifyRewarded(); },
+         {"tovik ad TovikSDKAndroid setShouldVerifyRewarded . Must be called before initialization if "
+          "necessary！"},
          {"main setShouldVerifyRewarded()"}},
-        {"registCallBack", [] { TovikSDKAndroid::registCallBack(); },
+        {"registCallBack",
+         [] { TovikSDKAndroid::registCallBack(); },
          {"toviks ad TovikSDKAndroid registCallBack"},
          {"main setAdsListener(TovikSDKListenerProxy)"}},
         {"logMode", [] { TovikSDKAndroid::logMode(); }, {}, {"main openDebugLog()"}},
-        {"initBannerAd", [] { TovikSDKAndroid::initBannerAd({"b1", "b2"}); },
+        {"initBannerAd",
+         [] {
+             TovikSDKAndroid::initBannerAd({"b1", "b2"});
+         },
          {"tovik ad TovikSDKAndroid initBannerAd idsb1", "tovik ad TovikSDKAndroid initBannerAd idsb2"},
          {R"(main loadBannerAds("b1"))", R"(main loadBannerAds("b2"))"}},
         {"initBannerAd, no ids", [] { TovikSDKAndroid::initBannerAd({}); }, {}, {}},
-        {"initInterstitialAd", [] { TovikSDKAndroid::initInterstitialAd({"i1"}); },
+        {"initInterstitialAd",
+         [] { TovikSDKAndroid::initInterstitialAd({"i1"}); },
          {"tovik ad TovikSDKAndroid initInterstitialAd idsi1"},
          {R"(main loadInterstitialAds("i1"))"}},
-        {"initRewardedVideoAd", [] { TovikSDKAndroid::initRewardedVideoAd({"r1"}); },
+        {"initRewardedVideoAd",
+         [] { TovikSDKAndroid::initRewardedVideoAd({"r1"}); },
          {"tovik ad TovikSDKAndroid initRewardedVideoAd idsr1"},
          {R"(main loadRewardVideoAds("r1"))"}},
-        {"initFullScreenVideoAd", [] { TovikSDKAndroid::initFullScreenVideoAd({"f1"}); },
+        {"initFullScreenVideoAd",
+         [] { TovikSDKAndroid::initFullScreenVideoAd({"f1"}); },
          {"tovik ad TovikSDKAndroid initRewardedVideoAd ids:f1"},
          {R"(main loadFullScreenVideoAds("f1"))"}},
-        {"initNativeExpressAd", [] { TovikSDKAndroid::initNativeExpressAd({"n1", "n2"}, 300, 200, TovikNativeExpressStyle{12}); },
-         {"tovik ad TovikSDKAndroid initNativeExpressAd idsn1", "tovik ad TovikSDKAndroid initNativeExpressAd idsn2"},
-         {"main NativeExpressStyle.radius(12)", R"(main loadNativeExpressAd("n1", 300, 200, NativeExpressStyle(radius=12)))",
-          "main NativeExpressStyle.radius(12)", R"(main loadNativeExpressAd("n2", 300, 200, NativeExpressStyle(radius=12)))"}},
-        {"initAndShowSplashAd", [] { TovikSDKAndroid::initAndShowSplashAd("s1"); },
+        {"initNativeExpressAd",
+         [] {
+             TovikSDKAndroid::initNativeExpressAd({"n1", "n2"}, 300, 200, TovikNativeExpressStyle{12});
+         },
+         {"tovik ad TovikSDKAndroid initNativeExpressAd idsn1",
+          "tovik ad TovikSDKAndroid initNativeExpressAd idsn2"},
+         {"main NativeExpressStyle.radius(12)",
+          R"(main loadNativeExpressAd("n1", 300, 200, NativeExpressStyle(radius=12)))",
+          "main NativeExpressStyle.radius(12)",
+          R"(main loadNativeExpressAd("n2", 300, 200, NativeExpressStyle(radius=12)))"}},
+        {"initAndShowSplashAd",
+         [] { TovikSDKAndroid::initAndShowSplashAd("s1"); },
          {"tovik ad TovikSDKAndroid initSplashAd ids s1"},
          {onUi, R"(ui loadAndShowSplashAd("s1"))"}},
-        {"showBannerAd, bottom", [] { TovikSDKAndroid::showBannerAd("b1", BannerPosition::BOTTOM); },
+        {"showBannerAd, bottom",
+         [] { TovikSDKAndroid::showBannerAd("b1", BannerPosition::BOTTOM); },
          {"tovik ad TovikSDKAndroid showBannerAd idsb1"},
          {onUi, R"(ui showBannerAds(activity, "b1", BannerPosition.BOTTOM))"}},
-        {"showBannerAd, top", [] { TovikSDKAndroid::showBannerAd("b2", BannerPosition::TOP); },
+        {"showBannerAd, top",
+         [] { TovikSDKAndroid::showBannerAd("b2", BannerPosition::TOP); },
          {"tovik ad TovikSDKAndroid showBannerAd idsb2"},
          {onUi, R"(ui showBannerAds(activity, "b2", BannerPosition.TOP))"}},
-        {"hideBannerAd", [] { TovikSDKAndroid::hideBannerAd("b1"); },
+        {"hideBannerAd",
+         [] { TovikSDKAndroid::hideBannerAd("b1"); },
          {"tovik ad TovikSDKAndroid hideBannerAd idsb1"},
          {onUi, "ui hideBanner()"}},
         // Shown ids that never loaded: the network answers with an error and draws nothing.
-        {"showInterstitialAd", [] { TovikSDKAndroid::showInterstitialAd("i-none"); },
+        {"showInterstitialAd",
+         [] { TovikSDKAndroid::showInterstitialAd("i-none"); },
          {"tovik ad TovikSDKAndroid showInterstitialAd idsi-none"},
          {onUi, R"(ui showInterstitialAds("i-none", activity))"}},
-        {"showVideoAd", [] { TovikSDKAndroid::showVideoAd("r-none"); },
+        {"showVideoAd",
+         [] { TovikSDKAndroid::showVideoAd("r-none"); },
          {"tovik ad TovikSDKAndroid showVideoAd idsr-none"},
          {onUi, R"(ui showRewardVideoAds("r-none", activity))"}},
-        {"showFullScreenVideoAd", [] { TovikSDKAndroid::showFullScreenVideoAd("f-none"); },
+        {"showFullScreenVideoAd",
+         [] { TovikSDKAndroid::showFullScreenVideoAd("f-none"); },
          {"tovik ad TovikSDKAndroid showFullScreenVideoAd idsf-none"},
          {onUi, R"(ui showFullScreenVideoAds("f-none", activity))"}},
-        {"setNativeExpressPosition", [] { TovikSDKAndroid::setNativeExpressPosition("n1", 4, -5); },
+        {"setNativeExpressPosition",
+         [] { TovikSDKAndroid::setNativeExpressPosition("n1", 4, -5); },
          {"tovik ad TovikSDKAndroid setNativeExpressPosition idsn1"},
          {R"(main setNativeExpressPosition("n1", 4, -5))"}},
-        {"showNativeExpressAd", [] { TovikSDKAndroid::showNativeExpressAd("n1"); },
+        {"showNativeExpressAd",
+         [] { TovikSDKAndroid::showNativeExpressAd("n1"); },
          {"tovik ad TovikSDKAndroid showNativeExpressAd idsn1"},
          {onUi, R"(ui showNativeExpressAd("n1", activity))"}},
-        {"hideNativeExpressAd", [] { TovikSDKAndroid::hideNativeExpressAd("n1"); },
+        {"hideNativeExpressAd",
+         [] { TovikSDKAndroid::hideNativeExpressAd("n1"); },
          {"tovik ad TovikSDKAndroid hideNativeExpressAd idsn1"},
          {onUi, "ui hideNativeExpressAd()"}},
         {"onAppResume", [] { TovikSDKAndroid::onAppResume(); }, {}, {"main onAppResume(activity)"}},
         {"onAppPause", [] { TovikSDKAndroid::onAppPause(); }, {}, {"main onAppPause(activity)"}},
-        {"IsLoadedAd, not loaded", [] { EXPECT_FALSE(TovikSDKAndroid::IsLoadedAd("r-none")); }, {},
+        {"IsLoadedAd, not loaded",
+         [] { EXPECT_FALSE(TovikSDKAndroid::IsLoadedAd("r-none")); },
+         {},
          {R"(main isLoaded("r-none"))"}},
-        {"IsLoadedAd, loaded", [] { EXPECT_TRUE(TovikSDKAndroid::IsLoadedAd("r-ready")); }, {},
-         {R"(main isLoaded("r-ready"))"}, {},
+        {"IsLoadedAd, loaded",
+         [] { EXPECT_TRUE(TovikSDKAndroid::IsLoadedAd("r-ready")); },
+         {},
+         {R"(main isLoaded("r-ready"))"},
+         {},
          [] {
              DemoSettings("loadDelayMs=0\n");
              TovikSDKAndroid::initRewardedVideoAd({"r-ready"});
              ASSERT_TRUE(PumpUntil([] {
-                 return JavaClass(TovikSDKAndroid::kSdkClass).CallStatic<bool>("isLoaded", "(Ljava/lang/String;)Z", "r-ready");
+                 return JavaClass(TovikSDKAndroid::kSdkClass)
+                     .CallStatic<bool>("isLoaded", "(Ljava/lang/String;)Z", "r-ready");
              }));
          }},
-        {"sendEvent(name)", [] { TovikSDKAndroid::sendEvent("level_up"); },
+        {"sendEvent(name)",
+         [] { TovikSDKAndroid::sendEvent("level_up"); },
          {"tovik_sdk customEvent:level_up"},
          {R"(main sendCustomEvent("level_up"))"}},
-        {"sendEvent(name, dic)", [] { TovikSDKAndroid::sendEvent("level_up", {{"level", "3"}, {"mode", "suit"}}); },
+        {"sendEvent(name, dic)",
+         [] {
+             TovikSDKAndroid::sendEvent("level_up", {{"level", "3"}, {"mode", "suit"}});
+         },
          {"tovik_sdk customEvent:level_up", R"({"level":"3","mode":"suit"})"},
          {R"(main sendCustomEvent("level_up", "{\"level\":\"3\",\"mode\":\"suit\"}"))"}},
-        {"initRecorder", [] { TovikSDKAndroid::initRecorder([](bool) {}); }, {},
+        {"initRecorder",
+         [] { TovikSDKAndroid::initRecorder([](bool) {}); },
+         {},
          {"main initRecorder(activity, TovikRecordSDKInitListenerProxy)"},
          [] { EXPECT_TRUE(TovikSDKBase::TovikRecorderInitListener); }},
-        {"registRecorderCallback", [] { TovikSDKAndroid::registRecorderCallback(); },
-         {"tovik_sdk toviks ad TovikSDKAndroid registRecorderCallback"}, {}},
+        {"registRecorderCallback",
+         [] { TovikSDKAndroid::registRecorderCallback(); },
+         {"tovik_sdk toviks ad TovikSDKAndroid registRecorderCallback"},
+         {}},
         {"startRecorder", [] { TovikSDKAndroid::startRecorder(); }, {}, {"main startRecorder()"}},
-        {"stopRecorder", [] { TovikSDKAndroid::stopRecorder([](const std::string&) {}); }, {}, {"main stopRecorder()"},
+        {"stopRecorder",
+         [] { TovikSDKAndroid::stopRecorder([](const std::string&) {}); },
+         {},
+         {"main stopRecorder()"},
          [] { EXPECT_TRUE(TovikSDKBase::TovikRecordCallback); }},
-        {"isSupported2Share", [] { EXPECT_FALSE(TovikSDKAndroid::isSupported2Share(SharePlatform::DOUYIN)); }, {}, {}},
-        {"share", [] { TovikSDKAndroid::share(SharePlatform::DOUYIN, ShareType::VIDEO, ShareContentInfo{}, {}); }, {}, {}},
-        {"CurrentThread", [] {
+        {"isSupported2Share",
+         [] { EXPECT_FALSE(TovikSDKAndroid::isSupported2Share(SharePlatform::DOUYIN)); },
+         {},
+         {}},
+        {"share",
+         [] { TovikSDKAndroid::share(SharePlatform::DOUYIN, ShareType::VIDEO, ShareContentInfo{}, {}); },
+         {},
+         {}},
+        {"CurrentThread",
+         [] {
              const std::string here = TovikSDKAndroid::CurrentThread();
              std::string there;
              std::thread([&] { there = TovikSDKAndroid::CurrentThread(); }).join();
@@ -321,17 +395,23 @@ std::vector<Operation> Operations() {
              EXPECT_EQ(here.find_first_not_of("0123456789"), std::string::npos) << here;
              EXPECT_NE(here, there);
              EXPECT_EQ(here, TovikSDKAndroid::CurrentThread());
-         }, {}, {}},
+         },
+         {},
+         {}},
         // The runnable notes where it ran in the same log.
-        {"RunOnUIThread", [] {
+        {"RunOnUIThread",
+         [] {
              TovikSDKAndroid::RunOnUIThread([](JNIEnv* env) {
                  jclass log = CallLog().Get(env);
-                 jmethodID record = env->GetStaticMethodID(log, "record", "(Ljava/lang/String;[Ljava/lang/Object;)V");
+                 jmethodID record =
+                     env->GetStaticMethodID(log, "record", "(Ljava/lang/String;[Ljava/lang/Object;)V");
                  jstring name = env->NewStringUTF("runnable");
                  jobjectArray none = env->NewObjectArray(0, env->FindClass("java/lang/Object"), nullptr);
                  env->CallStaticVoidMethod(log, record, name, none);
              });
-         }, {}, {onUi, "ui runnable()"}},
+         },
+         {},
+         {onUi, "ui runnable()"}},
     };
     return ops;
 }
@@ -369,22 +449,23 @@ void RunOperations(const std::function<void(const Operation&, const std::vector<
 
 TEST(JavaBridgeTest, EveryAndroidOperationCallsItsJavaMethodWithItsArguments) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
-    RunOperations([](const Operation& op, const std::vector<std::string>&, const std::vector<std::string>& java) {
-        EXPECT_EQ(java, op.java);
-    });
+    RunOperations([](const Operation& op, const std::vector<std::string>&,
+                     const std::vector<std::string>& java) { EXPECT_EQ(java, op.java); });
 }
 
 TEST(JavaBridgeTest, LogLinesNameEveryOperationLetterForLetter) {
     ASSERT_NO_FATAL_FAILURE(javatest::ReadyJava());
-    RunOperations([](const Operation& op, const std::vector<std::string>& log, const std::vector<std::string>&) {
-        EXPECT_EQ(log, op.log);
-    });
+    RunOperations([](const Operation& op, const std::vector<std::string>& log,
+                     const std::vector<std::string>&) { EXPECT_EQ(log, op.log); });
     // The event reached the demo network's analytics file.
-    ASSERT_TRUE(PumpUntil([] {
-        std::ifstream in(javatest::JavaDataFolder() / "analytics.jsonl");
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return all.find(R"("event":"level_up","properties":{"level":"3","mode":"suit"})") != std::string::npos;
-    }, 10));
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            std::ifstream in(javatest::JavaDataFolder() / "analytics.jsonl");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return all.find(R"("event":"level_up","properties":{"level":"3","mode":"suit"})") !=
+                   std::string::npos;
+        },
+        10));
 }
 
 TEST(JavaBridgeTest, TheRecorderReportsThroughItsSlot) {

@@ -20,8 +20,12 @@ public:
     void EnableAndroidIdCollection(bool) override {}
     void SetAppId(const std::string&) override {}
     void Start(const std::string&) override {}
-    void SendEvent(const std::string& name, const std::map<std::string, std::string>&) override { events.push_back(name); }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(events.begin(), events.end(), name)); }
+    void SendEvent(const std::string& name, const std::map<std::string, std::string>&) override {
+        events.push_back(name);
+    }
+    int Count(const std::string& name) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), name));
+    }
 };
 
 class FacadeOnDemoNetworkTest : public paneltest::PanelScene {
@@ -38,8 +42,9 @@ protected:
         root->AddComponent<JavaCallbackPump>();
         AdsController::ResetInstance();
         std::vector<std::string> problems;
-        AdsController::Instance().settings =
-            AdsSettings::Parse(*engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"), problems);
+        AdsController::Instance().settings = AdsSettings::Parse(
+            *engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"),
+            problems);
         ads = std::make_shared<ADS_Tovik>();
         AdsController::Instance().Init(ads);
         rewardId = ads->tovikRewardVideoIds.at(0);
@@ -101,8 +106,9 @@ TEST_F(FacadeOnDemoNetworkTest, TheInitOutcomeAndTheShownVideoAreLoggedLetterFor
         AdsController::Instance().settings = settings;
         ads = std::make_shared<ADS_Tovik>();
         AdsController::Instance().Init(ads);
-        const std::string line = fails ? "TovikSdk init callback isSuccess:False, message:demo network set to fail its init"
-                                       : "TovikSdk init callback isSuccess:True, message:";
+        const std::string line =
+            fails ? "TovikSdk init callback isSuccess:False, message:demo network set to fail its init"
+                  : "TovikSdk init callback isSuccess:True, message:";
         EXPECT_TRUE(Frames([&] { return log.Has(line); }, 10)) << line;
     }
     javatest::DemoSettings("loadDelayMs=0\n");

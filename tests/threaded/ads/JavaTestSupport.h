@@ -48,7 +48,8 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds = 20,
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        if (frame) frame();
+        if (frame)
+            frame();
         else {
             platform::java::MainThreadQueue::Java().Drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

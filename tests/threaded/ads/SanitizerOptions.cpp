@@ -10,5 +10,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" const char* __tsan_default_options() {
-    return "suppressions=" WARDROBE_TSAN_SUPPRESSIONS ":handle_segv=0:allow_user_segv_handler=1:halt_on_error=1";
+    return "suppressions=" WARDROBE_TSAN_SUPPRESSIONS
+           ":handle_segv=0:allow_user_segv_handler=1:halt_on_error=1";
 }

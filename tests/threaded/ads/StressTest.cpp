@@ -33,16 +33,19 @@ TEST(JavaCallbackStressTest, ManyJavaThreadsWhileTheMainThreadRunsFrames) {
         ++received;
     };
     const int64_t handle = platform::java::ProxyRegistry<TovikSDKListenerProxy>::Add(owner);
-    platform::java::JavaObject proxy = platform::java::JavaClass("studio/wardrobe/bridge/TovikSDKListenerProxy").New("(J)V", handle);
+    platform::java::JavaObject proxy =
+        platform::java::JavaClass("studio/wardrobe/bridge/TovikSDKListenerProxy").New("(J)V", handle);
     ASSERT_TRUE(proxy);
     platform::java::JavaClass("studio/wardrobe/bridgetest/CallbackFire")
         .CallStatic<void>("fireAsync", "(Lcom/tovik/ads/listener/IAdsListener;II)V", proxy, kThreads, kEach);
 
     int frames = 0;
-    ASSERT_TRUE(javatest::PumpUntil([&] { return received >= kThreads * kEach; }, 90, [&] {
-        eng.RunFrame();
-        ++frames;
-    })) << "received " << received;
+    ASSERT_TRUE(javatest::PumpUntil([&] { return received >= kThreads * kEach; }, 90,
+                                    [&] {
+                                        eng.RunFrame();
+                                        ++frames;
+                                    }))
+        << "received " << received;
     // Anything late would be a duplicate.
     for (int i = 0; i < 10; ++i) eng.RunFrame();
     EXPECT_EQ(received, kThreads * kEach);

@@ -21,8 +21,12 @@ public:
     std::vector<std::string> setup;
     std::vector<Sent> events;
     void SetDevKey(const std::string& key) override { setup.push_back("key " + key); }
-    void EnableImeiCollection(bool on) override { setup.push_back(std::string("imei ") + (on ? "on" : "off")); }
-    void EnableAndroidIdCollection(bool on) override { setup.push_back(std::string("android id ") + (on ? "on" : "off")); }
+    void EnableImeiCollection(bool on) override {
+        setup.push_back(std::string("imei ") + (on ? "on" : "off"));
+    }
+    void EnableAndroidIdCollection(bool on) override {
+        setup.push_back(std::string("android id ") + (on ? "on" : "off"));
+    }
     void SetAppId(const std::string& id) override { setup.push_back("app " + id); }
     void Start(const std::string& key) override { setup.push_back("start " + key); }
     void SendEvent(const std::string& name, const std::map<std::string, std::string>& values) override {
@@ -50,8 +54,9 @@ std::time_t At(int y, int mo, int d, int h = 12, int mi = 0) {
 class AttributionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("wardrobe-afsdk-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() /
+               ("wardrobe-afsdk-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         platform::PrefsStore::Open((dir_ / "prefs.sqlite").string());
@@ -194,9 +199,9 @@ TEST_F(AttributionTest, ClickLevelsAtTheFirstThirdAndFifthClick) {
 
 TEST_F(AttributionTest, PlayTimeLevels) {
     for (int minute = 1; minute <= 5; ++minute) Af().MinuteTick();
-    EXPECT_EQ(backend->events, (std::vector<Sent>{{"af_level_achieved", {{"af_level", "1"}}},
-                                                  {"time_level_1", kUp},
-                                                  {"time_level_2", kUp}}));
+    EXPECT_EQ(backend->events,
+              (std::vector<Sent>{
+                  {"af_level_achieved", {{"af_level", "1"}}}, {"time_level_1", kUp}, {"time_level_2", kUp}}));
     EXPECT_EQ(Prefs().GetInt("totalMins", 0), 5);
     // A new run picks the count up from the store.
     AFSDK::ResetInstance();
@@ -233,8 +238,9 @@ TEST_F(AttributionTest, StartUpHandsOverKeyAndIdentifierSwitches) {
     AFSDK::devKey = "AbCdEfGhIjKlMnOpQrStUv";
     AFSDK::appId = "studio.wardrobe.game";
     Af().Init();
-    EXPECT_EQ(backend->setup, (std::vector<std::string>{"key AbCdEfGhIjKlMnOpQrStUv", "imei on", "android id on",
-                                                         "app studio.wardrobe.game", "start AbCdEfGhIjKlMnOpQrStUv"}));
+    EXPECT_EQ(backend->setup,
+              (std::vector<std::string>{"key AbCdEfGhIjKlMnOpQrStUv", "imei on", "android id on",
+                                        "app studio.wardrobe.game", "start AbCdEfGhIjKlMnOpQrStUv"}));
     AFSDK::devKey.clear();
     AFSDK::appId.clear();
 }

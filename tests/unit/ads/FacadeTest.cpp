@@ -26,7 +26,9 @@ public:
     void EnableAndroidIdCollection(bool) override {}
     void SetAppId(const std::string&) override {}
     void Start(const std::string&) override {}
-    void SendEvent(const std::string& name, const std::map<std::string, std::string>&) override { events.push_back(name); }
+    void SendEvent(const std::string& name, const std::map<std::string, std::string>&) override {
+        events.push_back(name);
+    }
 };
 
 class FacadeWithoutSdkTest : public paneltest::PanelScene {
@@ -40,8 +42,9 @@ protected:
         AFSDK::backend = attribution;
         AdsController::ResetInstance();
         std::vector<std::string> problems;
-        AdsController::Instance().settings =
-            AdsSettings::Parse(*engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"), problems);
+        AdsController::Instance().settings = AdsSettings::Parse(
+            *engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"),
+            problems);
         ASSERT_TRUE(problems.empty());
         ads = std::make_shared<ADS_Tovik>();
         AdsController::Instance().Init(ads);
@@ -66,7 +69,8 @@ TEST_F(FacadeWithoutSdkTest, NoVideoReadyShowsTheToastAndLeavesTheInterstitialTi
     Advance(0.2);
     auto* toast = Panels().Get<ToastTip>();
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10033));
+    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10033));
     EXPECT_TRUE(CommonData::Instance().canPlayInsert);
     EXPECT_FALSE(ran);
     // A reward event with no video started does nothing beyond its log line.
@@ -129,7 +133,8 @@ TEST_F(FacadeWithoutSdkTest, NoInterstitialLoadedKeepsItDue) {
 TEST_F(FacadeWithoutSdkTest, EveryAdvertEventWritesItsLogLineLetterForLetter) {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[] { TovikSDKBase::onAdload("rewardVideo", "p1"); }, "tovik_sdk : adloaded|rewardVideo|p1"},
-        {[] { TovikSDKBase::onReward("p1", R"({"demo":true})"); }, R"(tovik_sdk : adRewarded|p1, extraJson:{"demo":true})"},
+        {[] { TovikSDKBase::onReward("p1", R"({"demo":true})"); },
+         R"(tovik_sdk : adRewarded|p1, extraJson:{"demo":true})"},
         {[] { TovikSDKBase::onReward("p1", ""); }, "tovik_sdk : adRewarded|p1, extraJson:"},
         {[] { TovikSDKBase::onError("banner", "no fill"); }, "tovik_sdk : AdError|no fill"},
         {[] { TovikSDKBase::onClosed("interstitial", "p2", R"({"watched":false})"); },
@@ -153,7 +158,8 @@ TEST(AdsSettingsTableTest, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {
         {"stringID":"AttributionDevKey","param1":"short"},
         {"stringID":"Mystery","param1":"x"},
         {"stringID":7}
-    ])", problems);
+    ])",
+                                      problems);
     EXPECT_EQ(s.rewardVideoIds, std::vector<std::string>{"0123456789abcdef0123456789abcdef"});
     EXPECT_TRUE(s.bannerIds.empty());
     EXPECT_TRUE(s.splashIds.empty());
@@ -167,10 +173,12 @@ TEST(AdsSettingsTableTest, AcceptsWellFormedIdsAndNamesEveryRejectedRow) {
 
 TEST(AdsSettingsTableTest, TheShippedTableHasDistinctIdsOfEveryKind) {
     std::vector<std::string> problems;
-    const auto s = AdsSettings::Parse(*engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"), problems);
+    const auto s = AdsSettings::Parse(
+        *engine::Resources::ReadFile(std::string(WARDROBE_RES_DIR) + "/Table/sdk_settings.json"), problems);
     EXPECT_TRUE(problems.empty());
     std::set<std::string> ids;
-    for (const auto* list : {&s.rewardVideoIds, &s.fullScreenVideoIds, &s.bannerIds, &s.nativeExpressIds, &s.splashIds})
+    for (const auto* list :
+         {&s.rewardVideoIds, &s.fullScreenVideoIds, &s.bannerIds, &s.nativeExpressIds, &s.splashIds})
         ids.insert(list->begin(), list->end());
     EXPECT_EQ(ids.size(), 6u);
     EXPECT_EQ(s.attributionDevKey.size(), 22u);
@@ -179,10 +187,18 @@ TEST(AdsSettingsTableTest, TheShippedTableHasDistinctIdsOfEveryKind) {
 class RecordingEvents : public IEventAnalyticsBackend {
 public:
     std::vector<std::string> calls;
-    void CreateConfig(const std::string& app, const std::string&) override { calls.push_back("config " + app); }
-    void UserSetOnce(const std::string& k, const std::any& v) override { calls.push_back("once " + k + "=" + Text(v)); }
-    void UserSet(const std::string& k, const std::any& v) override { calls.push_back("set " + k + "=" + Text(v)); }
-    void UserAdd(const std::string& k, const std::any& v) override { calls.push_back("add " + k + "=" + Text(v)); }
+    void CreateConfig(const std::string& app, const std::string&) override {
+        calls.push_back("config " + app);
+    }
+    void UserSetOnce(const std::string& k, const std::any& v) override {
+        calls.push_back("once " + k + "=" + Text(v));
+    }
+    void UserSet(const std::string& k, const std::any& v) override {
+        calls.push_back("set " + k + "=" + Text(v));
+    }
+    void UserAdd(const std::string& k, const std::any& v) override {
+        calls.push_back("add " + k + "=" + Text(v));
+    }
     void Track(const std::string& name, const std::map<std::string, std::any>* values) override {
         calls.push_back("track " + name + (values ? " " + std::to_string(values->size()) : ""));
     }
@@ -204,8 +220,9 @@ TEST(ThinkingSDKTest, PropertiesGoToTheirOperationAndStartUpSetsTheChannelOnce) 
     sdk.SetProperty("odd", 1, static_cast<PropertyType>(9));
     sdk.EventTrack("RewardItem", {{"Dress", 1203}});
     sdk.EventTrack("Opened");
-    EXPECT_EQ(backend->calls, (std::vector<std::string>{"config app", "once Lunet_Channel=Tovik", "set level=3",
-                                                         "add coins=5", "track RewardItem 1", "track Opened"}));
+    EXPECT_EQ(backend->calls,
+              (std::vector<std::string>{"config app", "once Lunet_Channel=Tovik", "set level=3",
+                                        "add coins=5", "track RewardItem 1", "track Opened"}));
     ThinkingSDK::backend.reset();
     AdsController::ResetInstance();
 }

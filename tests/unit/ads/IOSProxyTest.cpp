@@ -66,15 +66,27 @@ protected:
 };
 
 TEST_F(IOSMessagesTest, WellFormedMessagesReachTheirSlotsWithArgumentsReordered) {
-    TovikSDKBase::onAdload = [&](const std::string& type, const std::string& id) { calls.push_back("load " + type + " " + id); };
-    TovikSDKBase::onReward = [&](const std::string& id, const std::string& extra) { calls.push_back("reward " + id + " [" + extra + "]"); };
-    TovikSDKBase::onError = [&](const std::string& type, const std::string& m) { calls.push_back("error " + type + " " + m); };
+    TovikSDKBase::onAdload = [&](const std::string& type, const std::string& id) {
+        calls.push_back("load " + type + " " + id);
+    };
+    TovikSDKBase::onReward = [&](const std::string& id, const std::string& extra) {
+        calls.push_back("reward " + id + " [" + extra + "]");
+    };
+    TovikSDKBase::onError = [&](const std::string& type, const std::string& m) {
+        calls.push_back("error " + type + " " + m);
+    };
     TovikSDKBase::onClosed = [&](const std::string& type, const std::string& id, const std::string& extra) {
         calls.push_back("closed " + type + " " + id + " [" + extra + "]");
     };
-    TovikSDKBase::onClicked = [&](const std::string& type, const std::string& id) { calls.push_back("click " + type + " " + id); };
-    TovikSDKBase::TovikInitListener = [&](bool ok, const std::string& m) { calls.push_back(std::string("init ") + (ok ? "ok " : "failed ") + m); };
-    TovikSDKBase::onFeedback = [&](bool ok, const std::string& m) { calls.push_back(std::string("feedback ") + (ok ? "ok " : "failed ") + m); };
+    TovikSDKBase::onClicked = [&](const std::string& type, const std::string& id) {
+        calls.push_back("click " + type + " " + id);
+    };
+    TovikSDKBase::TovikInitListener = [&](bool ok, const std::string& m) {
+        calls.push_back(std::string("init ") + (ok ? "ok " : "failed ") + m);
+    };
+    TovikSDKBase::onFeedback = [&](bool ok, const std::string& m) {
+        calls.push_back(std::string("feedback ") + (ok ? "ok " : "failed ") + m);
+    };
 
     LogCapture log;
     proxy.EmitAdLoadedEvent(R"(["p1","banner"])");
@@ -86,9 +98,10 @@ TEST_F(IOSMessagesTest, WellFormedMessagesReachTheirSlotsWithArgumentsReordered)
     // Only the JSON string "true" is a success: the boolean becomes the text "True".
     proxy.EmitSdkInitEvent(R"([true,"bool"])");
     proxy.EmitSendFeedbackEvent(R"(["false","offline"])");
-    EXPECT_EQ(calls, (std::vector<std::string>{"load banner p1", "reward p2 []", "error splash no fill",
-                                               "closed interstitial p4 []", "click rewardVideo p5", "init ok ready",
-                                               "init failed bool", "feedback failed offline"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"load banner p1", "reward p2 []", "error splash no fill",
+                                        "closed interstitial p4 []", "click rewardVideo p5", "init ok ready",
+                                        "init failed bool", "feedback failed offline"}));
     EXPECT_TRUE(log.Has(R"([INFO][TovikSDKIOSProxy EmitAdLoadedEvent] json:["p1","banner"])"));
 }
 

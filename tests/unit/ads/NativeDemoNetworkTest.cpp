@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ads/NativeDemoNetwork.h"
 
@@ -34,13 +34,22 @@ protected:
             shown.push_back({id, type, s, c});
         };
         TovikSDKNativeDemo::recordSink = [this](const std::string& line) { records.push_back(line); };
-        TovikSDKBase::onAdload = [this](const std::string& t, const std::string& id) { events.push_back("loaded " + t + " " + id); };
-        TovikSDKBase::onReward = [this](const std::string& id, const std::string& extra) { events.push_back("rewarded " + id + " " + extra); };
-        TovikSDKBase::onError = [this](const std::string& t, const std::string& m) { events.push_back("error " + t + " " + m); };
-        TovikSDKBase::onClosed = [this](const std::string& t, const std::string& id, const std::string& extra) {
+        TovikSDKBase::onAdload = [this](const std::string& t, const std::string& id) {
+            events.push_back("loaded " + t + " " + id);
+        };
+        TovikSDKBase::onReward = [this](const std::string& id, const std::string& extra) {
+            events.push_back("rewarded " + id + " " + extra);
+        };
+        TovikSDKBase::onError = [this](const std::string& t, const std::string& m) {
+            events.push_back("error " + t + " " + m);
+        };
+        TovikSDKBase::onClosed = [this](const std::string& t, const std::string& id,
+                                        const std::string& extra) {
             events.push_back("closed " + t + " " + id + " " + extra);
         };
-        TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) { events.push_back("clicked " + t + " " + id); };
+        TovikSDKBase::onClicked = [this](const std::string& t, const std::string& id) {
+            events.push_back("clicked " + t + " " + id);
+        };
         TovikSDKNativeDemo::registCallBack();
     }
     void TearDown() override {
@@ -84,10 +93,11 @@ TEST_F(NativeDemoTest, AVideoLoadsAfterItsDelayAndPaysOutOnlyWhenWatchedToTheEnd
     TovikSDKNativeDemo::DemoAdvertClosed(kVideo);  // a second close of the same advert is nothing
     settings.loadDelayMs = 0;
     RunFor(20);
-    EXPECT_EQ(events, (std::vector<std::string>{"loaded rewardVideo " + kVideo, "clicked rewardVideo " + kVideo,
-                                                 "rewarded " + kVideo + " {\"demo\":true}",
-                                                 "closed rewardVideo " + kVideo + " {\"watched\":true}",
-                                                 "loaded rewardVideo " + kVideo}))
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"loaded rewardVideo " + kVideo, "clicked rewardVideo " + kVideo,
+                                        "rewarded " + kVideo + " {\"demo\":true}",
+                                        "closed rewardVideo " + kVideo + " {\"watched\":true}",
+                                        "loaded rewardVideo " + kVideo}))
         << "a closed advert loads again";
 }
 
@@ -119,19 +129,24 @@ TEST_F(NativeDemoTest, ClosingEarlyForfeitsTheRewardAndTheSettingsFailAsAsked) {
 
     events.clear();
     TovikSDKNativeDemo::showFullScreenVideoAd("ffffffffffffffffffffffffffffffff");
-    EXPECT_EQ(events, std::vector<std::string>{"error fullScreenVideo no advert loaded for ffffffffffffffffffffffffffffffff"});
+    EXPECT_EQ(events, std::vector<std::string>{
+                          "error fullScreenVideo no advert loaded for ffffffffffffffffffffffffffffffff"});
 }
 
 TEST_F(NativeDemoTest, InitReportsItsOutcomeAndEventsBecomeAnalyticsRecords) {
     std::vector<std::string> outcomes;
-    TovikSDKNativeDemo::init([&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
+    TovikSDKNativeDemo::init(
+        [&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
     RunFor(80);
     settings.initFails = true;
-    TovikSDKNativeDemo::init([&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
+    TovikSDKNativeDemo::init(
+        [&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
     RunFor(80);
-    TovikSDKNativeDemo::checkSDKInited([&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
+    TovikSDKNativeDemo::checkSDKInited(
+        [&](bool ok, const std::string& message) { outcomes.push_back((ok ? "ok " : "failed ") + message); });
     RunFor(5);
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"ok ", "failed demo network set to fail its init", "failed not initialised"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ok ", "failed demo network set to fail its init",
+                                                  "failed not initialised"}));
 
     TovikSDKNativeDemo::sendEvent("suit_unlocked", {{"suit", "7"}});
     TovikSDKNativeDemo::sendEvent("opened");
@@ -146,9 +161,10 @@ TEST_F(NativeDemoTest, InitReportsItsOutcomeAndEventsBecomeAnalyticsRecords) {
 
 TEST(NativeDemoSettingsTest, ThePropertiesFileIsReadAsTheJavaNetworkReadsIt) {
     std::vector<std::string> problems;
-    auto s = DemoNetworkSettings::Parse("# tester's settings\nloadDelayMs = 250\nadvertSeconds: 3\nnoFill=TRUE\n"
-                                        "failOnShow=yes\n! another comment\ncloseBeforeReward=true\n",
-                                        problems);
+    auto s = DemoNetworkSettings::Parse(
+        "# tester's settings\nloadDelayMs = 250\nadvertSeconds: 3\nnoFill=TRUE\n"
+        "failOnShow=yes\n! another comment\ncloseBeforeReward=true\n",
+        problems);
     EXPECT_EQ(s.loadDelayMs, 250);
     EXPECT_EQ(s.advertSeconds, 3);
     EXPECT_TRUE(s.noFill);

@@ -154,7 +154,8 @@ TEST(ArtPipelineTest, PackedSpritesMatchADirectRender) {
         // Marked opaque exactly when the renderer may skip blending: every trimmed pixel solid.
         bool solid = true;
         for (int y = expected.y; y < expected.y + expected.h; ++y)
-            for (int x = expected.x; x < expected.x + expected.w; ++x) solid = solid && full.Pixel(x, y)[3] == 255;
+            for (int x = expected.x; x < expected.x + expected.w; ++x)
+                solid = solid && full.Pixel(x, y)[3] == 255;
         EXPECT_EQ(s->opaque, solid);
         // Edge pixels are repeated outwards so filtering at the sprite's edge reads no neighbour.
         ASSERT_GE(s->x, artpipe::kPadding);
@@ -209,9 +210,11 @@ TEST(ArtPipelineTest, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
     };
     const std::vector<Case> cases = {
         {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"tint":"FF0000","overlay":"light"})",
-         {255, 0, 0}, {0x5A, 0x38, 0x48}},
+         {255, 0, 0},
+         {0x5A, 0x38, 0x48}},
         {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"overlay":"line","overlayTint":"00FF00"})",
-         {255, 255, 255}, {0, 255, 0}},
+         {255, 255, 255},
+         {0, 255, 0}},
         {R"({"from":"Atlas/Img","size":[20,20],"sprites":[7],"tint":"0000FF"})", {0, 0, 255}, {0, 0, 255}},
     };
     for (const Case& c : cases) {
@@ -219,12 +222,15 @@ TEST(ArtPipelineTest, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
         TempDir tmp;
         const fs::path src = tmp / "src";
         // A white square on a 100 x 100 canvas; the overlays cover its top-left quarter.
-        Write(src / "Atlas/Img/7.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
-                                       R"(<rect x="30" y="30" width="40" height="40" fill="#FFFFFF"/></svg>)");
-        Write(src / "Atlas/Img/7light.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
-                                            R"(<rect x="30" y="30" width="20" height="20" fill="#5A3848"/></svg>)");
-        Write(src / "Atlas/Img/7line.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
-                                           R"(<rect x="30" y="30" width="20" height="20" fill="#FFFFFF"/></svg>)");
+        Write(src / "Atlas/Img/7.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+              R"(<rect x="30" y="30" width="40" height="40" fill="#FFFFFF"/></svg>)");
+        Write(src / "Atlas/Img/7light.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+              R"(<rect x="30" y="30" width="20" height="20" fill="#5A3848"/></svg>)");
+        Write(src / "Atlas/Img/7line.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+              R"(<rect x="30" y="30" width="20" height="20" fill="#FFFFFF"/></svg>)");
         Write(src / "Atlas/Thumb/thumbs.json", c.rule);
         const auto result = Pipe(src, tmp / "res", tmp / "cache");
         ASSERT_TRUE(result.Ok());
@@ -232,7 +238,8 @@ TEST(ArtPipelineTest, ThumbnailOverlaysAreDrawnOverTheTintedPicture) {
         ASSERT_TRUE(thumbs.index.sprites.count("7"));
         const auto& t = thumbs.index.sprites.at("7");
         auto at = [&](int x, int y) {
-            const uint8_t* p = thumbs.pages.at(static_cast<size_t>(t.page)).Pixel(t.x + x - t.ox, t.y + y - t.oy);
+            const uint8_t* p =
+                thumbs.pages.at(static_cast<size_t>(t.page)).Pixel(t.x + x - t.ox, t.y + y - t.oy);
             return std::array<uint8_t, 3>{p[0], p[1], p[2]};
         };
         EXPECT_EQ(at(15, 15), c.base);
@@ -282,7 +289,8 @@ TEST(ArtPipelineTest, PageGroupsPackOntoPagesOfTheirOwn) {
     TempDir tmp;
     const char* names[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i)
-        Write(tmp / ("art/Atlas/Kit/" + std::string(names[i]) + ".svg"), SolidSvg(40 + 10 * i, 30, "#3366cc"));
+        Write(tmp / ("art/Atlas/Kit/" + std::string(names[i]) + ".svg"),
+              SolidSvg(40 + 10 * i, 30, "#3366cc"));
     Write(tmp / "art/Atlas/Kit/b.meta.json", R"({"page":"start"})");
     Write(tmp / "art/Atlas/Kit/d.meta.json", R"({"page":"start"})");
     Write(tmp / "art/Atlas/Kit/e.meta.json", R"({"page":"title"})");
@@ -300,7 +308,8 @@ TEST(ArtPipelineTest, PageGroupsPackOntoPagesOfTheirOwn) {
     EXPECT_EQ(atlas.pages[2].width, 80 + 2 * artpipe::kPadding);
     for (const auto& [name, s] : sprites) {
         const Image full = artpipe::RenderSvg(SolidSvg(s.w, 30, "#3366cc"));
-        EXPECT_TRUE(SamePixels(atlas.pages[s.page], Rect{s.x, s.y, s.w, s.h}, full, Rect{0, 0, s.w, s.h})) << name;
+        EXPECT_TRUE(SamePixels(atlas.pages[s.page], Rect{s.x, s.y, s.w, s.h}, full, Rect{0, 0, s.w, s.h}))
+            << name;
     }
 
     Write(tmp / "art/Atlas/Kit/a.meta.json", R"({"page":"title"})");

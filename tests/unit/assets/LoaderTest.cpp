@@ -51,11 +51,12 @@ const std::vector<Op>& Ops() {
         {"hair light", [](ILoader& l) { return l.LoadHairLightSprite(BigEquipType::FrontHair, 123); },
          "Atlas/Sources/Dress/img/DressImg", "123light", "UI/Sources/Dress/hairF/img/123light",
          "Assets/Frillo/GameAssets/DynamiceUI/Sources/Dress/hairF/img/123light.png"},
-        {"dress common", [](ILoader& l) { return l.LoadDressCommonSprite("btn_save"); }, "Atlas/Static/dresscommon",
-         "btn_save", "UI/Static/dresscommon/btn_save",
+        {"dress common", [](ILoader& l) { return l.LoadDressCommonSprite("btn_save"); },
+         "Atlas/Static/dresscommon", "btn_save", "UI/Static/dresscommon/btn_save",
          "Assets/Frillo/GameAssets/DynamiceUI/Static/dresscommon/btn_save.png"},
-        {"room common", [](ILoader& l) { return l.LoadRoomCommonSprite("tab_bg"); }, "Atlas/Static/roomcommon",
-         "tab_bg", "UI/Static/roomcommon/tab_bg", "Assets/Frillo/GameAssets/DynamiceUI/Static/roomcommon/tab_bg.png"},
+        {"room common", [](ILoader& l) { return l.LoadRoomCommonSprite("tab_bg"); },
+         "Atlas/Static/roomcommon", "tab_bg", "UI/Static/roomcommon/tab_bg",
+         "Assets/Frillo/GameAssets/DynamiceUI/Static/roomcommon/tab_bg.png"},
         {"room thumb", [](ILoader& l) { return l.LoadRoomThumbSprite(RoomMoveType::Decorate, 30002); },
          "Atlas/Sources/Background/thumb/deco", "30002", "UI/Sources/Background/deco/thumb/30002",
          "Assets/Frillo/GameAssets/DynamiceUI/Sources/Background/deco/thumb/30002.png"},
@@ -118,7 +119,8 @@ TEST_F(LoaderTest, AtlasLoaderIgnoresTheCategoryForWornImagesAndCachesAtlases) {
     SpritePtr b = loader.LoadImgSprite(BigEquipType::Body, 2001);
     EXPECT_EQ(a, b);
     EXPECT_EQ(loader.LoadFrameImgSprite(BigEquipType::Wing, "17001_2")->name, "17001_2");
-    EXPECT_EQ(loader.LoadImgSprite(BigEquipType::Body, 999), nullptr) << "a sprite the atlas lacks is nothing";
+    EXPECT_EQ(loader.LoadImgSprite(BigEquipType::Body, 999), nullptr)
+        << "a sprite the atlas lacks is nothing";
     EXPECT_EQ(loader.AtlasDict.size(), 1u);
 
     // After unloading, the next request reads an atlas that nothing holds again (here: a changed
@@ -214,7 +216,8 @@ TEST_F(LoaderTest, EditorLoaderReadsTheAuthoringTreeWithABottomLeftPivot) {
     engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
         if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
     });
-    EXPECT_EQ(loader.LoadHairLightSprite(BigEquipType::FrontHair, 9), nullptr) << "a missing light only warns";
+    EXPECT_EQ(loader.LoadHairLightSprite(BigEquipType::FrontHair, 9), nullptr)
+        << "a missing light only warns";
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("9light.png"), std::string::npos) << warnings[0];
 }

@@ -60,14 +60,17 @@ TEST_F(RewardWindowsTest, TheUnlockWindowShowsTheRightThumbnailAndStaysOpenWhile
         EXPECT_EQ(SpriteOf(w, "bg/grid/show"), c.sprite) << c.id;
     }
     auto* w = Panels().Open<ItemAdsWindows>({Reward(), BigEquipType::FrontHair, 2009, 0});
-    EXPECT_EQ(w->panelTransform->Get("bg/Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10032));
-    EXPECT_EQ(w->panelTransform->Get("bg/Yes/Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10034));
+    EXPECT_EQ(w->panelTransform->Get("bg/Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10032));
+    EXPECT_EQ(w->panelTransform->Get("bg/Yes/Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10034));
 
     w->PlayAds();
     EXPECT_TRUE(Shown(w)) << "no video: the window stays";
     auto* toast = Panels().Get<ToastTip>();
     ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10033));
+    EXPECT_EQ(toast->panelTransform->Get("Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10033));
     ads->ready = true;
     w->PlayAds();
     EXPECT_FALSE(Shown(w)) << "the video is up: the window goes";
@@ -96,7 +99,8 @@ TEST_F(RewardWindowsTest, ClosingTheUnlockWindowCallsNothingAndAReopeningReplace
 TEST_F(RewardWindowsTest, TheCongratulationTurnsItsShineEachFrameAndStartsItsStarsOneByOne) {
     auto* c = Panels().Open<AdsCongratulaPanel>({BigEquipType::FrontHair, 2009, 0});
     EXPECT_EQ(SpriteOf(c, "BG/item"), "2009");
-    EXPECT_EQ(c->panelTransform->Get("BG/YesButton/Text").GetComponent<engine::Text>()->text(), LanguageManager::Text(10016));
+    EXPECT_EQ(c->panelTransform->Get("BG/YesButton/Text").GetComponent<engine::Text>()->text(),
+              LanguageManager::Text(10016));
     engine::Node& shine = c->panelTransform->Get("BG/shan");
     const float before = shine.localRotation();
     eng->RunFrame();

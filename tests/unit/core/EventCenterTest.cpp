@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/EventCenter.h"
 #include "engine/Behaviour.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
-#include "core/EventCenter.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ class EventCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
-        ASSERT_EQ(EventCenter::ListenerCount(EventType::Music), -1) << "a previous test left listeners behind";
+        ASSERT_EQ(EventCenter::ListenerCount(EventType::Music), -1)
+            << "a previous test left listeners behind";
     }
     void TearDown() override {
         // Leave the process-wide table as we found it.

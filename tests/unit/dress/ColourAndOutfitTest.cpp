@@ -22,7 +22,8 @@ TEST(CustomColorTest, ValueTextsRoundUpAndSavedDigitsRoundHalfToEven) {
         int shown;
         const char* saved;  // the red digits of a colour with this red
     };
-    const Case cases[] = {{0.3f, 77, "4C"}, {0.5f, 128, "80"}, {1.f, 255, "FF"}, {0.f, 0, "00"}, {0.2f, 51, "33"}};
+    const Case cases[] = {
+        {0.3f, 77, "4C"}, {0.5f, 128, "80"}, {1.f, 255, "FF"}, {0.f, 0, "00"}, {0.2f, 51, "33"}};
     for (const Case& c : cases) {
         EXPECT_EQ(CustomColor::ShownValue(c.v), c.shown) << c.v;
         EXPECT_EQ(CustomColor::HexText({c.v, 0, 0, 1}).substr(0, 2), c.saved) << c.v;
@@ -63,7 +64,9 @@ protected:
         Frames(2);
     }
     std::string ValueText(const char* channel) {
-        return panel->Get(std::string("UI/CustomColor/BG/") + channel + "/Value").GetComponent<engine::Text>()->text();
+        return panel->Get(std::string("UI/CustomColor/BG/") + channel + "/Value")
+            .GetComponent<engine::Text>()
+            ->text();
     }
     engine::Node* panel = nullptr;
     CustomColor* editor = nullptr;
@@ -72,7 +75,8 @@ protected:
 TEST_F(ColourControlsTest, SwatchesFollowTheHairRowsInTableOrderAndAClickTintsTheHair) {
     engine::Node& grid = panel->Get("UI/ColorPanel/Grid");
     ASSERT_EQ(grid.ChildCount(), 6u);
-    EXPECT_EQ(grid.GetChild(0)->Get("color").GetComponent<engine::Image>()->color(), engine::Color(17 / 255.f, 17 / 255.f, 17 / 255.f, 1));
+    EXPECT_EQ(grid.GetChild(0)->Get("color").GetComponent<engine::Image>()->color(),
+              engine::Color(17 / 255.f, 17 / 255.f, 17 / 255.f, 1));
     const char* inFileOrder[] = {"ColorItem30", "ColorItem3",  "ColorItem20",
                                  "ColorItem6",  "ColorItem10", "ColorItem8"};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(grid.GetChild(i)->Name(), inFileOrder[i]) << i;
@@ -142,12 +146,14 @@ TEST_F(ColourControlsTest, APreviewWithoutALightShowsTheHairAloneAndTheNextHairG
     Frames(2);
     editor->Open();
     EXPECT_TRUE(panel->Get("UI/CustomColor/BG/Hair/fronthair").GetComponent<engine::Image>()->enabled());
-    EXPECT_FALSE(panel->Get("UI/CustomColor/BG/Hair/fronthair/light").GetComponent<engine::Image>()->enabled());
+    EXPECT_FALSE(
+        panel->Get("UI/CustomColor/BG/Hair/fronthair/light").GetComponent<engine::Image>()->enabled());
     editor->Close();
     ClickFrame({2002});
     Frames(3);
     editor->Open();
-    EXPECT_TRUE(panel->Get("UI/CustomColor/BG/Hair/fronthair/light").GetComponent<engine::Image>()->enabled());
+    EXPECT_TRUE(
+        panel->Get("UI/CustomColor/BG/Hair/fronthair/light").GetComponent<engine::Image>()->enabled());
 }
 
 Outfit With(std::map<BigEquipType, std::set<int>> worn, std::string hair = "") {

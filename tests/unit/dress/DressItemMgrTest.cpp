@@ -33,39 +33,46 @@ class ClickRulesTest : public DressSceneTest {};
 
 TEST_F(ClickRulesTest, SequencesOfClicks) {
     const std::vector<ClickCase> cases = {
-        {"the worn body stays and nothing changes", {}, {
-            {{1001}, {1001}, {1001}, kAllTakeOffs},
-            {{}, {1001}, {1001}, kAllTakeOffs}}},
-        {"another body: the old goes at the end of the frame, the new shows a frame later", {}, {
-            {{1002}, {}, {}, kAllTakeOffs},
-            {{}, {1002}, {1002}, kAllTakeOffs}}},
-        {"the body's take-off id is an ordinary body", {}, {
-            {{1000}, {}, {}, kAllTakeOffs},
-            // The clicked cell is the body's take-off cell itself, so it shows worn.
-            {{}, {1000}, {1000}, {1000, 2000, 3000, 9000, 10000, 15000, 16000, 17000, 18000}}}},
-        {"an item goes on at the end of the frame and unlights its take-off cell", {}, {
-            {{9001}, {1001, 9001}, {1001, 9001}, AllBut({9000})}}},
-        {"a worn item comes off; its take-off cell lights one frame later", {9001}, {
-            {{9001}, {1001}, {1001, 9001}, AllBut({9000})},
-            {{}, {1001}, {1001}, kAllTakeOffs}}},
-        {"a shared slot takes the other category's item off in the frame of the click", {9001}, {
-            {{10001}, {1001, 10001}, {1001, 10001}, AllBut({9000, 10000}), std::vector<int>{1001}}}},
-        {"an item of the same slot replaces the worn one a frame later", {15001}, {
-            {{15003}, {1001}, {1001}, AllBut({15000})},
-            {{}, {1001, 15003}, {1001, 15003}, AllBut({15000})}}},
-        {"two slots of one category are worn together and their take-off cell removes both", {15001, 15002}, {
-            {{15000}, {1001}, {1001}, kAllTakeOffs, std::vector<int>{1001}}}},
-        {"delete-all keeps the body and every take-off cell's look", {9001, 15001, 2001}, {
-            {{0}, {1001}, {1001}, AllBut({2000, 9000, 15000}), std::vector<int>{1001}}}},
-        {"an item and its take-off cell in one frame: the take-off row never goes on", {15001}, {
-            {{9001, 9000}, {1001, 15001}, {1001, 15001}, AllBut({15000})},
-            {{}, {1001, 15001}, {1001, 15001}, AllBut({15000})}}},
-        {"a worn item and its take-off cell in one frame: the category ends empty", {9001}, {
-            {{9001, 9000}, {1001}, {1001}, kAllTakeOffs},
-            {{}, {1001}, {1001}, kAllTakeOffs}}},
-        {"two clicks in one frame: both deferred steps act on the second cell", {10001}, {
-            {{9001, 15001}, {1001}, {1001, 15001}, AllBut({10000, 15000}), std::vector<int>{1001}},
-            {{}, {1001}, {1001}, AllBut({10000})}}},
+        {"the worn body stays and nothing changes",
+         {},
+         {{{1001}, {1001}, {1001}, kAllTakeOffs}, {{}, {1001}, {1001}, kAllTakeOffs}}},
+        {"another body: the old goes at the end of the frame, the new shows a frame later",
+         {},
+         {{{1002}, {}, {}, kAllTakeOffs}, {{}, {1002}, {1002}, kAllTakeOffs}}},
+        {"the body's take-off id is an ordinary body",
+         {},
+         {{{1000}, {}, {}, kAllTakeOffs},
+          // The clicked cell is the body's take-off cell itself, so it shows worn.
+          {{}, {1000}, {1000}, {1000, 2000, 3000, 9000, 10000, 15000, 16000, 17000, 18000}}}},
+        {"an item goes on at the end of the frame and unlights its take-off cell",
+         {},
+         {{{9001}, {1001, 9001}, {1001, 9001}, AllBut({9000})}}},
+        {"a worn item comes off; its take-off cell lights one frame later",
+         {9001},
+         {{{9001}, {1001}, {1001, 9001}, AllBut({9000})}, {{}, {1001}, {1001}, kAllTakeOffs}}},
+        {"a shared slot takes the other category's item off in the frame of the click",
+         {9001},
+         {{{10001}, {1001, 10001}, {1001, 10001}, AllBut({9000, 10000}), std::vector<int>{1001}}}},
+        {"an item of the same slot replaces the worn one a frame later",
+         {15001},
+         {{{15003}, {1001}, {1001}, AllBut({15000})}, {{}, {1001, 15003}, {1001, 15003}, AllBut({15000})}}},
+        {"two slots of one category are worn together and their take-off cell removes both",
+         {15001, 15002},
+         {{{15000}, {1001}, {1001}, kAllTakeOffs, std::vector<int>{1001}}}},
+        {"delete-all keeps the body and every take-off cell's look",
+         {9001, 15001, 2001},
+         {{{0}, {1001}, {1001}, AllBut({2000, 9000, 15000}), std::vector<int>{1001}}}},
+        {"an item and its take-off cell in one frame: the take-off row never goes on",
+         {15001},
+         {{{9001, 9000}, {1001, 15001}, {1001, 15001}, AllBut({15000})},
+          {{}, {1001, 15001}, {1001, 15001}, AllBut({15000})}}},
+        {"a worn item and its take-off cell in one frame: the category ends empty",
+         {9001},
+         {{{9001, 9000}, {1001}, {1001}, kAllTakeOffs}, {{}, {1001}, {1001}, kAllTakeOffs}}},
+        {"two clicks in one frame: both deferred steps act on the second cell",
+         {10001},
+         {{{9001, 15001}, {1001}, {1001, 15001}, AllBut({10000, 15000}), std::vector<int>{1001}},
+          {{}, {1001}, {1001}, AllBut({10000})}}},
     };
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +118,8 @@ TEST_F(ClickRulesTest, ASuitWithABodyOpensWithTheDefaultBodyWorn) {
             if (category != static_cast<int>(BigEquipType::Body)) Click(path.DeleteID);
         Click(defaultBody);
         for (int id : {1002, 9001}) DressItemMgr::Instance().CreateByData(Cell(id));
-        EXPECT_EQ(Selection(), (std::vector<int>{1002, 9001})) << "the suit's items are on in the caller's frame";
+        EXPECT_EQ(Selection(), (std::vector<int>{1002, 9001}))
+            << "the suit's items are on in the caller's frame";
     });
     eng->RunFrame();
     eng->RunFrame();
@@ -133,8 +141,16 @@ TEST_F(ClickRulesTest, LoadingPutsOnAtOnce) {
     const std::vector<LoadCase> cases = {
         {"an item named twice ends up off", {9001, 9001}, {1001}, {1001}, 1},
         {"two items of one slot: only the second", {9001, 9002}, {1001, 9002}, {1001, 9002}, 1},
-        {"no exclusion across categories while loading", {9001, 10001}, {1001, 9001, 10001}, {1001, 9001, 10001}, 1},
-        {"a suit's body shares the default body's slot and replaces it", {1002, 9001}, {1002, 9001}, {1002, 9001}, 2},
+        {"no exclusion across categories while loading",
+         {9001, 10001},
+         {1001, 9001, 10001},
+         {1001, 9001, 10001},
+         1},
+        {"a suit's body shares the default body's slot and replaces it",
+         {1002, 9001},
+         {1002, 9001},
+         {1002, 9001},
+         2},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,7 +71,8 @@ TEST_F(ComposerTest, HandLineTakesTheBodyColourAndFollowsIt) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(SpriteName(line), "16001line");
     EXPECT_TRUE(SameColour(line->color(), Hex("#FFEBE1")));
-    EXPECT_TRUE(SameColour(Layer(16001)->image->color(), engine::Color::White())) << "the item itself is not tinted";
+    EXPECT_TRUE(SameColour(Layer(16001)->image->color(), engine::Color::White()))
+        << "the item itself is not tinted";
     composer->CreateItem(1002);  // colorId 2
     EXPECT_EQ(composer->BodyColorID(), 2);
     EXPECT_TRUE(SameColour(line->color(), Hex("#8C5A3C")));
@@ -118,14 +119,16 @@ std::vector<std::pair<double, std::string>> Watch(engine::Engine& eng, RoleItem*
         eng.RunFrame();
         const auto* image = item->image.Get();
         std::string name = image && image->sprite() ? image->sprite()->name : "<none>";
-        if (changes.empty() || changes.back().second != name) changes.emplace_back(eng.Clock().time() - start, name);
+        if (changes.empty() || changes.back().second != name)
+            changes.emplace_back(eng.Clock().time() - start, name);
     }
     return changes;
 }
 
 TEST_F(ComposerTest, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {
-    EXPECT_EQ(RoleItem::FrameNames(CommonData::Instance().DressTableData().at(17001)),
-              (std::vector<std::string>{"17001", "17001_1", "17001_2", "17001_3", "17001_2", "17001_1", "17001"}));
+    EXPECT_EQ(
+        RoleItem::FrameNames(CommonData::Instance().DressTableData().at(17001)),
+        (std::vector<std::string>{"17001", "17001_1", "17001_2", "17001_3", "17001_2", "17001_1", "17001"}));
     EXPECT_EQ(RoleItem::FrameNames(CommonData::Instance().DressTableData().at(15002)),
               (std::vector<std::string>{"15002", "15002_1", "15002_2", "15002_3"}));
     composer->CreateItem(17001);  // Yoyo, 4 frames of 0.1 s, one loop, 0.5 s rest

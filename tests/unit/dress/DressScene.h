@@ -41,14 +41,18 @@ public:
 
     engine::Routine Init() override { co_return; }
     TemplatePtr LoadTemplate(const std::string& path) override { return engine::Template::Get(path); }
-    SpritePtr LoadDressThumbSprite(BigEquipType, int id) override { return Make("thumb" + std::to_string(id)); }
+    SpritePtr LoadDressThumbSprite(BigEquipType, int id) override {
+        return Make("thumb" + std::to_string(id));
+    }
     SpritePtr LoadImgSprite(BigEquipType, int id) override { return Make(std::to_string(id)); }
     SpritePtr LoadFrameImgSprite(BigEquipType, const std::string& name) override {
         frameRequests.push_back(name);
         return Make(name);
     }
     SpritePtr LoadhandImgSprite(BigEquipType, int id) override { return Make(std::to_string(id) + "line"); }
-    SpritePtr LoadHairLightSprite(BigEquipType, int id) override { return Make(std::to_string(id) + "light"); }
+    SpritePtr LoadHairLightSprite(BigEquipType, int id) override {
+        return Make(std::to_string(id) + "light");
+    }
     SpritePtr LoadImgLayerSprite(BigEquipType, int id, const char* suffix) override {
         return Make(std::to_string(id) + suffix);
     }
@@ -102,17 +106,31 @@ struct Row {
 inline std::vector<Row> TestCatalogue() {
     using B = BigEquipType;
     return {
-        {1000, B::Body, 1, 20, 1},          {1001, B::Body, 1, 20, 1},        {1002, B::Body, 1, 20, 2},
-        {2000, B::FrontHair, 2, 60},     {2001, B::FrontHair, 2, 60},      {2002, B::FrontHair, 2, 60},
-        {3000, B::BackHair, 3, 10},      {3001, B::BackHair, 3, 10},
-        {9000, B::Trosers, 9, 26},       {9001, B::Trosers, 9, 26},        {9002, B::Trosers, 9, 26},
-        {10000, B::Skirt, 9, 28},        {10001, B::Skirt, 9, 28},
-        {15000, B::HeadDress, 15, 62},   {15001, B::HeadDress, 15, 62},    {15003, B::HeadDress, 15, 62},
+        {1000, B::Body, 1, 20, 1},
+        {1001, B::Body, 1, 20, 1},
+        {1002, B::Body, 1, 20, 2},
+        {2000, B::FrontHair, 2, 60},
+        {2001, B::FrontHair, 2, 60},
+        {2002, B::FrontHair, 2, 60},
+        {3000, B::BackHair, 3, 10},
+        {3001, B::BackHair, 3, 10},
+        {9000, B::Trosers, 9, 26},
+        {9001, B::Trosers, 9, 26},
+        {9002, B::Trosers, 9, 26},
+        {10000, B::Skirt, 9, 28},
+        {10001, B::Skirt, 9, 28},
+        {15000, B::HeadDress, 15, 62},
+        {15001, B::HeadDress, 15, 62},
+        {15003, B::HeadDress, 15, 62},
         {15002, B::HeadDress, 16, 63, 0, AnimType::Restar, 4, 0.1f, 1, 0.5f},
-        {16000, B::Package, 20, 44},     {16001, B::Package, 20, 44},
-        {17000, B::Wing, 17, 5},         {17001, B::Wing, 17, 5, 0, AnimType::Yoyo, 4, 0.1f, 1, 0.5f},
+        {16000, B::Package, 20, 44},
+        {16001, B::Package, 20, 44},
+        {17000, B::Wing, 17, 5},
+        {17001, B::Wing, 17, 5, 0, AnimType::Yoyo, 4, 0.1f, 1, 0.5f},
         {17002, B::Wing, 17, 5, 0, AnimType::Restar, 3, 0.1f, 1, 0.2f},
-        {18000, B::Neck, 18, 40},        {18001, B::Neck, 18, -5},         {18002, B::Neck, 19, 100},
+        {18000, B::Neck, 18, 40},
+        {18001, B::Neck, 18, -5},
+        {18002, B::Neck, 19, 100},
         {18003, B::Neck, 21, 30},
     };
 }
@@ -120,8 +138,8 @@ inline std::vector<Row> TestCatalogue() {
 class DressSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() / ("wardrobe-dress-" + std::to_string(::getpid()) + "-" +
-                                                             std::to_string(counter_++));
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("wardrobe-dress-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::remove_all(dataDir_);
         std::filesystem::create_directories(dataDir_);
         platform::SetPersistentDataPath(dataDir_.string() + "/");
@@ -195,9 +213,12 @@ protected:
     void Click(int id) { DressItemMgr::Instance().OnClickDressItem(Cell(id)); }
     // Queues clicks for the next frame's Update and runs that frame.
     void ClickFrame(const std::vector<int>& ids) {
-        for (int id : ids) clicker->queued.push_back([this, id] {
-                if (id == 0) DressItemMgr::Instance().ClearAll(false);
-                else Click(id);
+        for (int id : ids)
+            clicker->queued.push_back([this, id] {
+                if (id == 0)
+                    DressItemMgr::Instance().ClearAll(false);
+                else
+                    Click(id);
             });
         eng->RunFrame();
     }

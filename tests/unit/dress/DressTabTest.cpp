@@ -54,7 +54,11 @@ protected:
         DressSceneTest::TearDown();
     }
     void ClickTab(BigEquipType c) {
-        DressData::Instance().DressHorizontal().at(c)->transform->GetComponent<engine::Button>()->onClick.Invoke();
+        DressData::Instance()
+            .DressHorizontal()
+            .at(c)
+            ->transform->GetComponent<engine::Button>()
+            ->onClick.Invoke();
     }
     bool PageShown(BigEquipType c) {
         auto* page = DressData::Instance().DressVerticalGroup().at(c).get();
@@ -73,7 +77,13 @@ TEST_F(DressTabsTest, ATabShowsItsPageAloneAndAsksForAnInterstitialOnlyWhenOneIs
     EXPECT_TRUE(Lit(B::Trosers));
     EXPECT_FALSE(Lit(B::Body));
     EXPECT_EQ(ads->inserts, 0) << "none due";
-    EXPECT_EQ(DressData::Instance().DressHorizontal().at(B::Trosers)->transform->Get("Image").GetComponent<engine::Image>()->sprite()->name,
+    EXPECT_EQ(DressData::Instance()
+                  .DressHorizontal()
+                  .at(B::Trosers)
+                  ->transform->Get("Image")
+                  .GetComponent<engine::Image>()
+                  ->sprite()
+                  ->name,
               CommonData::Instance().DressPath.at(9).picName);
 
     CommonData::Instance().canPlayInsert = true;

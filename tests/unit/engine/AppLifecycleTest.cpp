@@ -21,7 +21,8 @@ struct FocusProbe : engine::Behaviour {
     Trace* trace = nullptr;
     const engine::Engine* engine = nullptr;
     void OnApplicationFocus(bool focus) override {
-        trace->push_back(std::string(focus ? "focus" : "no focus") + (engine->HasFocus() == focus ? "" : " (mismatch)"));
+        trace->push_back(std::string(focus ? "focus" : "no focus") +
+                         (engine->HasFocus() == focus ? "" : " (mismatch)"));
     }
 };
 

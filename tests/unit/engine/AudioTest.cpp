@@ -19,8 +19,12 @@ namespace {
 std::string Wav() {
     const uint32_t rate = 22050, samples = rate;
     std::string d;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) d.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; ++i) d.push_back(static_cast<char>(v >> (8 * i)));
+    };
     d += "RIFF";
     u32(36 + samples * 2);
     d += "WAVEfmt ";

@@ -20,8 +20,10 @@ std::string Show(std::u32string_view text, const std::vector<bool>& breaks) {
         std::u32string one(1, c);
         std::string utf8;
         for (char32_t k : one) {
-            if (k < 0x80) utf8 += static_cast<char>(k);
-            else if (k < 0x800) utf8 += {static_cast<char>(0xC0 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+            if (k < 0x80)
+                utf8 += static_cast<char>(k);
+            else if (k < 0x800)
+                utf8 += {static_cast<char>(0xC0 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
             else if (k < 0x10000)
                 utf8 += {static_cast<char>(0xE0 | (k >> 12)), static_cast<char>(0x80 | ((k >> 6) & 0x3F)),
                          static_cast<char>(0x80 | (k & 0x3F))};
@@ -53,18 +55,22 @@ TEST(BuiltinLineBreaksTest, AgreeWithLibunibreakOnEveryShippedText) {
             const auto builtin = engine::BuiltinLineBreakOpportunities(text);
             const auto library = engine::LineBreakOpportunities(text);
             if (builtin != library)
-                differences.push_back(name + ": builtin " + Show(text, builtin) + "   libunibreak " + Show(text, library));
+                differences.push_back(name + ": builtin " + Show(text, builtin) + "   libunibreak " +
+                                      Show(text, library));
         }
     }
     // And texts as the game fills them in, with what players type.
-    for (const char* typed : {"Watch 3 videos to unlock (1/3)", "观看3个视频即可解锁（1/3）", "おしゃれさん12号", "Stufe 3-4",
-                              "e-mail me", "state-of-the-art look", "\"Hi!\" she said", "Paris\u00a0Fashion week",
-                              "a\u200bb", "「こんにちは」と言った。", "Wait\u2014what?", "¿Qué tal? ¡Bien!", "x -5 y"}) {
+    for (const char* typed :
+         {"Watch 3 videos to unlock (1/3)", "观看3个视频即可解锁（1/3）", "おしゃれさん12号", "Stufe 3-4",
+          "e-mail me", "state-of-the-art look", "\"Hi!\" she said", "Paris\u00a0Fashion week", "a\u200bb",
+          "「こんにちは」と言った。", "Wait\u2014what?", "¿Qué tal? ¡Bien!", "x -5 y"}) {
         const std::u32string text = engine::FontSystem::DecodeUtf8(typed);
         ++texts;
         const auto builtin = engine::BuiltinLineBreakOpportunities(text);
         const auto library = engine::LineBreakOpportunities(text);
-        if (builtin != library) differences.push_back(std::string("typed: builtin ") + Show(text, builtin) + "   libunibreak " + Show(text, library));
+        if (builtin != library)
+            differences.push_back(std::string("typed: builtin ") + Show(text, builtin) + "   libunibreak " +
+                                  Show(text, library));
     }
     EXPECT_GT(texts, 100);
     std::ostringstream all;

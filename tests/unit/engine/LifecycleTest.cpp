@@ -452,9 +452,12 @@ struct SameAddress : Behaviour {
 // Asks another behaviour of its node for a delayed call while both go.
 struct AsksLate : Behaviour {
     Behaviour* other = nullptr;
-    void OnDestroy() override { other->Invoke("late", 0.1f, [] {}); }
+    void OnDestroy() override {
+        other->Invoke("late", 0.1f, [] {});
+    }
 };
-Routine DestroysItsHostThenAwaits(Behaviour* host, Node* scene, Behaviour** next, Trace* trace, engine::Engine* e) {
+Routine DestroysItsHostThenAwaits(Behaviour* host, Node* scene, Behaviour** next, Trace* trace,
+                                  engine::Engine* e) {
     co_await NextFrame();
     Node::DestroyImmediate(host->node());
     *next = scene->CreateChild("Next")->AddComponent<SameAddress>();
@@ -478,7 +481,8 @@ TEST_F(LifecycleTest, RoutinesAndDelayedCallsBelongToTheObjectNotToItsAddress) {
     Behaviour* next = nullptr;
     int runningOnNext = -1;
     auto* bystander = canvas_->CreateChild("Bystander")->AddComponent<Hooks>();
-    RoutineHandle h = third->StartRoutine(DestroysItsHostThenAwaits(third, canvas_, &next, &trace, engine_.get()));
+    RoutineHandle h =
+        third->StartRoutine(DestroysItsHostThenAwaits(third, canvas_, &next, &trace, engine_.get()));
     bystander->Invoke("check", 0.01f, [&] { runningOnNext = engine_->Routines().RunningCount(next); });
     Frames(3);
     ASSERT_EQ(static_cast<const void*>(next), address);

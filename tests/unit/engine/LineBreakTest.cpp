@@ -21,7 +21,9 @@ int Columns(char32_t c) {
     return 1;
 }
 
-std::string Utf8(std::u32string_view s) { return engine::FontSystem::EncodeUtf8(s); }
+std::string Utf8(std::u32string_view s) {
+    return engine::FontSystem::EncodeUtf8(s);
+}
 
 // The lines of `text` in a box `width` columns wide, joined by '|'.
 std::string Wrap(const std::string& text, int width, const char* language = "") {
@@ -84,7 +86,8 @@ TEST(LineBreakTest, LinesEndWhereUnicodeAllowsAndTheBoxEnds) {
         {"Price ¥1,000", 8, "Price|¥1,000"},
         {"100% done", 5, "100%|done"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Wrap(c.text, c.width, c.language), c.lines) << c.text << " at " << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrap(c.text, c.width, c.language), c.lines) << c.text << " at " << c.width;
 }
 
 TEST(LineBreakTest, ZeroWidthSpaceOffersABreakAndMalformedInputIsSafe) {

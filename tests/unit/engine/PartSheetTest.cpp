@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,8 +35,10 @@ protected:
         int x, w, h;
         uint8_t r, g, b;
     };
-    static constexpr Piece kPieces[] = {{"a", 0, 12, 20, 250, 10, 10}, {"b", 20, 30, 8, 10, 240, 20},
-                                        {"c", 60, 9, 9, 20, 20, 230}, {"d", 80, 5, 5, 200, 200, 0}};
+    static constexpr Piece kPieces[] = {{"a", 0, 12, 20, 250, 10, 10},
+                                        {"b", 20, 30, 8, 10, 240, 20},
+                                        {"c", 60, 9, 9, 20, 20, 230},
+                                        {"d", 80, 5, 5, 200, 200, 0}};
 
     void SetUp() override {
         HeadlessScene::SetUp();
@@ -85,7 +87,9 @@ protected:
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    void Write(const std::string& rel, const std::string& bytes) { std::ofstream(root_ / rel, std::ios::binary) << bytes; }
+    void Write(const std::string& rel, const std::string& bytes) {
+        std::ofstream(root_ / rel, std::ios::binary) << bytes;
+    }
 
     // The sprite drawn at its native size in the top left corner, read back.
     engine::ImageRGBA Drawn(const std::shared_ptr<engine::Sprite>& sprite) {

@@ -42,7 +42,8 @@ TEST(PixelPageTest, RoundTripsThroughBandsThreadsAndWidePitches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const auto rgba = Pattern(c.w, c.h);
-        const PixelPage page = PixelPage::Parse(PixelPage::EncodeRGBA(rgba.data(), c.w, c.h, 3, c.rowsPerBand));
+        const PixelPage page =
+            PixelPage::Parse(PixelPage::EncodeRGBA(rgba.data(), c.w, c.h, 3, c.rowsPerBand));
         ASSERT_EQ(page.Width(), c.w);
         ASSERT_EQ(page.Height(), c.h);
         std::string error;
@@ -112,8 +113,8 @@ TEST(PixelPageTest, DamagedFilesAreRefusedWithTheReason) {
 class PixelPageTextureTest : public enginetest::HeadlessScene {
 protected:
     std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("ws-page-" + std::to_string(getpid()) + "-" + name);
+        const auto path =
+            std::filesystem::temp_directory_path() / ("ws-page-" + std::to_string(getpid()) + "-" + name);
         std::ofstream(path, std::ios::binary) << bytes;
         files_.push_back(path);
         return path;
@@ -129,7 +130,8 @@ TEST_F(PixelPageTextureTest, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
     // Left half red, right half blue, opaque.
     std::vector<uint8_t> rgba;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+        for (int x = 0; x < 8; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
     const auto path = Write("ok.pxz", PixelPage::EncodeRGBA(rgba.data(), 8, 8, 3, 3));
     auto texture = engine::Texture::Load(path.string());
     ASSERT_NE(texture, nullptr);

@@ -74,11 +74,23 @@ TEST_F(RedrawTest, EachKindOfChangeDrawsOneFrameAndTheSameValueDrawsNone) {
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"move", [&] { n->SetAnchoredPosition(n->anchoredPosition() + engine::Vec2{3, 0}); }},
-        {"resize", [&] { n->SetSizeDelta({60, 60}); }},
-        {"scale", [&] { n->SetLocalScale({2, 2}); }},
+        {"move",
+         [&] {
+             n->SetAnchoredPosition(n->anchoredPosition() + engine::Vec2{3, 0});
+         }},
+        {"resize",
+         [&] {
+             n->SetSizeDelta({60, 60});
+         }},
+        {"scale",
+         [&] {
+             n->SetLocalScale({2, 2});
+         }},
         {"turn", [&] { n->SetLocalRotation(15); }},
-        {"colour", [&] { image_->SetColor(engine::Color{0, 1, 0, 1}); }},
+        {"colour",
+         [&] {
+             image_->SetColor(engine::Color{0, 1, 0, 1});
+         }},
         {"alpha", [&] { image_->SetAlpha(0.5f); }},
         {"text", [&] { text_->SetText("World"); }},
         {"font size", [&] { text_->SetFontSize(40); }},
@@ -180,7 +192,8 @@ TEST(RedrawLoopTest, TheLoopSleepsWhileStillAndWakesForATimer) {
     canvas->AddComponent<engine::Canvas>();
     auto* ticker = canvas->CreateChild("Ticker")->AddComponent<Ticker>();
     bool waited = false;
-    engine::Routine (*quitAfter)(engine::Engine*, bool*) = [](engine::Engine* e, bool* done) -> engine::Routine {
+    engine::Routine (*quitAfter)(engine::Engine*, bool*) = [](engine::Engine* e,
+                                                              bool* done) -> engine::Routine {
         co_await engine::Seconds(0.6f);
         *done = true;
         e->Quit();

@@ -103,10 +103,18 @@ TEST_F(RenderCacheTest, AChangeDrawsDirectlyThenANewPicture) {
     Cached();
     // Each kind of change a layer can have: its tint, its picture, its place inside the character.
     const std::function<void()> changes[] = {
-        [&] { body_->SetColor({0.5f, 1, 0.5f, 0.8f}); },
-        [&] { body_->SetSprite(SoftBlob(40, {0.1f, 0.9f, 0.9f, 1})); },
-        [&] { body_->node()->SetAnchoredPosition(body_->node()->anchoredPosition() + engine::Vec2{3, 0}); },
-        [&] { character_->SetAnchoredPosition(character_->anchoredPosition() + engine::Vec2{0.5f, 0}); },
+        [&] {
+            body_->SetColor({0.5f, 1, 0.5f, 0.8f});
+        },
+        [&] {
+            body_->SetSprite(SoftBlob(40, {0.1f, 0.9f, 0.9f, 1}));
+        },
+        [&] {
+            body_->node()->SetAnchoredPosition(body_->node()->anchoredPosition() + engine::Vec2{3, 0});
+        },
+        [&] {
+            character_->SetAnchoredPosition(character_->anchoredPosition() + engine::Vec2{0.5f, 0});
+        },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(i);

@@ -129,7 +129,8 @@ TEST_F(RenderTest, DrawsAreBatchedByTexture) {
 // same as blending them would give, scaled or not, tinted or not.
 TEST_F(RenderTest, OpaqueQuadsDrawTheSamePixelsAsBlendedOnes) {
     ImageRGBA img{4, 4, {}};
-    for (int i = 0; i < 16; ++i) img.rgba.insert(img.rgba.end(), {uint8_t(40 * (i % 4)), uint8_t(15 * i), 200, 255});
+    for (int i = 0; i < 16; ++i)
+        img.rgba.insert(img.rgba.end(), {uint8_t(40 * (i % 4)), uint8_t(15 * i), 200, 255});
     auto blended = engine::Sprite::Whole(engine::Texture::FromImage(img));
     auto opaque = std::make_shared<engine::Sprite>(*blended);
     opaque->opaque = true;

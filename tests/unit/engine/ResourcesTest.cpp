@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "support/OpenFiles.h"
@@ -26,13 +26,15 @@ protected:
         std::ofstream(root_ / "Table" / "global.json", std::ios::binary) << std::string("a\0b", 3);
         std::ofstream(root_ / "Audio" / "bgm.ogg", std::ios::binary) << "ogg";
         std::ofstream(root_ / "Table" / "empty.txt", std::ios::binary);
-        std::ofstream(root_.parent_path() / ("ws-res-outside-" + std::to_string(::getpid()) + ".json")) << "x";
+        std::ofstream(root_.parent_path() / ("ws-res-outside-" + std::to_string(::getpid()) + ".json"))
+            << "x";
         engine::Resources::SetRoot(root_.string() + "/");
     }
     void TearDown() override {
         engine::Resources::SetRoot(oldRoot_);
         std::filesystem::remove_all(root_);
-        std::filesystem::remove(root_.parent_path() / ("ws-res-outside-" + std::to_string(::getpid()) + ".json"));
+        std::filesystem::remove(root_.parent_path() /
+                                ("ws-res-outside-" + std::to_string(::getpid()) + ".json"));
     }
     std::string Full(const std::string& rel) const { return root_.string() + "/" + rel; }
 
@@ -49,7 +51,7 @@ TEST_F(ResourcesTest, FindsPlainFilesOnlyAndNeverLeavesTheRoot) {
     const Case cases[] = {
         {"Table/global", "Table/global.json"},
         {"Table/global.json", "Table/global.json"},
-        {"Table", "Table.json"},          // the folder is skipped, the file beside it found
+        {"Table", "Table.json"},  // the folder is skipped, the file beside it found
         {"Audio/bgm", "Audio/bgm.ogg"},
         {"Table/empty", "Table/empty.txt"},
         {"Table/none", nullptr},
@@ -95,7 +97,7 @@ TEST_F(ResourcesTest, AMemorySourceReplacesTheFilesAndNullRestoresThem) {
 class OddStreams : public engine::Resources::Source {
 public:
     std::string bytes = std::string(10000, 'q');
-    Sint64 claimedSize = -1;  // what SDL_RWsize answers
+    Sint64 claimedSize = -1;      // what SDL_RWsize answers
     size_t failAfter = SIZE_MAX;  // bytes readable before reads fail
     SDL_RWops* Open(const std::string& path) const override {
         if (path.find("odd") == std::string::npos) return nullptr;
@@ -103,7 +105,9 @@ public:
         rw->type = SDL_RWOPS_UNKNOWN;
         rw->hidden.unknown.data1 = const_cast<OddStreams*>(this);
         rw->hidden.unknown.data2 = new size_t(0);
-        rw->size = [](SDL_RWops* c) { return static_cast<OddStreams*>(c->hidden.unknown.data1)->claimedSize; };
+        rw->size = [](SDL_RWops* c) {
+            return static_cast<OddStreams*>(c->hidden.unknown.data1)->claimedSize;
+        };
         rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
         rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
         rw->read = [](SDL_RWops* c, void* out, size_t size, size_t count) -> size_t {

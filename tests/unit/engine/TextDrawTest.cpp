@@ -51,9 +51,10 @@ protected:
 TEST_F(TextDrawTest, EveryScriptDrawsFromTheGamesOwnFontsWithoutFontconfig) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "no-fontconfig";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><cachedir>"
-                                      << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+           "<fontconfig><cachedir>"
+        << (dir / "cache").string() << "</cachedir></fontconfig>\n";
     FcConfig* before = FcConfigReference(nullptr);  // put back at the end, for the tests after this one
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     FcConfig* empty = FcInitLoadConfigAndFonts();
@@ -71,8 +72,9 @@ TEST_F(TextDrawTest, EveryScriptDrawsFromTheGamesOwnFontsWithoutFontconfig) {
         int collectionFace;  // face of the Noto CJK collection, -1 for the Latin faces
     };
     const Script scripts[] = {
-        {"Latin", "Wardrobe", "", -1},   {"Cyrillic", "Гардероб", "", -1}, {"Chinese", "衣橱时装", "zh-cn", 2},
-        {"Japanese", "クローゼット", "ja", 0}, {"Korean", "옷장 꾸미기", "ko", 1},
+        {"Latin", "Wardrobe", "", -1},       {"Cyrillic", "Гардероб", "", -1},
+        {"Chinese", "衣橱时装", "zh-cn", 2}, {"Japanese", "クローゼット", "ja", 0},
+        {"Korean", "옷장 꾸미기", "ko", 1},
     };
     for (bool desktop : {false, true}) {
         SCOPED_TRACE(desktop ? "fontconfig asked, and empty" : "fontconfig never asked");
@@ -90,7 +92,8 @@ TEST_F(TextDrawTest, EveryScriptDrawsFromTheGamesOwnFontsWithoutFontconfig) {
         ASSERT_FALSE(frame.Empty());
         // Left for a human eye.
         const auto picture = std::filesystem::path(::testing::TempDir()) / "text_scripts.png";
-        if (!desktop && frame.SavePng(picture.string())) std::cout << "scripts picture: " << picture.string() << "\n";
+        if (!desktop && frame.SavePng(picture.string()))
+            std::cout << "scripts picture: " << picture.string() << "\n";
         for (size_t i = 0; i < std::size(scripts); ++i) {
             const Script& s = scripts[i];
             SCOPED_TRACE(s.name);
@@ -125,7 +128,8 @@ TEST_F(TextDrawTest, ScaledLabelsShareTheAtlasAndBoundTheOpenFonts) {
     options.bundledDir = kBundle;
     FontSystem::Instance().SetOptions(options);
     std::vector<engine::Text*> labels;
-    for (int i = 0; i < 5; ++i) labels.push_back(Label("Save " + std::to_string(i) + " Сохранить 保存", 10.f + 75.f * i, 20));
+    for (int i = 0; i < 5; ++i)
+        labels.push_back(Label("Save " + std::to_string(i) + " Сохранить 保存", 10.f + 75.f * i, 20));
     Frames(1);
     const auto settled = engine_->Render().FrameStats();
     EXPECT_EQ(settled.drawCalls, 1) << settled.quads << " quads";

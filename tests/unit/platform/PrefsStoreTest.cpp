@@ -188,15 +188,16 @@ std::string CorruptedStore(const std::string& file) {
 
 void Exec(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": "
-                                                                                  << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql << ": " << (error ? error : "");
     sqlite3_free(error);
 }
 
 int64_t RootPage(sqlite3* db, const char* name) {
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr),
+        SQLITE_OK);
     sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
     int64_t page = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_finalize(stmt);
@@ -210,17 +211,22 @@ int64_t RootPage(sqlite3* db, const char* name) {
 void SwapKeyIndex(const std::string& file) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    Exec(db, "CREATE TABLE other(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
-             "INSERT INTO other(rowid, key, kind, value) VALUES(1, 'Volume', 1, 3), (2, 'RoomPos', 1, 4),"
-             " (7, 'BodySaveSum', 1, 5)");
-    const int64_t ours = RootPage(db, "sqlite_autoindex_prefs_1"), theirs = RootPage(db, "sqlite_autoindex_other_1");
+    Exec(db,
+         "CREATE TABLE other(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+         "INSERT INTO other(rowid, key, kind, value) VALUES(1, 'Volume', 1, 3), (2, 'RoomPos', 1, 4),"
+         " (7, 'BodySaveSum', 1, 5)");
+    const int64_t ours = RootPage(db, "sqlite_autoindex_prefs_1"),
+                  theirs = RootPage(db, "sqlite_autoindex_other_1");
     ASSERT_TRUE(ours && theirs);
-    Exec(db, "PRAGMA writable_schema = ON;"
-             "UPDATE sqlite_master SET rootpage = " + std::to_string(theirs) +
-                 " WHERE name = 'sqlite_autoindex_prefs_1';"
-                 "UPDATE sqlite_master SET rootpage = " + std::to_string(ours) +
-                 " WHERE name = 'sqlite_autoindex_other_1';"
-                 "PRAGMA writable_schema = OFF;");
+    Exec(db,
+         "PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET rootpage = " +
+             std::to_string(theirs) +
+             " WHERE name = 'sqlite_autoindex_prefs_1';"
+             "UPDATE sqlite_master SET rootpage = " +
+             std::to_string(ours) +
+             " WHERE name = 'sqlite_autoindex_other_1';"
+             "PRAGMA writable_schema = OFF;");
     sqlite3_close(db);
 }
 
@@ -231,8 +237,11 @@ void PointTableAtItsIndex(const std::string& file) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     const int64_t index = RootPage(db, "sqlite_autoindex_prefs_1");
     ASSERT_NE(index, 0);
-    Exec(db, "PRAGMA writable_schema = ON;"
-             "UPDATE sqlite_master SET rootpage = " + std::to_string(index) + " WHERE name = 'prefs';"
+    Exec(db,
+         "PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET rootpage = " +
+             std::to_string(index) +
+             " WHERE name = 'prefs';"
              "PRAGMA writable_schema = OFF;");
     // Editing the schema table leaves the schema version alone; without a new one the store's
     // connection would go on with the layout it read at open.
@@ -260,8 +269,10 @@ std::string StoreWithAForeignIndex(const std::string& file) {
 std::string EmptyFileWithABrokenFreeList(const std::string& file) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    Exec(db, "PRAGMA auto_vacuum = NONE; PRAGMA journal_mode = DELETE; CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(20000));"
-             "DROP TABLE t;");
+    Exec(db,
+         "PRAGMA auto_vacuum = NONE; PRAGMA journal_mode = DELETE; CREATE TABLE t(x); INSERT INTO t "
+         "VALUES(randomblob(20000));"
+         "DROP TABLE t;");
     sqlite3_close(db);
     std::string bytes = ReadBytes(file);
     EXPECT_GT(bytes.size(), 4096u);

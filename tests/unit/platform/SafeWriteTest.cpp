@@ -111,13 +111,15 @@ TEST_F(SafeWriteTest, FailuresBeforeTheRenameNameTheTargetAndTouchNothing) {
     std::ofstream(dir / "AFolder" / "inside") << "kept";
     const Case cases[] = {
         {"missing folder", (dir / "Missing" / "save.data").string(), "", "creating"},
-        {"missing staging folder", (dir / "save.data").string(), (dir / "NoStage" / "s.part").string(), "creating"},
+        {"missing staging folder", (dir / "save.data").string(), (dir / "NoStage" / "s.part").string(),
+         "creating"},
         {"a folder in the way", (dir / "AFolder").string(), "", "renaming"},
     };
     for (const auto& c : cases) {
         const platform::WriteResult r = platform::WriteFileAtomically(c.target, Bytes("new"), c.staging);
         EXPECT_FALSE(r) << c.what;
-        EXPECT_NE(r.error.find("cannot save " + c.target + ": " + c.step), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find("cannot save " + c.target + ": " + c.step), std::string::npos)
+            << c.what << ": " << r.error;
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"AFolder"});
     EXPECT_EQ(Read(dir / "AFolder" / "inside"), "kept");

@@ -130,7 +130,9 @@ TEST_F(CharactersTest, TheCharacterIsDrawnInSavedOrderWithTintsAndAnimatesOnlyIn
     engine::Node& role = *copies[0];
     EXPECT_EQ(LayerSprites(role), LayerSprites(preview));
 
-    auto overlay = [](engine::Node& layer) { return layer.ChildCount() ? layer.GetChild(0)->GetComponent<engine::Image>() : nullptr; };
+    auto overlay = [](engine::Node& layer) {
+        return layer.ChildCount() ? layer.GetChild(0)->GetComponent<engine::Image>() : nullptr;
+    };
     const engine::Color skin = DressRole::ParseColorText(CommonData::Instance().BodyColor.at(2).colorLabel);
     const engine::Color hair = DressRole::ParseHairColor("D96E9A");
     engine::Node& bag = *role.GetChild(3);
@@ -213,7 +215,9 @@ TEST_F(CharactersTest, AnEmptyOrBrokenHairColourGivesTheDefaultHair) {
         engine::Node* root = eng->SceneRoot().CreateChild("probe");
         engine::Color out;
         DrawSavedCharacter(*root, r, out, false);
-        EXPECT_EQ(root->GetChild(1)->GetComponent<engine::Image>()->color(), DressRole::ParseHairColor(DressRole::kDefaultHairColor)) << text;
+        EXPECT_EQ(root->GetChild(1)->GetComponent<engine::Image>()->color(),
+                  DressRole::ParseHairColor(DressRole::kDefaultHairColor))
+            << text;
         engine::Node::DestroyImmediate(root);
     }
 }

@@ -88,7 +88,9 @@ protected:
         RegisterDressComponents();
         RegisterRoomComponents();
 
-        RoomPanel::openDressScreen = [this](DressOpenType type, int id) { dressOpenings.push_back({type, id}); };
+        RoomPanel::openDressScreen = [this](DressOpenType type, int id) {
+            dressOpenings.push_back({type, id});
+        };
         RoomPanel::openUnlockWindow = [this](std::function<void()> reward, RoomMoveType, int id) {
             unlockWindows.push_back(id);
             pendingReward = std::move(reward);
@@ -156,7 +158,9 @@ protected:
         const engine::Vec2 w = n.Position();
         return {w.x, 1920 - w.y};
     }
-    std::optional<LocalRoomData> SavedRoom() { return LocalDataManager::Instance().ReadData<LocalRoomData>("/RoomSave_0.data"); }
+    std::optional<LocalRoomData> SavedRoom() {
+        return LocalDataManager::Instance().ReadData<LocalRoomData>("/RoomSave_0.data");
+    }
 
     std::filesystem::path dataDir;
     struct Opening {

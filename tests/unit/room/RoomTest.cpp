@@ -28,7 +28,8 @@ TEST(RoomTableTest, RowsKeepTheFileOrderAndABadTableIsRejectedWhole) {
         const char* path;
         const char* why;
     };
-    for (const Bad& bad : {Bad{"Table/duplicate", "duplicate key 30001"}, Bad{"Table/nopage", "category 9"}}) {
+    for (const Bad& bad :
+         {Bad{"Table/duplicate", "duplicate key 30001"}, Bad{"Table/nopage", "category 9"}}) {
         RoomData fresh;
         fresh.LoadRoomTable("Table/order", categories);
         try {
@@ -48,9 +49,10 @@ TEST(RoomTextTest, ABubbleKeepsWhatTheFontsCanDraw) {
     struct Case {
         std::string in, out;
     };
-    for (const Case& c : {Case{"Hello", "Hello"}, Case{"你好 こんにちは 안녕", "你好 こんにちは 안녕"},
-                          Case{"Привет, Ünïcødé", "Привет, Ünïcødé"}, Case{"hi🌸!", "hi!"},
-                          Case{"a\nb\tc\x01", "abc"}, Case{"👩‍👩‍👧 ok", " ok"}, Case{"\xEF\xBF\xBDx", "x"}})
+    for (const Case& c :
+         {Case{"Hello", "Hello"}, Case{"你好 こんにちは 안녕", "你好 こんにちは 안녕"},
+          Case{"Привет, Ünïcødé", "Привет, Ünïcødé"}, Case{"hi🌸!", "hi!"}, Case{"a\nb\tc\x01", "abc"},
+          Case{"👩‍👩‍👧 ok", " ok"}, Case{"\xEF\xBF\xBDx", "x"}})
         EXPECT_EQ(RoomMoveItem::Drawable(c.in), c.out) << c.in;
 }
 
@@ -81,7 +83,9 @@ TEST_F(RoomTest, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
     EXPECT_EQ(data.RoomAllGridItem().size(), data.RoomTableData().size());
     for (int id : data.TableOrder()) {
         const RoomJsonObject& row = data.RoomTableData().at(id);
-        EXPECT_EQ(Cell(id).transform->Parent(), data.RoomVerticalGroup().at(row.categoryId)->CreateTransform.Get()) << id;
+        EXPECT_EQ(Cell(id).transform->Parent(),
+                  data.RoomVerticalGroup().at(row.categoryId)->CreateTransform.Get())
+            << id;
         EXPECT_EQ(Cell(id).AdsIcon()->ActiveSelf(), row.isUnlock) << id;
     }
     EXPECT_EQ(data.currentOpenGroup, T::Body);
@@ -106,8 +110,10 @@ TEST_F(RoomTest, EveryRowGetsACellOnItsPageAndTheCharacterPageOpensFirst) {
 TEST_F(RoomTest, NewObjectsStepAlongTheDiagonalAndWrapAfterThirty) {
     ASSERT_TRUE(OpenRoom());
     std::vector<engine::Node*> placed;
-    for (int i = 0; i < 31; ++i) placed.push_back(RoomItemMgr::Instance().OnClickRoomItem(Cell(i % 2 ? 30004 : 50004)));
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(placed[i]->anchoredPosition(), (engine::Vec2{10.f * i, 10.f * i})) << i;
+    for (int i = 0; i < 31; ++i)
+        placed.push_back(RoomItemMgr::Instance().OnClickRoomItem(Cell(i % 2 ? 30004 : 50004)));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(placed[i]->anchoredPosition(), (engine::Vec2{10.f * i, 10.f * i})) << i;
     EXPECT_EQ(placed[30]->anchoredPosition(), (engine::Vec2{0, 0}));
     EXPECT_EQ(CommonData::Instance().GameData().RoomPos(), 10);
     // A background cell changes the background, creates nothing and leaves the offset alone.
@@ -145,7 +151,8 @@ TEST_F(RoomTest, APressBringsToTheFrontAndADragKeepsTheGrabPointUnderTheFinger) 
     Move(corner.x - 200, corner.y - 300);
     Release(corner.x - 200, corner.y - 300);
     EXPECT_EQ(under->anchoredPosition(), (engine::Vec2{-150, 225}));
-    EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf()) << "the delete zone shows only while dragging";
+    EXPECT_FALSE(RoomPanel::_instance->DeleteIcon->ActiveSelf())
+        << "the delete zone shows only while dragging";
     // Dragged out of view is allowed; it stays where it was released (moved by the finger's way
     // from the drag's first step, the first quarter of it).
     const engine::Vec2 now = ScreenOf(*under);
@@ -173,8 +180,10 @@ TEST_F(RoomTest, DroppingOnTheDeleteZoneRemovesTheObjectAndOnlyThere) {
     engine::Weak<engine::Node> gone = keep.Get();
     const engine::Vec2 b = ScreenOf(*gone);
     Press(b.x, b.y);
-    for (int i = 1; i <= 4; ++i) Move(b.x + (540 - b.x) * i / 4, b.y + (1600 - b.y) * i / 4);  // the middle of the bar
-    EXPECT_TRUE(DrawnBefore(*RoomPanel::_instance->DeleteIcon, *gone)) << "held over the delete zone, the object stays in sight";
+    for (int i = 1; i <= 4; ++i)
+        Move(b.x + (540 - b.x) * i / 4, b.y + (1600 - b.y) * i / 4);  // the middle of the bar
+    EXPECT_TRUE(DrawnBefore(*RoomPanel::_instance->DeleteIcon, *gone))
+        << "held over the delete zone, the object stays in sight";
     Release(540, 1600);
     Frames(1);
     EXPECT_FALSE(gone);
@@ -212,7 +221,8 @@ TEST_F(RoomTest, AChatBubbleIsTypedIntoOnATapButNotAfterADrag) {
     eng->RunFrame();
     EXPECT_FALSE(field->isFocused());
     const std::string text = move->ChatText();
-    EXPECT_EQ(engine::FontSystem::DecodeUtf8(text).size(), static_cast<size_t>(RoomMoveItem::kChatCharacterLimit));
+    EXPECT_EQ(engine::FontSystem::DecodeUtf8(text).size(),
+              static_cast<size_t>(RoomMoveItem::kChatCharacterLimit));
     EXPECT_EQ(bubble->Get("Text").GetComponent<engine::Text>()->text(), text);
     EXPECT_LE(bubble->Size().x, RoomMoveItem::kChatMaxWidth);
 }
@@ -370,7 +380,8 @@ TEST_F(RoomTest, FoldingMusicAndDeleteAllConfirmation) {
     };
     // The room layer sits above the bar; folding moves it 230 down from there, unfolding back.
     const engine::Vec2 rest = room->Content->anchoredPosition();
-    for (const Fold& f : {Fold{true, {88.8f, 88.8f}, {0, -230}, 0.f}, Fold{false, {88.8f, 738.4f}, {0, 0}, 1.f}}) {
+    for (const Fold& f :
+         {Fold{true, {88.8f, 88.8f}, {0, -230}, 0.f}, Fold{false, {88.8f, 738.4f}, {0, 0}, 1.f}}) {
         room->Flex();
         EXPECT_EQ(room->flexState, f.folded);
         EXPECT_EQ(room->FlexObj->anchoredPosition(), f.flex);
@@ -388,7 +399,8 @@ TEST_F(RoomTest, FoldingMusicAndDeleteAllConfirmation) {
         const char* button;
         size_t left;
     };
-    for (const Answer& a : {Answer{"UI/DeleteTip/bg/No", 2}, Answer{"UI/DeleteTip/bg/Close", 2}, Answer{"UI/DeleteTip/bg/Yes", 0}}) {
+    for (const Answer& a : {Answer{"UI/DeleteTip/bg/No", 2}, Answer{"UI/DeleteTip/bg/Close", 2},
+                            Answer{"UI/DeleteTip/bg/Yes", 0}}) {
         room->panelTransform->Get("UI/DeleteAll").GetComponent<engine::Button>()->onClick.Invoke();
         Frames(15);
         EXPECT_EQ(room->DeleteCanvas->alpha(), 1.f) << a.button;
@@ -414,9 +426,13 @@ struct NoBookLoader : ILoader {
     TemplatePtr LoadTemplate(const std::string& path) override {
         return path == BookPanel::kBookItemTemplate ? nullptr : real.LoadTemplate(path);
     }
-    SpritePtr LoadDressThumbSprite(BigEquipType t, int id) override { return real.LoadDressThumbSprite(t, id); }
+    SpritePtr LoadDressThumbSprite(BigEquipType t, int id) override {
+        return real.LoadDressThumbSprite(t, id);
+    }
     SpritePtr LoadImgSprite(BigEquipType t, int id) override { return real.LoadImgSprite(t, id); }
-    SpritePtr LoadFrameImgSprite(BigEquipType t, const std::string& n) override { return real.LoadFrameImgSprite(t, n); }
+    SpritePtr LoadFrameImgSprite(BigEquipType t, const std::string& n) override {
+        return real.LoadFrameImgSprite(t, n);
+    }
     SpritePtr LoadhandImgSprite(BigEquipType t, int id) override { return real.LoadhandImgSprite(t, id); }
     SpritePtr LoadHairLightSprite(BigEquipType t, int id) override { return real.LoadHairLightSprite(t, id); }
     SpritePtr LoadDressCommonSprite(const std::string& n) override { return real.LoadDressCommonSprite(n); }
@@ -449,7 +465,8 @@ TEST_F(RoomTest, ABookThatCannotOpenLeavesTheRoomAsItIsAndTheButtonWorksOnceItCa
     EXPECT_EQ(PanelController::Instance().Get<RoomPanel>(), room) << "the room stays open";
     EXPECT_EQ(ContentNames(), std::vector<std::string>{"RoomItem_30004"});
     EXPECT_EQ(PanelController::Instance().Find(BookPanel::Name()), nullptr);
-    EXPECT_EQ(PanelController::Instance().root->GetComponent<BookPanel>(), nullptr) << "no half-built book is left behind";
+    EXPECT_EQ(PanelController::Instance().root->GetComponent<BookPanel>(), nullptr)
+        << "no half-built book is left behind";
     // A broken book is no reason to lose the room.
     eng->PostFocus(false);
     eng->RunFrame();

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestScene.h"
+#include "core/EventCenter.h"
 #include "data/GameData.h"
 #include "engine/Audio.h"
 #include "engine/AudioSource.h"
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "shell/CommonObject.h"
-#include "core/EventCenter.h"
 
 namespace {
 

@@ -16,12 +16,12 @@ TEST(GameLanuchTest, TabletIsAScreenWiderThanNineBySixteen) {
         bool pad;
     };
     const Case cases[] = {
-        {1536, 2048, true},  {768, 1024, true},  // 3:4
-        {1200, 1920, true},  {800, 1280, true},  // 10:16
-        {1080, 1920, false},                     // the 9:16 the screens are laid out for
-        {1080, 2340, false}, {1440, 3200, false}, {720, 1280, false},
-        {1081, 1920, true},                      // a hair wider fits the height: the same scale
-        {46340, 46341, true},                    // no overflow
+        {1536, 2048, true},   {768, 1024, true},  // 3:4
+        {1200, 1920, true},   {800, 1280, true},  // 10:16
+        {1080, 1920, false},                      // the 9:16 the screens are laid out for
+        {1080, 2340, false},  {1440, 3200, false},
+        {720, 1280, false},   {1081, 1920, true},  // a hair wider fits the height: the same scale
+        {46340, 46341, true},                      // no overflow
     };
     for (const auto& c : cases) EXPECT_EQ(GameLanuch::DetectPad(c.w, c.h), c.pad) << c.w << "x" << c.h;
 }
@@ -59,11 +59,13 @@ protected:
 };
 
 TEST_F(LaunchFixtureTest, ChoosesTheLoadingArtworkByLanguage) {
-    const std::pair<int, const char*> cases[] = {{40, "cn"}, {6, "cn"}, {41, "cn"}, {10, "en"}, {42, "en"}, {22, "en"}};
+    const std::pair<int, const char*> cases[] = {{40, "cn"}, {6, "cn"},  {41, "cn"},
+                                                 {10, "en"}, {42, "en"}, {22, "en"}};
     for (auto [lang, shown] : cases) {
         Make(lang);
         EXPECT_TRUE(root->Get(std::string("Canvas/StartLoading/") + shown).ActiveSelf()) << lang;
-        EXPECT_FALSE(root->Get(std::string("Canvas/StartLoading/") + (shown[0] == 'c' ? "en" : "cn")).ActiveSelf());
+        EXPECT_FALSE(
+            root->Get(std::string("Canvas/StartLoading/") + (shown[0] == 'c' ? "en" : "cn")).ActiveSelf());
         EXPECT_EQ(GameLanuch::_instance, launch);
         EXPECT_FALSE(engine::Device::MultiTouchEnabled());
         eng.reset();

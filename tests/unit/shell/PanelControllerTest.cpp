@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestScene.h"
+#include "assets/EditorLoader.h"
+#include "assets/ResourcesLoader.h"
 #include "engine/Canvas.h"
 #include "engine/Log.h"
 #include "engine/Selectable.h"
-#include "assets/EditorLoader.h"
-#include "assets/ResourcesLoader.h"
 #include "shell/Helper.h"
 #include "shell/LoadingPanel.h"
 #include "shell/PanelController.h"

@@ -9,7 +9,6 @@
 using namespace platform::nrbf;
 using nrbftest::Bytes;
 
-
 namespace {
 
 const Node& NodeOf(const Value* v) {

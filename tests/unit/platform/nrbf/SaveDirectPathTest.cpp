@@ -33,7 +33,8 @@ SaveList<T> List(std::mt19937& rng, std::vector<T> items) {
     const auto count = static_cast<int32_t>(items.size());
     // Spare slots: none, one, a few, and runs past 255 (another null record).
     const int32_t spare[] = {0, 1, 3, 255, 256, 300};
-    return SaveList<T>::FromStored(std::move(items), count + spare[rng() % 6], static_cast<int32_t>(rng() % 100));
+    return SaveList<T>::FromStored(std::move(items), count + spare[rng() % 6],
+                                   static_cast<int32_t>(rng() % 100));
 }
 
 LocalRoleData RandomRole(std::mt19937& rng) {
