@@ -173,12 +173,7 @@ void CustomColor::Open() {
             outColor = *tint;
         else
             engine::TryParseHtmlColor(("#" + row.tintLabel).c_str(), outColor);
-        if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
-        if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
-        if (auto* s = ColorB.Get()) s->SetValue(outColor.b);
-        ChannelChanged(outColor.r, color.r, textR.Get());
-        ChannelChanged(outColor.g, color.g, textG.Get());
-        ChannelChanged(outColor.b, color.b, textB.Get());
+        ShowOutColor();
         return;
     }
     auto& selection = DressData::Instance().DressThumbItemDict();
@@ -208,6 +203,10 @@ void CustomColor::Open() {
     // A new character has no colour text yet: the sliders start from the colour its hair shows.
     outColor =
         DressRole::ParseHairColor(DressRole::_instance ? DressRole::_instance->HairColorID() : std::string());
+    ShowOutColor();
+}
+
+void CustomColor::ShowOutColor() {
     if (auto* s = ColorR.Get()) s->SetValue(outColor.r);
     if (auto* s = ColorG.Get()) s->SetValue(outColor.g);
     if (auto* s = ColorB.Get()) s->SetValue(outColor.b);

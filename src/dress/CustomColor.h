@@ -43,6 +43,8 @@ public:
 
 private:
     void ChannelChanged(float value, float& channel, engine::Text* text);
+    // Puts `outColor` on the sliders, the preview and the numbers.
+    void ShowOutColor();
     // The item being coloured (the swatches' target when the editor opened); 0 for the hair.
     int targetItem_ = 0;
     // Where the preview shows the hair; an item is framed on its own and the hair put back after.

@@ -25,7 +25,8 @@ const std::string kSaveToRoom =
 const std::string kPlaceAndCapture =
     "tap Tab1\ntap RoomGridBodyItem_1\ndrag RoomRole_1 380 900\nwait-frames 20\n"
     "screenshot @/room.png\n"
-    "tap UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Screen\nwait-seconds 1\n"
+    "tap UI/Screen\nwait-seconds 2\ntap ScreenPanel/UI/Screen\nwait-seconds 1\nwait-active "
+    "ScreenPanel/UI/Close 20\n"
     "tap ScreenPanel/UI/Close\nwait-frames 20\nquit\n";
 
 std::string In(const fs::path& dir, std::string script) {

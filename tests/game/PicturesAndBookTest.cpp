@@ -81,13 +81,14 @@ TEST(PicturesGameTest, ScreenshotModeCapturesTheRoomWithoutItsPanelAndShareHands
                                (dir / "room-alone.png").string() +
                                "\n"
                                "tap ScreenPanel/UI/Screen\n"
-                               "wait-seconds 1\n"
+                               "wait-frames 30\n"
+                               "wait-active ScreenPanel/UI/Close 20\nwait-frames 20\n"
                                "dump-tree " +
                                (dir / "captured.json").string() +
                                "\n"
                                "tap ScreenPanel/UI/Share\n"
                                "wait-seconds 2\n"
-                               "tap ScreenPanel/UI/Close\n"
+                               "wait-active ScreenPanel/UI/Close 20\ntap ScreenPanel/UI/Close\n"
                                "wait-frames 20\n"
                                "dump-tree " +
                                (dir / "closed.json").string() +
@@ -189,15 +190,16 @@ TEST(PicturesGameTest, ACaptureThatCannotBeWrittenSaysSoSharesNothingAndLeavesTh
     std::ofstream(dir / "not-a-folder") << "x";
     const fs::path record = dir / "handler.txt";
     const fs::path stub = StubHandler(dir, record);
-    const std::string script = kToDressScreen + kSaveToRoom +
-                               "tap UI/Screen\nwait-seconds 1\n"
-                               "tap ScreenPanel/UI/Share\nwait-seconds 1\n"
-                               "dump-tree " +
-                               (dir / "after.json").string() +
-                               "\n"
-                               "tap ScreenPanel/UI/Close\nwait-frames 20\n"
-                               "dump-tree " +
-                               (dir / "closed.json").string() + "\nquit\n";
+    const std::string script =
+        kToDressScreen + kSaveToRoom +
+        "tap UI/Screen\nwait-seconds 1\n"
+        "tap ScreenPanel/UI/Share\nwait-seconds 1\nwait-active ScreenPanel/UI/Close 20\n"
+        "dump-tree " +
+        (dir / "after.json").string() +
+        "\n"
+        "tap ScreenPanel/UI/Close\nwait-frames 20\n"
+        "dump-tree " +
+        (dir / "closed.json").string() + "\nquit\n";
     const GameRun run = RunGame(dir, script,
                                 "--no-java --pictures-dir " + (dir / "not-a-folder" / "pictures").string() +
                                     " --open-with " + stub.string());

@@ -403,7 +403,7 @@ TEST(RoomsGameTest, CaptureDeleteZoneAndDeleteAllWorkInAnotherRoom) {
         "dump-tree " +
         at("mode.json") +
         "\n"
-        "tap ScreenPanel/UI/Screen\nwait-seconds 1\n"
+        "tap ScreenPanel/UI/Screen\nwait-seconds 1\nwait-active ScreenPanel/UI/Close 20\n"
         "tap ScreenPanel/UI/Close\nwait-frames 20\n"
         "dump-tree " +
         at("closed.json") +

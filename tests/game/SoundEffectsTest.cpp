@@ -67,6 +67,7 @@ tap UI/Screen
 wait-frames 30
 tap ScreenPanel/UI/Screen
 wait-frames 60
+wait-active ScreenPanel/UI/Close 20
 tap ScreenPanel/UI/Close
 wait-frames 30
 print-sounds
