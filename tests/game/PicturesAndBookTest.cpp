@@ -166,7 +166,8 @@ TEST(PicturesGameTest, CapturesInQuickSuccessionAndTheSharedOneCarryNoToast) {
         (dir / "between.json").string() +
         "\n"
         "tap ScreenPanel/UI/Screen\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\n"
-        "tap ScreenPanel/UI/Share\nwait-seconds 2\nquit\n";
+        "tap ScreenPanel/UI/Share\nwait-frames 30\nwait-active ScreenPanel/UI/Screen 20\nwait-file " +
+        (dir / "handler.txt").string() + " 20\nquit\n";
     const GameRun run = RunGame(dir, script,
                                 "--screen 1080x1920 --no-java --pictures-dir '" + pictures.string() +
                                     "' --open-with '" + stub.string() + "'");
