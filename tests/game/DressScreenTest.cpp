@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <regex>
 #include <set>
 
@@ -148,17 +149,17 @@ tap Cell2009
 wait-frames 5
 )";
 
-}  // namespace
-
-TEST(DressScreenTest, ANewPlayerDressesUnlocksAnItemAndSavesAndEverythingIsThereNextTime) {
-    const auto dir = TempDir("dress-play");
-    DemoNetwork(dir, "");
-    const std::string play = R"(wait-frames 10
+// A new player's first character, in steps: each is a piece of one script, run in order.
+// Start, then the body page as it opens.
+const char* kStartOnTheBodyPage = R"(wait-frames 10
 tap BG/Start
 wait-frames 32
 dump-tree @/opened.json
 screenshot @/body.png
-tap Tab4
+)";
+
+// Eyes, mouth, brows, back hair and front hair, one of each.
+const char* kWearAFace = R"(tap Tab4
 wait-frames 3
 tap Cell4002
 wait-frames 3
@@ -178,7 +179,10 @@ tap Tab2
 wait-frames 5
 tap Cell2001
 wait-frames 5
-tap ColorItem108
+)";
+
+// Swatch 108, then the colour editor with its red slider moved, and kept.
+const char* kColourTheHair = R"(tap ColorItem108
 wait-frames 5
 screenshot @/hair.png
 tap ColorPanel/Draw
@@ -189,7 +193,10 @@ screenshot @/editor.png
 dump-tree @/editor.json
 tap CustomColor/BG/Yes
 wait-frames 5
-ads-wait-ready 10
+)";
+
+// The locked front hair 2009 (third row of its page) through its unlock window and the video.
+const char* kUnlockHair2009 = R"(ads-wait-ready 10
 press 540 1700
 move 540 1600
 move 540 1500
@@ -212,7 +219,10 @@ dump-tree @/congrats.json
 tap AdsCongratulaWindow/BG/YesButton
 wait-frames 20
 dump-tree @/unlocked.json
-drag Tab6 40 1234
+)";
+
+// Along the tabs to the clothes: a top and a skirt.
+const char* kWearClothes = R"(drag Tab6 40 1234
 wait-frames 60
 tap Tab13
 wait-frames 3
@@ -223,7 +233,10 @@ wait-frames 3
 tap Cell15003
 wait-frames 5
 screenshot @/clothes.png
-tap UI/Save
+)";
+
+// Saved, and the room that follows.
+const char* kSaveToTheRoom = R"(tap UI/Save
 wait-frames 15
 tap UI/SaveTip/bg/Yes
 wait-frames 30
@@ -231,12 +244,18 @@ dump-tree @/saved.json
 screenshot @/room.png
 quit
 )";
-    const GameRun run = RunGame(dir, In(dir, play), "");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // Opening: the body page, hair and a face from a starter look, every clothes category empty
-    // with its take-off lit, the default body on from the end of the first frame; the start screen
-    // is gone.
+// Runs `steps` as one script in `dir`.
+void Play(const std::filesystem::path& dir, std::initializer_list<const char*> steps) {
+    std::string script;
+    for (const char* step : steps) script += step;
+    const GameRun run = RunGame(dir, In(dir, script), "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+// Opening: the body page, hair and a face from a starter look, every clothes category empty with
+// its take-off lit, the default body on from the end of the first frame; the start screen is gone.
+void ExpectItOpensOnTheBodyPage(const std::filesystem::path& dir) {
     const auto opened = ReadJson(dir / "opened.json");
     EXPECT_EQ(FindInTree(opened, "CanvasRoot/Canvas/StartPanel"), nullptr);
     EXPECT_TRUE(Node(opened, kPages + "Page1")["active"]);
@@ -245,25 +264,34 @@ quit
     ExpectStarterLook(opened);
     EXPECT_EQ(Node(opened, kPanel + "UI/SaveTip")["groupAlpha"], 0.0);
     EXPECT_EQ(Node(opened, kPanel + "UI/ColorPanel")["groupAlpha"], 0.0) << "no swatches on the body tab";
+}
 
-    // The editor: one slider moved, its value text follows; the unlock: congratulation window.
+// The editor: one slider moved, its value text follows.
+void ExpectTheColourEditorOnTheHairTab(const std::filesystem::path& dir) {
     const auto editor = ReadJson(dir / "editor.json");
     EXPECT_EQ(Node(editor, kPanel + "UI/ColorPanel")["groupAlpha"], 1.0) << "swatches on the hair tab";
     EXPECT_EQ(Node(editor, kPanel + "UI/CustomColor")["groupAlpha"], 1.0);
     EXPECT_TRUE(Node(editor, kPanel + "UI/CustomColor/BG/Hair/fronthair")["active"]);
+}
+
+// The unlock: the congratulation window shows the item, which is unlocked and worn.
+void ExpectTheUnlockedHairOn(const std::filesystem::path& dir) {
     const auto congrats = ReadJson(dir / "congrats.json");
     EXPECT_EQ(Node(congrats, "CanvasRoot/CanvasWindows/AdsCongratulaWindow/BG/item")["sprite"],
               Node(congrats, "CanvasRoot/CanvasWindows/ItemAdsWindow/bg/grid/show")["sprite"])
         << "the congratulation shows what the unlock window showed";
     EXPECT_FALSE(Locked(congrats, 2, 2009));
     EXPECT_EQ(Selected(ReadJson(dir / "unlocked.json"), 2), std::set<int>{2009}) << "the unlocked hair is on";
+}
 
-    // Saved: the room screen is up; the character file holds what was worn and the colour.
+// Saved: the room screen is up; the character file holds what was worn and the colour, and is
+// handed back in `role`.
+void ExpectTheCharacterSavedToTheRoom(const std::filesystem::path& dir, nlohmann::json& role) {
     const auto saved = ReadJson(dir / "saved.json");
     EXPECT_EQ(FindInTree(saved, "CanvasRoot/Canvas/DressPanel"), nullptr);
     EXPECT_NE(FindInTree(saved, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     const auto data = dir / "data";
-    const auto role = Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string());
+    role = Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string());
     EXPECT_EQ(role["class"], "LocalRoleData");
     EXPECT_EQ(role["SaveNameID"], 1);
     const auto ids = role["roleData"].get<std::vector<int>>();
@@ -274,20 +302,25 @@ quit
     // Swatch 108 is "F49AB8" (the table); the editor moved red only.
     EXPECT_EQ(hair.substr(2), "9AB8");
     EXPECT_NE(hair.substr(0, 2), "F4");
+}
+
+// The preferences count the character and keep the unlock; the reward is reported once, naming it.
+void ExpectTheUnlockKeptAndReported(const std::filesystem::path& data) {
     EXPECT_EQ(Pref(data, "BodySaveSum"), 1);
     EXPECT_EQ(Pref(data, "DressItem"), "2009");
     EXPECT_EQ(Events(data, "RewardItem"), 1);
-    {
-        std::ifstream in(data / "analytics.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            const auto event = nlohmann::json::parse(line);
-            if (event["event"] == "RewardItem") {
-                EXPECT_EQ(event["properties"], (nlohmann::json{{"Dress", 2009}}));
-            }
+    std::ifstream in(data / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["event"] == "RewardItem") {
+            EXPECT_EQ(event["properties"], (nlohmann::json{{"Dress", 2009}}));
         }
     }
+}
 
-    // The next start, same data: the unlock is kept, nothing else was written.
+// The next start, same data: the unlock is kept, nothing else was written.
+void ExpectTheNextStartKeepsTheUnlock(const std::filesystem::path& dir, const nlohmann::json& role) {
+    const auto data = dir / "data";
     const GameRun again = RunGame(dir,
                                   In(dir,
                                      "wait-frames 10\ntap BG/Start\nwait-frames 30\ntap Tab2\nwait-frames "
@@ -299,6 +332,23 @@ quit
     EXPECT_TRUE(Locked(tree, 2, 2010));
     EXPECT_EQ(Pref(data, "BodySaveSum"), 1) << "opening is not saving";
     EXPECT_EQ(Tool("save dump " + (data / "BodyDir" / "BodySave_1.data").string()), role);
+}
+
+}  // namespace
+
+TEST(DressScreenTest, ANewPlayerDressesUnlocksAnItemAndSavesAndEverythingIsThereNextTime) {
+    const auto dir = TempDir("dress-play");
+    DemoNetwork(dir, "");
+    ASSERT_NO_FATAL_FAILURE(Play(dir, {kStartOnTheBodyPage, kWearAFace, kColourTheHair, kUnlockHair2009,
+                                       kWearClothes, kSaveToTheRoom}));
+
+    ExpectItOpensOnTheBodyPage(dir);
+    ExpectTheColourEditorOnTheHairTab(dir);
+    ExpectTheUnlockedHairOn(dir);
+    nlohmann::json role;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheCharacterSavedToTheRoom(dir, role));
+    ExpectTheUnlockKeptAndReported(dir / "data");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheNextStartKeepsTheUnlock(dir, role));
 }
 
 TEST(DressScreenTest, TheUnlockWindowKeepsTheCellLockedUnlessTheVideoPaysOut) {

@@ -87,11 +87,12 @@ const char* kDress = "wait-panel DressPanel\nwait-frames 30\n";
 const std::string kRoom = "CanvasRoot/Canvas/RoomPanel/";
 const std::string kCharacters = kRoom + "UI/Scroll/Vertical/Page1/Viewport/Content";
 
-TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndAreRenamedEditedAndDeleted) {
-    const auto dir = TempDir("room");
-    const auto data = dir / "data";
-    const std::string opts = "--screen 1080x1920 --no-java";
+const std::string kOpts = "--screen 1080x1920 --no-java";
 
+// Two characters made and saved on the dress screen, then a room decorated with a background, both
+// characters, a decoration, a sticker and a typed bubble; the first character brought to the front,
+// the sticker dropped on the delete zone, and the focus lost.
+void MakeTwoCharactersAndDecorateARoom(const std::filesystem::path& dir) {
     // Screen points at 1080 x 1920, y down: the room layer is the part above the editing bar, its
     // centre at (540, 630).
     const std::string first =
@@ -140,12 +141,16 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
         "\n"
         "focus lost\n"
         "quit\n";
-    GameRun run = RunGame(dir, first, opts);
+    GameRun run = RunGame(dir, first, kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Привет"), std::string::npos) << "typed text is never logged";
     EXPECT_EQ(run.output.find("Hello"), std::string::npos);
+}
 
-    // Each save on the dress screen closed it and opened the room with the new character listed.
+// Each save on the dress screen closed it and opened the room with the new character listed; the
+// first character's file is handed back for the later steps.
+void ExpectEachSaveListedItsCharacterInTheRoom(const std::filesystem::path& dir, nlohmann::json& one) {
+    const auto data = dir / "data";
     const auto afterFirst = ReadJson(dir / "after-first.json");
     EXPECT_EQ(FindInTree(afterFirst, "CanvasRoot/Canvas/DressPanel"), nullptr);
     EXPECT_EQ(ChildNames(FindInTree(afterFirst, kCharacters)),
@@ -154,12 +159,15 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ(ChildNames(FindInTree(opened, kCharacters)),
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_2", "RoomGridBodyItem_1"}))
         << "the add button, then the characters newest first";
-    const auto one = Dump(data / "BodyDir/BodySave_1.data");
+    one = Dump(data / "BodyDir/BodySave_1.data");
     const auto two = Dump(data / "BodyDir/BodySave_2.data");
     EXPECT_TRUE(Worn(one).count(4003) && Worn(one).count(3002)) << one.dump();
     EXPECT_TRUE(Worn(two).count(2003) && Worn(two).count(5003)) << two.dump();
     EXPECT_FALSE(Worn(two).count(4003)) << "the second character started new";
+}
 
+// The composition shows in the bubble as it is typed; the delete zone shows only while dragging.
+void ExpectTheBubbleComposedAndTheDeleteZoneShownWhileDragging(const std::filesystem::path& dir) {
     const auto composing = ReadJson(dir / "composing.json");
     const auto* bubbleText = FindInTree(composing, kRoom + "Content/RoomChatItem_40004/Text");
     ASSERT_TRUE(bubbleText);
@@ -173,24 +181,34 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_TRUE((*zone)["active"].get<bool>()) << "the delete zone shows while dragging";
     const auto placed = ReadJson(dir / "placed.json");
     EXPECT_FALSE((*FindInTree(placed, kRoom + "UI/Scroll/Horizontal/Delete"))["active"].get<bool>());
+}
 
-    // Saved on the loss of focus: back to front, the sticker gone, the first character in front,
-    // the text as typed less the emoji the fonts cannot draw.
-    const std::vector<Item> expected = {
-        {1, 2, Dragged(10, 240), Dragged(10, -270), "<null>"},
-        {3, 30004, Dragged(20, 0), Dragged(20, 210), "<null>"},
-        {4, 40004, Dragged(40, 220), Dragged(40, 330), "Hello 你好 Привет日本"},
-        {1, 1, Dragged(0, -240), Dragged(0, -270), "<null>"}};
+// The decorated room, back to front: the sticker gone, the first character in front, the text as
+// typed less the emoji the fonts cannot draw.
+std::vector<Item> DecoratedRoom() {
+    return {{1, 2, Dragged(10, 240), Dragged(10, -270), "<null>"},
+            {3, 30004, Dragged(20, 0), Dragged(20, 210), "<null>"},
+            {4, 40004, Dragged(40, 220), Dragged(40, 330), "Hello 你好 Привет日本"},
+            {1, 1, Dragged(0, -240), Dragged(0, -270), "<null>"}};
+}
+
+// Saved on the loss of focus, as decorated.
+void ExpectTheRoomSavedOnTheLossOfFocus(const std::filesystem::path& data,
+                                        const std::vector<Item>& expected) {
     nlohmann::json room = Dump(data / "RoomSave_0.data");
     ASSERT_FALSE(room.is_discarded());
     EXPECT_EQ(room["BGID"], 20003);
     EXPECT_EQ(Items(room), expected);
+}
 
-    // Started again on the same folder (through the dress screen, left without saving): the same
-    // room; then a rename and a delete.
-    const std::string toRoom = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
-                               "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n";
-    const std::string second = toRoom + "dump-tree " + (dir / "reopened.json").string() +
+// From the start screen to the room, through the dress screen left without saving.
+const std::string kToRoom = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
+                            "tap UI/Save\nwait-frames 15\ntap UI/SaveTip/bg/No\nwait-panel RoomPanel\n";
+
+// Started again on the same folder: the first character renamed, the second one's delete asked
+// and kept, then asked again and done.
+void ReopenRenameTheFirstAndDeleteTheSecond(const std::filesystem::path& dir) {
+    const std::string second = kToRoom + "dump-tree " + (dir / "reopened.json").string() +
                                "\n"
                                "tap RoomGridBodyItem_1/InputField\n" +
                                [] {
@@ -220,8 +238,12 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
                                "\n"
                                "focus lost\n"
                                "quit\n";
-    run = RunGame(dir, second, opts);
+    const GameRun run = RunGame(dir, second, kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+// The same room came back, the bubble's text and the first character where they were left.
+void ExpectTheSameRoomCameBack(const std::filesystem::path& dir, const nlohmann::json& one) {
     const auto reopened = ReadJson(dir / "reopened.json");
     EXPECT_EQ(ChildNames(FindInTree(reopened, kRoom + "Content")),
               (std::vector<std::string>{"RoomRole_2", "RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
@@ -233,7 +255,13 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_FLOAT_EQ((*first1)["position"][0].get<float>(), Dragged(0, -240));
     EXPECT_FLOAT_EQ((*first1)["position"][1].get<float>(), Dragged(0, -270));
     EXPECT_EQ((*first1)["children"].size(), one["roleData"].size()) << "one layer per saved item";
+}
 
+// The delete asked naming the character, "Keep" kept it, "Delete" removed its card and file; the
+// rename kept the outfit, and the room still holds the deleted character until the next load.
+void ExpectTheRenameAndTheAskedDelete(const std::filesystem::path& dir, const nlohmann::json& one,
+                                      const std::vector<Item>& expected) {
+    const auto data = dir / "data";
     const auto asked = ReadJson(dir / "asked.json");
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip"))["groupAlpha"], 1.0);
     EXPECT_EQ((*FindInTree(asked, kRoom + "UI/DeleteRoleTip/bg/Text"))["text"],
@@ -255,10 +283,12 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ(renamed["roleData"], one["roleData"]) << "renaming keeps the outfit";
     EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")), expected)
         << "the deleted character stays placed until the next load";
+}
 
-    // The third start: the new name is listed, the character whose file is gone has left the
-    // room; then editing the first character on the dress screen and saving it there.
-    const std::string third = toRoom + "dump-tree " + (dir / "third.json").string() +
+// The third start: the new name is listed, the character whose file is gone has left the room;
+// then the first character edited on the dress screen and saved there.
+void ReopenAndEditTheFirstCharacter(const std::filesystem::path& dir) {
+    const std::string third = kToRoom + "dump-tree " + (dir / "third.json").string() +
                               "\n"
                               "tap RoomGridBodyItem_1/Edit\n" +
                               kDress + "dump-tree " + (dir / "editing.json").string() + "\n" + Wear(6, 6003) +
@@ -266,7 +296,7 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
                               "\n"
                               "focus lost\n"
                               "quit\n";
-    run = RunGame(dir, third, opts);
+    const GameRun run = RunGame(dir, third, kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("character 2, whose file is gone"), std::string::npos) << run.output;
     const auto thirdTree = ReadJson(dir / "third.json");
@@ -275,18 +305,24 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ((*name)["text"], "Mimi 小美");
     EXPECT_EQ(ChildNames(FindInTree(thirdTree, kRoom + "Content")),
               (std::vector<std::string>{"RoomItem_30004", "RoomChatItem_40004", "RoomRole_1"}));
+}
 
-    // Edit: the room closed (saved as it went) and the dress screen opened on the first character.
+// Edit: the room closed (saved as it went) and the dress screen opened on the first character.
+void ExpectTheEditOpenedTheDressScreenOnTheFirst(const std::filesystem::path& dir,
+                                                 const std::vector<Item>& expected) {
     const auto editing = ReadJson(dir / "editing.json");
     EXPECT_EQ(FindInTree(editing, "CanvasRoot/Canvas/RoomPanel"), nullptr);
     EXPECT_EQ(Selected(editing, 4), std::set<int>{4003});
     EXPECT_EQ(Selected(editing, 3), std::set<int>{3002});
-    EXPECT_EQ(Items(Dump(data / "RoomSave_0.data")),
+    EXPECT_EQ(Items(Dump(dir / "data" / "RoomSave_0.data")),
               (std::vector<Item>{expected[1], expected[2], expected[3]}))
         << "the room saved on closing drops the character for good";
+}
 
-    // Saved there: the file has the change under the same number, and the dress screen names it
-    // as it names every character it saves; the room is back.
+// Saved there: the file has the change under the same number, and the dress screen names it as it
+// names every character it saves; the room is back.
+void ExpectTheEditSavedUnderTheSameNumber(const std::filesystem::path& dir, const nlohmann::json& one) {
+    const auto data = dir / "data";
     const auto edit = Dump(data / "BodyDir/BodySave_1.data");
     EXPECT_EQ(edit["SaveNameID"], 1);
     EXPECT_TRUE(Worn(edit).count(6003) && Worn(edit).count(4003)) << edit.dump();
@@ -299,14 +335,17 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_1"}));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_3.data"))
         << "an edit makes no new character";
+}
 
-    // A fourth start: a new character takes the next number, not that of the deleted one, and
-    // is listed first.
+// A fourth start: a new character takes the next number, not that of the deleted one, and is
+// listed first.
+void ANewCharacterTakesTheNextNumber(const std::filesystem::path& dir) {
+    const auto data = dir / "data";
     const std::string fourth = "wait-frames 5\ntap StartPanel/BG/Start\n" + std::string(kDress) +
                                Wear(4, 4003) + kSave + "dump-tree " + (dir / "fourth.json").string() +
                                "\n"
                                "quit\n";
-    run = RunGame(dir, fourth, opts);
+    const GameRun run = RunGame(dir, fourth, kOpts);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(data / "BodyDir/BodySave_3.data"));
     EXPECT_FALSE(std::filesystem::exists(data / "BodyDir/BodySave_2.data"))
@@ -314,6 +353,27 @@ TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndA
     EXPECT_EQ(Dump(data / "BodyDir/BodySave_3.data")["SaveNameID"], 3);
     EXPECT_EQ(ChildNames(FindInTree(ReadJson(dir / "fourth.json"), kCharacters)),
               (std::vector<std::string>{"AddBG", "RoomGridBodyItem_3", "RoomGridBodyItem_1"}));
+}
+
+TEST(RoomGameTest, TwoCharactersFromTheDressScreenDecorateARoomThatComesBackAndAreRenamedEditedAndDeleted) {
+    const auto dir = TempDir("room");
+    const auto expected = DecoratedRoom();
+    nlohmann::json one;
+
+    ASSERT_NO_FATAL_FAILURE(MakeTwoCharactersAndDecorateARoom(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectEachSaveListedItsCharacterInTheRoom(dir, one));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheBubbleComposedAndTheDeleteZoneShownWhileDragging(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheRoomSavedOnTheLossOfFocus(dir / "data", expected));
+
+    ASSERT_NO_FATAL_FAILURE(ReopenRenameTheFirstAndDeleteTheSecond(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSameRoomCameBack(dir, one));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheRenameAndTheAskedDelete(dir, one, expected));
+
+    ASSERT_NO_FATAL_FAILURE(ReopenAndEditTheFirstCharacter(dir));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheEditOpenedTheDressScreenOnTheFirst(dir, expected));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheEditSavedUnderTheSameNumber(dir, one));
+
+    ASSERT_NO_FATAL_FAILURE(ANewCharacterTakesTheNextNumber(dir));
 }
 
 }  // namespace
