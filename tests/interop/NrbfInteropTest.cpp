@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "data/LocalDataManager.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -117,12 +118,12 @@ protected:
     static void SetUpTestSuite() {
         const std::string mcs = FindProgram("mcs"), mono = FindProgram("mono");
         if (mcs.empty() || mono.empty()) return;
-        char pattern[] = "/tmp/wardrobe-interop-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            buildError = "cannot create a work folder";
+        std::error_code ec;
+        work = testsupport::TempFolderPath("wardrobe-interop");
+        if (!fs::create_directories(work, ec)) {
+            buildError = "cannot create a work folder: " + ec.message();
             return;
         }
-        work = pattern;
         const fs::path src = WARDROBE_INTEROP_DIR;
         buildError = RunCommand(mcs + " -target:library -out:'" + (work / "Assembly-CSharp.dll").string() +
                                     "' '" + (src / "SaveRecords.cs").string() + "'",

@@ -17,16 +17,12 @@
 #include "ads/TovikSDKAndroid.h"
 #include "platform/java/JavaRuntime.h"
 #include "platform/java/MainThreadQueue.h"
+#include "support/TempFolder.h"
 
 namespace javatest {
 
 inline std::filesystem::path JavaDataFolder() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("wardrobe-java-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::filesystem::path dir = testsupport::FreshTempFolder("wardrobe-java");
     return dir;
 }
 

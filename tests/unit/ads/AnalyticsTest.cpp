@@ -7,6 +7,7 @@
 #include "ads/Analytics.h"
 #include "data/PrefsData.h"
 #include "platform/PrefsStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -54,11 +55,8 @@ std::time_t At(int y, int mo, int d, int h = 12, int mi = 0) {
 class AttributionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wardrobe-afsdk-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testsupport::FreshTempFolder(std::string("wardrobe-afsdk-") +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         platform::PrefsStore::Open((dir_ / "prefs.sqlite").string());
         backend = std::make_shared<RecordingAttribution>();
         AFSDK::backend = backend;

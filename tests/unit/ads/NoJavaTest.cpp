@@ -10,6 +10,7 @@
 #include "ads/TovikSDKAndroid.h"
 #include "platform/java/JavaRuntime.h"
 #include "platform/java/MainThreadQueue.h"
+#include "support/TempFolder.h"
 #include "unit/ads/LogCapture.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(NoJavaTest, ASwitchedOffMachineRunsAsTheEditorAndSaysSoOnce) {
 
 TEST(NoJavaTest, TheMachineIsLookedForWithoutAnySetting) {
     // JAVA_HOME is honoured first when someone set it, but only where a libjvm.so exists.
-    const auto fake = std::filesystem::temp_directory_path() / ("wardrobe-jdk-" + std::to_string(::getpid()));
+    const auto fake = testsupport::FreshTempFolder("wardrobe-jdk");
     std::filesystem::create_directories(fake / "lib" / "server");
     std::ofstream(fake / "lib" / "server" / "libjvm.so") << "not really";
     ::setenv("JAVA_HOME", fake.c_str(), 1);

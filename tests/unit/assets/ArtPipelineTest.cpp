@@ -19,6 +19,7 @@
 #include "artpipe/TintSplit.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PixelPage.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using artpipe::Image;
@@ -49,10 +50,7 @@ class TempDir {
 public:
     TempDir() {
         static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("ws-artpipe-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
+        path_ = testsupport::FreshTempFolder("ws-artpipe-test-" + std::to_string(counter++));
     }
     ~TempDir() {
         std::error_code ec;

@@ -30,6 +30,7 @@
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "platform/DataFolder.h"
+#include "support/TempFolder.h"
 
 namespace dresstest {
 
@@ -138,10 +139,7 @@ inline std::vector<Row> TestCatalogue() {
 class DressSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("wardrobe-dress-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
+        dataDir_ = testsupport::FreshTempFolder("wardrobe-dress-" + std::to_string(counter_++));
         platform::SetPersistentDataPath(dataDir_.string() + "/");
         RegisterDressComponents();
         eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(720, 1280, WARDROBE_RES_DIR));

@@ -12,6 +12,7 @@
 
 #include "engine/Audio.h"
 #include "support/OpenFiles.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        wav_ = std::filesystem::temp_directory_path() / ("ws-audio-" + std::to_string(getpid()) + ".wav");
+        wav_ = testsupport::TempFilePath("ws-audio.wav");
         std::ofstream(wav_, std::ios::binary) << Wav();
     }
     void TearDown() override { std::filesystem::remove(wav_); }

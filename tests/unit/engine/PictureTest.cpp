@@ -9,6 +9,7 @@
 #include "HeadlessScene.h"
 #include "engine/PngEncoder.h"
 #include "engine/Texture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ ImageRGBA Gradient(int w, int h) {
 }
 
 ImageRGBA RoundTrip(const std::vector<uint8_t>& bytes) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("ws-png-" + std::to_string(::getpid()) + ".png");
+    const auto file = testsupport::TempFilePath("ws-png.png");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ImageRGBA back = ImageRGBA::LoadPng(file.string());

@@ -11,6 +11,7 @@
 #include "HeadlessScene.h"
 #include "engine/PixelPage.h"
 #include "engine/Texture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ TEST(PixelPageTest, DamagedFilesAreRefusedWithTheReason) {
 class PixelPageTextureTest : public enginetest::HeadlessScene {
 protected:
     std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-        const auto path =
-            std::filesystem::temp_directory_path() / ("ws-page-" + std::to_string(getpid()) + "-" + name);
+        const auto path = testsupport::TempFilePath("ws-page-" + name);
         std::ofstream(path, std::ios::binary) << bytes;
         files_.push_back(path);
         return path;

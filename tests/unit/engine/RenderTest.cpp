@@ -14,6 +14,7 @@
 #include "engine/Renderer.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -405,8 +406,7 @@ TEST_F(RenderTest, ScaledBlendedCopiesDrawWhatSdlDraws) {
 TEST_F(RenderTest, PngRoundTrip) {
     ImageRGBA img{3, 2, {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,  //
                          10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255}};
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ws-png-" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path path = testsupport::TempFilePath("ws-png.png");
     ASSERT_TRUE(img.SavePng(path.string()));
     const ImageRGBA back = ImageRGBA::LoadPng(path.string());
     std::filesystem::remove(path);

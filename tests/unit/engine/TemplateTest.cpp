@@ -16,6 +16,7 @@
 #include "engine/Node.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -57,9 +58,8 @@ protected:
         engine::ComponentRegistry::Instance().Register<TemplateRecorder>("TemplateRecorder");
         recorderTrace = &trace_;
         oldRoot_ = engine::Resources::Root();
-        root_ = std::filesystem::temp_directory_path() /
-                ("ws-templates-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = testsupport::FreshTempFolder(std::string("ws-templates-") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root_ / "Prefabs");
         engine::Resources::SetRoot(root_.string());
         Template::ClearCache();

@@ -16,6 +16,7 @@
 #include "platform/PictureWriter.h"
 #include "platform/SafeWrite.h"
 #include "support/OpenFiles.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +65,7 @@ TEST(PictureNamesTest, UseTheTwentyFourHourClock) {
 class PictureWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ws-pictures-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testsupport::TempFolderPath("ws-pictures");  // made by the code under test
     }
     void TearDown() override { fs::remove_all(dir); }
     static std::string Read(const fs::path& p) {

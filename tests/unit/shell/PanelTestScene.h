@@ -24,16 +24,14 @@
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
 #include "shell/PanelController.h"
+#include "support/TempFolder.h"
 
 namespace paneltest {
 
 class PanelScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("wardrobe-panels-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
+        dataDir_ = testsupport::FreshTempFolder("wardrobe-panels-" + std::to_string(counter_++));
         platform::SetPersistentDataPath(dataDir_.string() + "/");
         engine::Device::SetLanguageOverride(10);
         engine::Random::SetSeed(20240601);
