@@ -85,10 +85,10 @@ void RegisterAdsComponents(const AdsStartOptions& options) {
     auto& runtime = platform::java::JavaRuntime::Instance();
     runtime.OnUnavailable([](const std::string& reason) {
         if constexpr (kNativeDemoNetwork) {
-            engine::Log::Info("Adverts come from the built-in demo network (" + reason + ")");
+            engine::Log::Info("ads: adverts come from the built-in demo network (" + reason + ")");
             return;
         }
-        engine::Log::Warning("No Java runtime for the advert network (" + reason +
+        engine::Log::Warning("ads: no Java runtime for the advert network (" + reason +
                              "): adverts and analytics run without an SDK, and no advert can be shown");
     });
     TovikSDKAndroid::RegisterNatives();

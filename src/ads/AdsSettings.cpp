@@ -64,11 +64,11 @@ AdsSettings AdsSettings::Load() {
     const std::string path = engine::Resources::Root() + "/Table/sdk_settings.json";
     auto text = engine::Resources::ReadFile(path);
     if (!text) {
-        engine::Log::Error("Advert settings: cannot read " + path + "; no adverts will be shown");
+        engine::Log::Error("ads: cannot read the advert settings " + path + "; no adverts will be shown");
         return {};
     }
     std::vector<std::string> problems;
     AdsSettings s = Parse(*text, problems);
-    for (const auto& p : problems) engine::Log::Error("Advert settings (" + path + "): " + p);
+    for (const auto& p : problems) engine::Log::Error("ads: advert settings " + path + ": " + p);
     return s;
 }

@@ -38,7 +38,7 @@ std::function<void()> WriteOurselves(const std::string& service, const std::stri
     return [line = TovikSDKNativeDemo::RecordLine(service, event, json) + "\n", event] {
         std::string error;
         if (!platform::AppendToFile(platform::PersistentDataPath() + "analytics.jsonl", line, error))
-            engine::Log::Warning("analytics: " + error + "; the record of " + event + " is lost");
+            engine::Log::Warning("ads: " + error + "; the analytics record of " + event + " is lost");
     };
 }
 
@@ -47,7 +47,7 @@ void Record(const std::string& service, const std::string& event, const nlohmann
     const std::string json = properties.is_null() ? std::string() : properties.dump();
     if constexpr (kNativeDemoNetwork) return TovikSDKNativeDemo::Record(service, event, json);
     if (TovikSDKAndroid::UsingEditor()) {
-        engine::Log::Debug(service + " event " + event + (json.empty() ? "" : " " + json));
+        engine::Log::Debug("ads: " + service + " event " + event + (json.empty() ? "" : " " + json));
         return;
     }
     platform::java::JavaRuntime::Instance().WhenReady(
@@ -64,7 +64,8 @@ void Identifier(const std::string& which) {
     if constexpr (kNativeDemoNetwork)
         return TovikSDKNativeDemo::Record("attribution", "identifier_requested", json);
     if (TovikSDKAndroid::UsingEditor()) {
-        engine::Log::Debug("attribution: collection of the " + which + " asked for; the desktop reads none");
+        engine::Log::Debug("ads: attribution: collection of the " + which +
+                           " asked for; the desktop reads none");
         return;
     }
     platform::java::JavaRuntime::Instance().WhenReady(
@@ -325,7 +326,7 @@ void AFSDK::Remain() {
     } else {
         const auto last = ParseLoginTime(lastLogin);
         if (!last)
-            engine::Log::Warning("Retention: the stored last login \"" + lastLogin +
+            engine::Log::Warning("ads: retention: the stored last login \"" + lastLogin +
                                  "\" cannot be read; counting today as a new day");
         if (!last || !SameLocalDate(*last, current)) {
             const std::string firstText = prefs.GetString("firstLogin", "");
@@ -333,7 +334,7 @@ void AFSDK::Remain() {
             if (!first) {
                 // Without a readable first day no retention day can be counted; start counting afresh
                 // rather than report a wrong day.
-                engine::Log::Warning("Retention: the stored first login \"" + firstText +
+                engine::Log::Warning("ads: retention: the stored first login \"" + firstText +
                                      "\" cannot be read; counting from today");
                 prefs.SetString("firstLogin", nowText);
                 first = current;

@@ -86,7 +86,7 @@ void DemoAdvertPanel::OnShow(const std::vector<std::any>& para) {
     watched_ = false;
     open_ = true;
     if (engine::Text* k = kind_.Get()) k->SetText(KindName(type_));
-    engine::Log::Debug("demo advert shown: " + type_ + " " + id_);
+    engine::Log::Debug("ads: demo advert shown: " + type_ + " " + id_);
     Refresh();
 }
 
@@ -95,7 +95,7 @@ void DemoAdvertPanel::Update() {
     const float dt = engine::Engine::Current()->Clock().unscaledDeltaTime();
     elapsed_ += dt;
     if (closeAfter_ > 0 && elapsed_ >= static_cast<float>(closeAfter_)) {
-        engine::Log::Debug("demo advert skipped by the demo settings: " + id_);
+        engine::Log::Debug("ads: demo advert skipped by the demo settings: " + id_);
         CloseAdvert();
         return;
     }

@@ -99,7 +99,7 @@ DemoNetworkSettings DemoNetworkSettings::Load() {
     if (!text) return {};
     std::vector<std::string> problems;
     DemoNetworkSettings s = Parse(*text, problems);
-    for (const auto& p : problems) engine::Log::Warning("demo adverts: " + p);
+    for (const auto& p : problems) engine::Log::Warning("ads: demo adverts: " + p);
     return s;
 }
 
@@ -202,7 +202,7 @@ void TovikSDKNativeDemo::Load(const std::string& id, const std::string& type) {
     After(s.loadDelayMs, [id, type, noFill = s.noFill] {
         const Listeners& l = DemoState().listeners;
         if (noFill) {
-            if (debugLog) engine::Log::Debug("demo adverts: no fill for " + type + " " + id);
+            if (debugLog) engine::Log::Debug("ads: demo adverts: no fill for " + type + " " + id);
             if (l.error) l.error(type, "no fill");
             return;
         }

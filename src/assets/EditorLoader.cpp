@@ -28,7 +28,7 @@ SpritePtr EditorLoader::LoadHairLightSprite(BigEquipType c, int id) {
     try {
         return LoadImage(DressPath(c, "img", std::to_string(id) + "light"));
     } catch (const FileNotFoundError& e) {
-        engine::Log::Warning(e.what());
+        engine::Log::Warning(std::string("art: ") + e.what());
         return nullptr;
     }
 }

@@ -24,11 +24,11 @@ engine::Routine PictureSaver::Save(engine::ImageRGBA image, engine::PngChannels 
     while (!ticket->Done()) co_await engine::NextFrame();
     *result = ticket->Result();
     if (result->ok) {
-        engine::Log::Info("picture saved: " + result->path);
+        engine::Log::Info("share: picture saved: " + result->path);
         if (!result->warning.empty()) engine::Log::Warning("Write: " + result->warning);
         // In a browser the file is in the page's memory: the player gets it as a download.
         if (std::string error; !platform::OfferDownload(result->path, "image/png", error)) {
-            engine::Log::Error("Download: " + error);
+            engine::Log::Error("share: the picture could not be offered as a download: " + error);
             *result = {false, result->path, error};
         }
     } else

@@ -21,11 +21,11 @@ std::string Tools::StoreAddress() {
 bool Tools::OpenAppStore() {
     const std::string address = StoreAddress();
     if (address.empty()) {
-        engine::Log::Warning("store page: no \"StoreUrl\" or \"AppId\" in the global table");
+        engine::Log::Warning("share: no store page without \"StoreUrl\" and \"AppId\" in the global table");
         return false;
     }
     if (SDL_OpenURL(address.c_str()) != 0) {
-        engine::Log::Warning("store page: could not open " + address + ": " + SDL_GetError());
+        engine::Log::Warning("share: could not open the store page " + address + ": " + SDL_GetError());
         return false;
     }
     return true;

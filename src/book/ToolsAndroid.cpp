@@ -32,7 +32,7 @@ void ToolsAndroid::ScanFile(const std::vector<std::string>& paths) {
         ToolsState& s = State();
         JavaObject activity = s.player.GetStaticObject("currentActivity", TovikSDKAndroid::kActivityType);
         if (!activity) {
-            engine::Log::Warning("media scan: no current activity");
+            engine::Log::Warning("share: no current activity for the media scan");
             return;
         }
         const std::string ctor = std::string("(") + kContextType + kClientType + ")V";

@@ -48,7 +48,7 @@ void CommonData::InitCommonTable() {
     try {
         tables.LoadTable(kStarterLookTable, looks);
     } catch (const std::exception& e) {
-        engine::Log::Warning(std::string("new characters start without a look: ") + e.what());
+        engine::Log::Warning(std::string("dress: new characters start without a look: ") + e.what());
         looks.clear();
     }
     StarterLook = std::move(looks);

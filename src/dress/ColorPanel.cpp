@@ -32,7 +32,7 @@ void ColorPanel::Start() {
         engine::Node* item = swatch->Instantiate(Grid.Get());
         item->SetName("ColorItem" + std::to_string(id));
         if (!engine::TryParseHtmlColor(("#" + row.colorLabel).c_str(), outColor)) {
-            engine::Log::Warning("hair swatch " + std::to_string(id) + ": \"" + row.colorLabel +
+            engine::Log::Warning("dress: hair swatch " + std::to_string(id) + ": \"" + row.colorLabel +
                                  "\" is not a colour");
             outColor = engine::Color::White();
         }

@@ -122,7 +122,7 @@ void DressPanel::Inited() {
             openBookScreen();
             return;
         }
-        engine::Log::Warning("no suit book is installed; the book button does nothing");
+        engine::Log::Warning("dress: no suit book is installed; the book button does nothing");
     });
     OnClickEventForButton(ButtonAt(root, "UI/PictureButton"), on(&DressPanel::SaveCharacterPicture));
     OnClickEventForButton(ButtonAt(root, "UI/Extras/Random"), on(&DressPanel::Randomize));
@@ -149,8 +149,7 @@ void DressPanel::Inited() {
         auto it = locks.find(id);
         // A list edited by hand or left by an older catalogue must not cost the player the screen.
         if (it == locks.end() || !it->second) {
-            engine::Log::Warning("dress screen: the unlocked item " + std::to_string(id) +
-                                 " is not a locked item");
+            engine::Log::Warning("dress: the unlocked item " + std::to_string(id) + " is not a locked item");
             continue;
         }
         it->second->SetAdsItem(false);
@@ -235,8 +234,7 @@ void DressPanel::OnShow(const std::vector<std::any>& para) {
             isAdd = false;
             common.currentSaveID = number;
             if (DressRole::_instance && !DressRole::_instance->CreateBuyLocalData(number))
-                engine::Log::Warning("dress screen: character " + std::to_string(number) +
-                                     " could not be read");
+                engine::Log::Warning("dress: character " + std::to_string(number) + " could not be read");
             break;
         }
         case DressOpenType::Suit: {
@@ -258,8 +256,7 @@ void DressPanel::PutOnStarterLook() {
     if (const StarterLookJsonObject* look = StarterLook::Pick(Wearable, Roll))
         StarterLook::PutOn(*look);
     else
-        engine::Log::Warning(
-            "dress screen: no starter look can be worn; the new character starts in the body only");
+        engine::Log::Warning("dress: no starter look can be worn; the new character starts in the body only");
 }
 
 void DressPanel::OnShowed() {
@@ -288,8 +285,7 @@ void DressPanel::Save() {
         // Closing now would throw the character away without a word: the player stays with it, is
         // told, and may try again. The number stays used: a failed save may still have left its
         // file, and the next try takes a fresh one.
-        engine::Log::Error("dress screen: character " + std::to_string(common.currentSaveID) +
-                           " was not saved");
+        engine::Log::Error("dress: character " + std::to_string(common.currentSaveID) + " was not saved");
         if (wasAdd) {
             isAdd = true;
             common.currentSaveID = previousSaveID;
@@ -309,13 +305,13 @@ void DressPanel::OpenRoom() {
     // This screen stays until the room is up (the room closes it then): a room that cannot open
     // leaves the player here, with the character, rather than on no screen at all.
     if (!openRoomScreen) {
-        engine::Log::Warning("no room screen is installed; the dress screen stays");
+        engine::Log::Warning("dress: no room screen is installed; the dress screen stays");
         return;
     }
     try {
         openRoomScreen();
     } catch (const std::exception& e) {
-        engine::Log::Error(std::string("the room could not be opened (") + e.what() +
+        engine::Log::Error(std::string("dress: the room could not be opened (") + e.what() +
                            "); the dress screen stays");
     }
 }

@@ -359,7 +359,8 @@ LocalRoleData DressRole::BuildSaveRecord() const {
         pattern = text->second.text;
     else
         // A missing text must not cost the player the character: the number alone names it.
-        engine::Log::Warning("no text " + std::to_string(kNickNameTextId) + " for the character's name");
+        engine::Log::Warning("dress: no text " + std::to_string(kNickNameTextId) +
+                             " for the character's name");
     data.NickName = engine::FormatPattern(pattern, data.SaveNameID);
     auto& list = data.RoleDataIDList();
     for (int id : WornIds()) list.Add(id);
@@ -390,7 +391,7 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
         std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
     if (!data) {
-        engine::Log::Warning("character " + std::to_string(saveID) + " could not be read");
+        engine::Log::Warning("dress: character " + std::to_string(saveID) + " could not be read");
         return false;
     }
     itemColors = RoleColors::Read(saveID);
@@ -412,7 +413,7 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         if (cell == cells.end() || !cell->second) {
             // An item the catalogue no longer has: the rest of the character still comes back, and
             // the file keeps the id until the player saves again.
-            engine::Log::Warning("character " + std::to_string(saveID) + " wears unknown item " +
+            engine::Log::Warning("dress: character " + std::to_string(saveID) + " wears unknown item " +
                                  std::to_string(id));
             continue;
         }
@@ -420,7 +421,7 @@ bool DressRole::CreateBuyLocalData(int saveID) {
         if (row.BigEquipTypeID != BigEquipType::Body &&
             CommonData::Instance().DressPath.at(static_cast<int>(row.BigEquipTypeID)).DeleteID == id) {
             // A take-off cell is not something to wear; only a damaged file lists one.
-            engine::Log::Warning("character " + std::to_string(saveID) + " lists take-off item " +
+            engine::Log::Warning("dress: character " + std::to_string(saveID) + " lists take-off item " +
                                  std::to_string(id));
             continue;
         }

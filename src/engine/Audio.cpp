@@ -185,7 +185,7 @@ void Audio::Open() {
 
 void Audio::Settle() {
     settled_ = true;
-    if (!loadMessage_.empty()) Log::Info(loadMessage_);
+    if (!loadMessage_.empty()) Log::Info("audio: " + loadMessage_);
     if (playing_) Start();
 }
 
@@ -231,7 +231,7 @@ void Audio::PlayEffect(const std::string& file, float volume) {
     if (it == effects_.end()) {
         SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rbe");  // close-on-exec
         Mix_Chunk* chunk = rw ? m.LoadWAV_RW(rw, 1) : nullptr;
-        if (!chunk) Log::Warning("Cannot load sound " + file + ": " + SDL_GetError());
+        if (!chunk) Log::Warning("audio: cannot load sound " + file + ": " + SDL_GetError());
         // A file that cannot be read is remembered as such and not tried again.
         it = effects_.emplace(file, chunk).first;
     }
@@ -251,13 +251,13 @@ void Audio::Start() {
     SDL_RWops* file = SDL_RWFromFile(current_.c_str(), "rbe");
     Mix_Music* music = file ? m.LoadMUS_RW(file, 1) : nullptr;
     if (!music) {
-        Log::Warning("Cannot load music " + current_ + ": " + SDL_GetError());
+        Log::Warning("audio: cannot load music " + current_ + ": " + SDL_GetError());
         return;
     }
     music_ = music;
     m.VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
     if (m.PlayMusic(music, loop_ ? -1 : 1) != 0)
-        Log::Warning("Cannot play music " + current_ + ": " + SDL_GetError());
+        Log::Warning("audio: cannot play music " + current_ + ": " + SDL_GetError());
 }
 
 void Audio::Halt() {

@@ -15,7 +15,7 @@ void AudioSource::Play() {
     if (!e) return;
     auto file = Resources::Find(clip);
     if (!file) {
-        Log::Warning("Audio clip " + clip + " not found");
+        Log::Warning("audio: clip " + clip + " not found");
         return;
     }
     e->AudioOut().PlayMusic(*file, loop, volume);

@@ -63,7 +63,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         initError_ = std::string("SDL video: ") + SDL_GetError();
-        Log::Error(initError_);
+        Log::Error("render: " + initError_);
     } else {
         sdlVideo_ = true;
         mainThread_ = SDL_ThreadID();
@@ -81,7 +81,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     renderer_ = std::make_unique<Renderer>(config_.headless || !sdlVideo_, screenW_, screenH_, config_.title);
     if (!renderer_->Ok()) {
         initError_ = renderer_->Error();
-        Log::Error(initError_);
+        Log::Error("render: " + initError_);
     } else {
         screenW_ = renderer_->Width();
         screenH_ = renderer_->Height();
@@ -270,13 +270,13 @@ void Engine::OnAppEvent(uint32_t type) {
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
         case SDL_APP_TERMINATING:
-            if (!inBackground_) Log::Info("The application goes to the background");
+            if (!inBackground_) Log::Info("app: the application goes to the background");
             DeliverFocus(false);
             inBackground_ = true;
             break;
         case SDL_APP_WILLENTERFOREGROUND:
         case SDL_APP_DIDENTERFOREGROUND:
-            if (inBackground_) Log::Info("The application is back in the foreground");
+            if (inBackground_) Log::Info("app: the application is back in the foreground");
             inBackground_ = false;
             DeliverFocus(true);
             break;
@@ -285,7 +285,7 @@ void Engine::OnAppEvent(uint32_t type) {
             // is the template cache and the memo of missing files.
             Template::ClearCache();
             SpriteAtlas::ClearCache();
-            Log::Warning("Low memory: released the template cache; " +
+            Log::Warning("app: low memory: released the template cache; " +
                          std::to_string(SpriteAtlas::LoadedCount()) + " atlases stay, in use");
             break;
         default:

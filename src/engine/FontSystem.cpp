@@ -242,7 +242,7 @@ bool FontSystem::EnsureReady() {
     if (!library_) {
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
-            if (!noFontReported_) Log::Error("FontSystem: cannot start FreeType");
+            if (!noFontReported_) Log::Error("text: FontSystem: cannot start FreeType");
             noFontReported_ = true;
             return false;
         }
@@ -252,7 +252,8 @@ bool FontSystem::EnsureReady() {
     if (PrimaryFace(false) < 0) {
         if (!noFontReported_)
             Log::Error(
-                "FontSystem: no usable font, neither the game's own nor the system's; text stays blank");
+                "text: FontSystem: no usable font, neither the game's own nor the system's; text stays "
+                "blank");
         noFontReported_ = true;
         return false;
     }
@@ -267,7 +268,7 @@ void FontSystem::LoadBundled() {
     const std::string list = dir + "/fonts.json";
     const std::optional<std::string> text = Resources::ReadFile(list);
     if (!text) {
-        Log::Warning("FontSystem: no font list at " + list + "; only the system's fonts are used");
+        Log::Warning("text: FontSystem: no font list at " + list + "; only the system's fonts are used");
         return;
     }
     try {
@@ -288,7 +289,7 @@ void FontSystem::LoadBundled() {
             bundled_.push_back(std::move(b));
         }
     } catch (const std::exception& e) {
-        Log::Error("FontSystem: " + list + " is malformed (" + e.what() +
+        Log::Error("text: FontSystem: " + list + " is malformed (" + e.what() +
                    "); only the system's fonts are used");
         bundled_.clear();
     }
@@ -359,7 +360,7 @@ FontSystem::OpenFont* FontSystem::Font(int face, int pixelSize) {
         error = FT_Err_Invalid_Pixel_Size;
     if (error != 0) {
         // A broken file is tried once.
-        Log::Warning("FontSystem: cannot open " + f.file + " (face " + std::to_string(f.index) +
+        Log::Warning("text: FontSystem: cannot open " + f.file + " (face " + std::to_string(f.index) +
                      "), FreeType error " + std::to_string(error));
         if (ft) FT_Done_Face(ft);
         f.broken = true;
@@ -887,8 +888,8 @@ TextLayout FontSystem::Arrange(std::string_view utf8, const TextStyle& style, in
                                uint64_t frame) {
     TextLayout out;
     if (boxWidth > kMaxBoxSide || boxHeight > kMaxBoxSide || int64_t{boxWidth} * boxHeight > kMaxBoxPixels) {
-        Log::Error("FontSystem: text box " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
-                   " is too large to render");
+        Log::Error("text: FontSystem: text box " + std::to_string(boxWidth) + "x" +
+                   std::to_string(boxHeight) + " is too large to render");
         out.epoch = epoch_;
         return out;
     }
@@ -916,8 +917,8 @@ TextImage FontSystem::Render(std::string_view utf8, const TextStyle& style, int 
     TextImage image;
     boxWidth = std::max(0, boxWidth), boxHeight = std::max(0, boxHeight);
     if (boxWidth > kMaxBoxSide || boxHeight > kMaxBoxSide || int64_t{boxWidth} * boxHeight > kMaxBoxPixels) {
-        Log::Error("FontSystem: text box " + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
-                   " is too large to render");
+        Log::Error("text: FontSystem: text box " + std::to_string(boxWidth) + "x" +
+                   std::to_string(boxHeight) + " is too large to render");
         return image;
     }
     image.width = boxWidth, image.height = boxHeight;

@@ -14,9 +14,9 @@ bool GuardedCall(Describe&& describe, Body&& body, OnError&& onError) {
         body();
         return true;
     } catch (const std::exception& e) {
-        Log::Error("Exception in " + describe() + ": " + e.what());
+        Log::Error("scene: exception in " + describe() + ": " + e.what());
     } catch (...) {
-        Log::Error("Exception in " + describe() + ": unknown error");
+        Log::Error("scene: exception in " + describe() + ": unknown error");
     }
     onError();
     return false;

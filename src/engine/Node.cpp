@@ -254,7 +254,7 @@ void Node::DestroyImmediate(Node* node) {
     if (tearingDown || Busy::Holds(node)) {
         Engine* engine = Engine::Current();
         Log::Error(
-            "DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
+            "scene: DestroyImmediate of \"" + PathForLog(node) + "\" refused: " +
             (tearingDown ? "objects are being destroyed right now (called from an OnDestroy or OnDisable?)"
                          : "its own callbacks are running (called from its OnEnable, OnDisable or Awake?)") +
             "; " + (engine ? "it is destroyed at the end of this phase instead" : "it is left in place"));

@@ -181,7 +181,7 @@ std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::
         part.error = std::to_string(part.width) + "x" + std::to_string(part.height) + " does not frame the " +
                      std::to_string(info->w) + "x" + std::to_string(info->h) + " sprite";
     if (!part.error.empty()) {
-        Log::Error("Cannot read part " + AtlasIndex::PartFile(atlasPath, name) + ": " + part.error);
+        Log::Error("art: cannot read part " + AtlasIndex::PartFile(atlasPath, name) + ": " + part.error);
         return nullptr;
     }
     if (part.width > kSide || part.height > kSide) return nullptr;

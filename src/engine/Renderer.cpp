@@ -376,7 +376,7 @@ ImageRGBA Renderer::ReadPixels() {
     img.height = height_;
     img.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), width_ * 4) != 0) {
-        Log::Error(std::string("Cannot read back the frame: ") + SDL_GetError());
+        Log::Error(std::string("render: cannot read back the frame: ") + SDL_GetError());
         return {};
     }
     return img;
@@ -405,7 +405,7 @@ bool Renderer::BeginTarget(Texture& target) {
     if (!native) return false;
     Flush();
     if (SDL_SetRenderTarget(renderer_, native) != 0) {
-        Log::Error(std::string("Cannot render off screen: ") + SDL_GetError());
+        Log::Error(std::string("render: cannot render off screen: ") + SDL_GetError());
         return false;
     }
     heldTarget_ = &target;
@@ -449,7 +449,7 @@ bool Renderer::BeginTarget(int width, int height) {
     if (!renderer_ || DrawingOffScreen()) return false;
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!target_ || SDL_SetRenderTarget(renderer_, target_) != 0) {
-        Log::Error(std::string("Cannot render off screen: ") + SDL_GetError());
+        Log::Error(std::string("render: cannot render off screen: ") + SDL_GetError());
         if (target_) SDL_DestroyTexture(target_);
         target_ = nullptr;
         return false;

@@ -34,7 +34,7 @@ std::string FolderOf(const std::string& file) {
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) {
     auto indexFile = Resources::Find(resourcePath + ".atlas.json");
     if (!indexFile) {
-        Log::Warning("Atlas " + resourcePath + " not found");
+        Log::Warning("art: atlas " + resourcePath + " not found");
         return nullptr;
     }
     auto text = Resources::ReadFile(*indexFile);
@@ -42,7 +42,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
     try {
         index = AtlasIndex::Parse(text ? *text : std::string());
     } catch (const std::exception& e) {
-        Log::Error("Atlas " + resourcePath + " is malformed: " + e.what());
+        Log::Error("art: atlas " + resourcePath + " is malformed: " + e.what());
         return nullptr;
     }
     auto atlas = std::make_shared<SpriteAtlas>();
@@ -51,7 +51,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& resourcePath) 
     for (const auto& page : index.pages) {
         auto tex = Texture::Shared(folder + page);
         if (!tex) {
-            Log::Error("Atlas " + resourcePath + ": page " + page + " cannot be read");
+            Log::Error("art: atlas " + resourcePath + ": page " + page + " cannot be read");
             return nullptr;
         }
         atlas->pages_.push_back(std::move(tex));
@@ -112,7 +112,7 @@ std::shared_ptr<Sprite> SpriteAtlas::FindSprite(const std::string& reference) {
         if (auto file = Resources::Find(reference))
             if (auto tex = Texture::Shared(*file)) sprite = Sprite::Whole(std::move(tex), reference);
         if (!sprite) {
-            Log::Warning("Image " + reference + " not found");
+            Log::Warning("art: image " + reference + " not found");
             ImageCache().erase(reference);
             MissingImages().insert(reference);
             return nullptr;
@@ -123,7 +123,7 @@ std::shared_ptr<Sprite> SpriteAtlas::FindSprite(const std::string& reference) {
     auto atlas = Get(reference.substr(0, hash));
     if (!atlas) return nullptr;
     auto sprite = atlas->GetSprite(std::string_view(reference).substr(hash + 1));
-    if (!sprite) Log::Warning("Sprite " + reference + " not found");
+    if (!sprite) Log::Warning("art: sprite " + reference + " not found");
     return sprite;
 }
 

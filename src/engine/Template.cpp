@@ -118,13 +118,13 @@ std::shared_ptr<const Template> Template::Parse(const std::string& resourcePath,
 std::shared_ptr<const Template> Template::Load(const std::string& resourcePath) {
     auto text = Resources::LoadText(resourcePath);
     if (!text) {
-        Log::Warning("Template " + resourcePath + " not found");
+        Log::Warning("resources: template " + resourcePath + " not found");
         return nullptr;
     }
     try {
         return Parse(resourcePath, *text);
     } catch (const std::exception& e) {
-        Log::Error(e.what());
+        Log::Error(std::string("resources: ") + e.what());
         return nullptr;
     }
 }

@@ -108,22 +108,22 @@ ImageRGBA ImageRGBA::ScaledToFit(int maxWidth, int maxHeight) const {
 
 bool ImageRGBA::SavePng(const std::string& path) const {
     if (Empty()) {
-        Log::Error("Cannot write " + path + ": the image is empty");
+        Log::Error("art: cannot write " + path + ": the image is empty");
         return false;
     }
     const std::vector<uint8_t> bytes = EncodePng();
     if (bytes.empty()) {
-        Log::Error("Cannot write " + path + ": the image cannot be encoded");
+        Log::Error("art: cannot write " + path + ": the image cannot be encoded");
         return false;
     }
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "wbe");  // close-on-exec
     if (!rw) {
-        Log::Error("Cannot write " + path + ": " + SDL_GetError());
+        Log::Error("art: cannot write " + path + ": " + SDL_GetError());
         return false;
     }
     const bool written = SDL_RWwrite(rw, bytes.data(), 1, bytes.size()) == bytes.size();
     const bool closed = SDL_RWclose(rw) == 0;
-    if (!written || !closed) Log::Error("Cannot write " + path + ": " + SDL_GetError());
+    if (!written || !closed) Log::Error("art: cannot write " + path + ": " + SDL_GetError());
     return written && closed;
 }
 
@@ -173,7 +173,7 @@ Texture::~Texture() {
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     std::string bytes = Resources::ReadFile(path).value_or(std::string());
     if (bytes.empty()) {
-        Log::Error("Cannot load image " + path + ": the file is missing, empty or unreadable");
+        Log::Error("art: cannot load image " + path + ": the file is missing, empty or unreadable");
         return nullptr;
     }
     auto t = std::shared_ptr<Texture>(new Texture());
@@ -186,7 +186,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
             t->page_ = std::move(page);
             return t;
         } catch (const std::exception& e) {
-            Log::Error("Cannot load image " + path + ": " + e.what());
+            Log::Error("art: cannot load image " + path + ": " + e.what());
             return nullptr;
         }
     }
@@ -194,7 +194,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     const std::optional<ImageRGBA> image = ImageRGBA::DecodePng(bytes.data(), bytes.size(), &error);
     SDL_Surface* s = image ? SurfaceFromImage(*image) : nullptr;
     if (!s) {
-        Log::Error("Cannot load image " + path + ": " + (image ? SDL_GetError() : error));
+        Log::Error("art: cannot load image " + path + ": " + (image ? SDL_GetError() : error));
         return nullptr;
     }
     t->width_ = s->w;
@@ -215,7 +215,7 @@ std::shared_ptr<Texture> Texture::RenderTarget(int width, int height) {
     SDL_Texture* native =
         SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!native) {
-        Log::Error(std::string("Cannot make an off-screen texture: ") + SDL_GetError());
+        Log::Error(std::string("render: cannot make an off-screen texture: ") + SDL_GetError());
         return nullptr;
     }
     auto t = std::shared_ptr<Texture>(new Texture());
@@ -244,8 +244,8 @@ SDL_Texture* Texture::CreateBlank() {
     SDL_Texture* tex =
         SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!tex) {
-        Log::Error("Cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " + source_ +
-                   ": " + SDL_GetError());
+        Log::Error("render: cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " " +
+                   source_ + ": " + SDL_GetError());
         return nullptr;
     }
     native_ = tex;
@@ -266,7 +266,7 @@ bool Texture::UpdateRegion(int x, int y, int width, int height, const uint8_t* b
     if (!native) return false;
     const SDL_Rect rect{x, y, width, height};
     if (SDL_UpdateTexture(native, &rect, bgra, pitch) != 0) {
-        Log::Error("Cannot write into a " + source_ + ": " + SDL_GetError());
+        Log::Error("render: cannot write into a " + source_ + ": " + SDL_GetError());
         return false;
     }
     ++revision_;
@@ -300,7 +300,7 @@ SDL_Texture* Texture::Native() {
     if (!pending_) return nullptr;
     native_ = SDL_CreateTextureFromSurface(r->Native(), pending_);
     if (!native_) {
-        Log::Error(std::string("Cannot upload texture: ") + SDL_GetError());
+        Log::Error(std::string("render: cannot upload texture: ") + SDL_GetError());
         return nullptr;
     }
     nativeGeneration_ = r->Generation();
@@ -318,7 +318,7 @@ SDL_Texture* Texture::UploadPage() {
     void* pixels = nullptr;
     int pitch = 0;
     if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
-        Log::Error("Cannot upload " + source_ + ": " + SDL_GetError());
+        Log::Error("render: cannot upload " + source_ + ": " + SDL_GetError());
         if (tex) SDL_DestroyTexture(tex);
         page_.reset();  // reported once, then drawn as nothing
         return nullptr;
@@ -334,7 +334,7 @@ SDL_Texture* Texture::UploadPage() {
     const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
     SDL_UnlockTexture(tex);
     if (!ok) {
-        Log::Error("Cannot upload " + source_ + ": " + error);
+        Log::Error("render: cannot upload " + source_ + ": " + error);
         SDL_DestroyTexture(tex);
         page_.reset();
         return nullptr;

@@ -214,7 +214,7 @@ void GalleryPanel::ShowRows() {
 
 void GalleryPanel::TakeDecoded() {
     for (auto& done : decoder_->TakeFinished()) {
-        if (!done.error.empty()) engine::Log::Warning("gallery: " + done.error);
+        if (!done.error.empty()) engine::Log::Warning("room: gallery: " + done.error);
         if (done.key & kFullPicture) {
             if (done.key != openKey_ || done.image.Empty() || !open_ || *open_ >= cells_.size()) continue;
             if (auto sprite = SpriteOf(done.image, "full:" + cells_[*open_].entry.name))
@@ -297,11 +297,11 @@ void GalleryPanel::DeleteOpen() {
     const platform::PictureEntry entry = cells_[*open_].entry;
     std::string error;
     if (!platform::DeletePicture(folder_, entry.name, error)) {
-        engine::Log::Error("gallery: " + error);
+        engine::Log::Error("room: gallery: " + error);
         PanelController::Instance().Open<ToastTip>({ToastType::LangID, kDeleteFailedTextId});
         return;
     }
-    engine::Log::Info("gallery: deleted " + entry.path);
+    engine::Log::Info("room: gallery: deleted " + entry.path);
     CloseViewer();
     Refresh();
 }

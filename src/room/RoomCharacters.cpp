@@ -64,7 +64,7 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
         auto found = table.find(id);
         if (found == table.end()) {
             // An item the catalogue no longer has: the rest of the character still shows.
-            engine::Log::Warning("saved character " + std::to_string(record.SaveNameID) +
+            engine::Log::Warning("room: saved character " + std::to_string(record.SaveNameID) +
                                  " wears unknown item " + std::to_string(id) + "; it is left out");
             continue;
         }
@@ -206,7 +206,7 @@ void RoomGridBodyItem::AskDelete() {
         return;
     }
     // A card is only ever on the room screen; without one there is no one to ask.
-    engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+    engine::Log::Warning("room: character " + std::to_string(localRoleData.SaveNameID) +
                          ": no room screen to ask; nothing deleted");
 }
 
@@ -227,7 +227,7 @@ void RoomGridBodyItem::Delete() {
     std::error_code ec;
     // A file already gone deletes nothing; the number stays used ("BodySaveSum" never goes back).
     if (!std::filesystem::remove(path, ec) && ec)
-        engine::Log::Warning("character " + std::to_string(localRoleData.SaveNameID) +
+        engine::Log::Warning("room: character " + std::to_string(localRoleData.SaveNameID) +
                              " could not be deleted: " + ec.message());
     else
         RoleColors::Remove(localRoleData.SaveNameID);
@@ -253,13 +253,13 @@ std::vector<SavedCharacterFile> ListSavedCharacters() {
         if (RoleColors::IsColourFileName(f.name)) continue;
         if (!ParseNumber(f.name, f.number)) {
             if (FirstMention(f.name))
-                engine::Log::Warning("BodyDir holds \"" + f.name +
+                engine::Log::Warning("room: BodyDir holds \"" + f.name +
                                      "\", which is not a character file; it is left alone");
             continue;
         }
         files.push_back(std::move(f));
     }
-    if (ec) engine::Log::Warning("the character folder could not be listed: " + ec.message());
+    if (ec) engine::Log::Warning("room: the character folder could not be listed: " + ec.message());
     std::stable_sort(
         files.begin(), files.end(),
         [](const SavedCharacterFile& a, const SavedCharacterFile& b) { return a.number > b.number; });
@@ -274,7 +274,7 @@ std::vector<std::shared_ptr<RoomGridBodyItem>> BuildCharacterList(engine::Node& 
                                                                            "/" + f.name);
         if (!record) {
             // Kept on disk as it is: it may be a newer game's file or one a fix can still read.
-            engine::Log::Warning("character file " + f.name + " could not be read; it is not listed");
+            engine::Log::Warning("room: character file " + f.name + " could not be read; it is not listed");
             continue;
         }
         // The number in the name is the one the file answers to (renaming and deleting use it).

@@ -105,7 +105,7 @@ void RoomGridItem::OnClickItem() {
     if (RoomPanel::openUnlockWindow)
         RoomPanel::openUnlockWindow(std::move(reward), m_table.categoryId, m_table.ID);
     else
-        engine::Log::Warning("room item " + std::to_string(m_table.ID) +
+        engine::Log::Warning("room: item " + std::to_string(m_table.ID) +
                              " is locked and no unlock window is installed");
 }
 

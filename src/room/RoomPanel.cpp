@@ -45,8 +45,8 @@ constexpr engine::Vec2 kContentFoldShift{0, -230};
 
 bool RoomPanel::LeaveForDressScreen(DressOpenType type, int saveId) {
     if (!openDressScreen) {
-        engine::Log::Warning("no dress screen is installed to open character " + std::to_string(saveId) +
-                             "; the room stays open");
+        engine::Log::Warning("room: no dress screen is installed to open character " +
+                             std::to_string(saveId) + "; the room stays open");
         return false;
     }
     // Saved before it closes: a room that cannot be saved stays open with its changes, and the
@@ -84,7 +84,7 @@ void RoomPanel::Open() {
 
 bool RoomPanel::OpenBook() {
     if (!openBook) {
-        engine::Log::Warning("no suit book is installed; the book button does nothing");
+        engine::Log::Warning("room: no suit book is installed; the book button does nothing");
         return false;
     }
     try {
@@ -92,7 +92,7 @@ bool RoomPanel::OpenBook() {
         return true;
     } catch (const std::exception& e) {
         // A book that cannot be built leaves the room as it is, still open and still saved.
-        engine::Log::Error(std::string("the suit book could not be opened (") + e.what() +
+        engine::Log::Error(std::string("room: the suit book could not be opened (") + e.what() +
                            "); the room stays open");
         return false;
     }
@@ -235,7 +235,7 @@ void RoomPanel::LoadRoom() {
     }
     auto room = LocalDataManager::Instance().ReadData<LocalRoomData>(file);
     if (!room) {
-        engine::Log::Warning("the room file could not be read (room " + std::to_string(currentRoom_) +
+        engine::Log::Warning("room: the room file could not be read (room " + std::to_string(currentRoom_) +
                              "); the room starts empty and the file is kept until the room changes");
         unreadableRoom_ = true;
         BGID(CommonData::Instance().GetGlobalInt("DefaultBGID"));
@@ -251,7 +251,7 @@ void RoomPanel::LoadRoom() {
     if (auto bytes = LocalDataManager::ReadSideFile(looksFile, RoomLooksFile::kMaxBytes)) {
         std::string why;
         looks = RoomLooksFile::Decode(*bytes, &why);
-        if (!looks) engine::Log::Warning(looksFile + " is left out: " + why);
+        if (!looks) engine::Log::Warning("room: " + looksFile + " is left out: " + why);
     }
     CreateRoom(*room, looks ? &*looks : nullptr);
     lastSaved_ = *room;
@@ -310,7 +310,7 @@ void RoomPanel::BGID(int value) {
     auto& table = RoomData::Instance().RoomTableData();
     auto row = table.find(value);
     if (row == table.end()) {
-        engine::Log::Warning("room background " + std::to_string(value) +
+        engine::Log::Warning("room: background " + std::to_string(value) +
                              " is not in the room table; the background stays");
         return;
     }
@@ -416,7 +416,7 @@ RoomPanel::SaveOutcome RoomPanel::SaveRoom() {
                                "); it is not overwritten");
             return failed();
         }
-        if (!ec) engine::Log::Info("the unreadable room file is kept as " + aside.substr(1));
+        if (!ec) engine::Log::Info("room: the unreadable room file is kept as " + aside.substr(1));
         unreadableRoom_ = false;
     }
     if (!sameRecord) {
@@ -451,7 +451,7 @@ void RoomPanel::CreateRoom(const LocalRoomData& data, const RoomLooks* looks) {
         if (!known) {
             // Kept in the file, only not drawn: a table that lacks the row (or a newer game's kind
             // of object) must not cost the player what they placed.
-            engine::Log::Warning("the room holds object " + std::to_string(item.ID) + " of kind " +
+            engine::Log::Warning("room: the room holds object " + std::to_string(item.ID) + " of kind " +
                                  std::to_string(static_cast<int>(item.type)) +
                                  ", which this game cannot show; it is kept in the room file");
             unshown_.emplace_back(index++, item);
@@ -496,7 +496,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
         case RoomMoveType::Body: {
             auto record = CreateRoleByData(item.SaveNameID);
             if (!record) {
-                engine::Log::Warning("the room names character " + std::to_string(item.SaveNameID) +
+                engine::Log::Warning("room: the room names character " + std::to_string(item.SaveNameID) +
                                      ", whose file is gone or unreadable; it is left out");
                 return nullptr;
             }
@@ -508,7 +508,7 @@ engine::Node* RoomPanel::CreateRoomItem(const LocalRoomDataItem& item) {
         case RoomMoveType::Word:
         case RoomMoveType::Chat: {
             if (!RoomData::Instance().RoomTableData().count(item.ID)) {
-                engine::Log::Warning("the room holds object " + std::to_string(item.ID) +
+                engine::Log::Warning("room: the room holds object " + std::to_string(item.ID) +
                                      ", which the room table no longer has; it is left out");
                 return nullptr;
             }
@@ -582,7 +582,7 @@ void RoomPanel::InitText() {
         if (auto it = texts.find(id); it != texts.end())
             label->SetText(it->second.text);
         else
-            engine::Log::Warning("text " + std::to_string(id) + " is missing from the language table");
+            engine::Log::Warning("room: text " + std::to_string(id) + " is missing from the language table");
     };
     put("UI/DeleteTip/bg/Text", 10015);
     put("UI/DeleteTip/bg/No/Text", 10019);

@@ -24,7 +24,7 @@ constexpr const char* kRowSpriteHere = "dressItemSelect";
 std::string Text(int id) {
     auto& texts = CommonData::Instance().LanguageData;
     if (auto it = texts.find(id); it != texts.end()) return it->second.text;
-    engine::Log::Warning("text " + std::to_string(id) + " is missing from the language table");
+    engine::Log::Warning("room: text " + std::to_string(id) + " is missing from the language table");
     return {};
 }
 

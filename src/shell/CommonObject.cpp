@@ -98,7 +98,7 @@ void CommonObject::PlayPending() {
     if (auto file = engine::Resources::Find(clip))
         eng->AudioOut().PlayEffect(*file, kEffectVolume);
     else
-        engine::Log::Warning(std::string("Sound ") + clip + " not found");
+        engine::Log::Warning(std::string("audio: sound ") + clip + " not found");
 }
 
 void CommonObject::Update() {

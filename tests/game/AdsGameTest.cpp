@@ -114,7 +114,8 @@ TEST(AdsGameTest, WithoutJavaTheGameSaysSoOnceAndShowsNoAdvert) {
     )",
                                     "--no-java --log-level debug");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "No Java runtime for the advert network (switched off with --no-java)"), 1)
+    EXPECT_EQ(Count(run.output, "ads: no Java runtime for the advert network (switched off with --no-java)"),
+              1)
         << run.output;
     EXPECT_NE(run.output.find("tovik ad TovikSDK version: 1.6.3"), std::string::npos);
     EXPECT_EQ(run.output.find("tovik ad TovikSDKAndroid"), std::string::npos);

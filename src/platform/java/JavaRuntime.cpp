@@ -88,7 +88,7 @@ void JavaRuntime::Run(RuntimeOptions options) {
     for (const std::string& path : JvmCandidates()) {
         lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (lib) {
-            engine::Log::Debug("Java: loading " + path);
+            engine::Log::Debug("java: loading " + path);
             break;
         }
         tried += std::string(tried.empty() ? "" : "; ") + dlerror();
@@ -190,7 +190,7 @@ void JavaRuntime::BecameReadyOnMain() {
         readyOnMain_ = true;
         JNIEnv* env = Env();
         if (!env) {
-            engine::Log::Error("Java: the main thread cannot use the Java machine");
+            engine::Log::Error("java: the main thread cannot use the Java machine");
             DropPending("the main thread cannot use the machine");
             return;
         }
@@ -217,7 +217,7 @@ void JavaRuntime::DropPending(const std::string& why) {
             p.otherwise();
             ++handled;
         }
-    engine::Log::Warning("Java: " + std::to_string(pending.size()) +
+    engine::Log::Warning("java: " + std::to_string(pending.size()) +
                          " calls made while the machine was starting cannot run (" + why +
                          "): " + std::to_string(handled) + " were handled without it, " +
                          std::to_string(pending.size() - handled) + " dropped");
@@ -254,7 +254,7 @@ JNIEnv* JavaRuntime::Env() {
 #endif
     JavaVMAttachArgs attach{JNI_VERSION_10, name, nullptr};
     if (const jint rc = vm->AttachCurrentThreadAsDaemon(&raw, &attach); rc != JNI_OK) {
-        engine::Log::Error("Java: this thread cannot be attached to the Java machine (code " +
+        engine::Log::Error("java: this thread cannot be attached to the Java machine (code " +
                            std::to_string(rc) + ")");
         return nullptr;
     }
@@ -280,7 +280,7 @@ bool JavaRuntime::CheckException(JNIEnv* env, const std::string& during) {
     }
     env->ExceptionClear();
     env->DeleteLocalRef(error);
-    engine::Log::Warning("Java error while " + during + ": " + text);
+    engine::Log::Warning("java: error while " + during + ": " + text);
     return true;
 }
 

@@ -40,7 +40,7 @@ size_t MainThreadQueue::Drain() {
         try {
             item.call();
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("A Java callback failed on the main thread: ") + e.what());
+            engine::Log::Error(std::string("java: a callback failed on the main thread: ") + e.what());
         }
         ++ran;
     }

@@ -95,7 +95,7 @@ TEST_F(AppLifecycleTest, LowMemoryReleasesTheCachesAndSaysSo) {
     EXPECT_NE(engine::Template::Get("Panel/StartPanel"), tpl) << "read again after the release";
     EXPECT_EQ(engine::SpriteAtlas::Get("Atlas/Static/launch"), atlas) << "what is in use stays";
     bool said = false;
-    for (const auto& l : log_.lines) said = said || l.text.find("Low memory") != std::string::npos;
+    for (const auto& l : log_.lines) said = said || l.text.find("app: low memory") != std::string::npos;
     EXPECT_TRUE(said);
     EXPECT_TRUE(trace_.empty()) << "low memory is not a focus change";
     engine::SpriteAtlas::ClearCache();
