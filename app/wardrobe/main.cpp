@@ -158,11 +158,13 @@ std::optional<Options> Parse(int argc, char** argv) {
 
 #ifdef __EMSCRIPTEN__
 // The page's query string as options: ?lang=40&screen=540x960 reads as --lang 40 --screen 540x960.
+// JavaScript: the formatter would split its operators ("===").
+// clang-format off
 EM_JS(char*, wardrobe_page_options, (), {
     var words = [];
     new URLSearchParams(location.search).forEach(function(value, key) {
         words.push("--" + key);
-        if (value != = "") words.push(value);
+        if (value !== "") words.push(value);
     });
     var text = words.join("\n");
     var bytes = lengthBytesUTF8(text) + 1;
@@ -170,8 +172,11 @@ EM_JS(char*, wardrobe_page_options, (), {
     stringToUTF8(text, out, bytes);
     return out;
 });
+// clang-format on
 
 // A phone-shaped screen that fits the browser window, in CSS pixels.
+// JavaScript: the formatter would split its operators ("===").
+// clang-format off
 EM_JS(void, wardrobe_page_fit, (int* width, int* height), {
     var h = Math.max(16, Math.floor(window.innerHeight));
     var w = Math.floor(h * 9 / 16);
@@ -182,6 +187,7 @@ EM_JS(void, wardrobe_page_fit, (int* width, int* height), {
     HEAP32[width >> 2] = w;
     HEAP32[height >> 2] = h;
 });
+// clang-format on
 
 // The page's own look at what the player has kept, for its console and the browser test: the
 // character count from the preference store ("BodySaveSum") and every saved character the game

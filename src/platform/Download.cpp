@@ -13,6 +13,8 @@ namespace {
 // Reads the file from the page's file system into a Blob and clicks a download link for it. The
 // link's address is released once the browser has taken the file. Returns null on success, else
 // a message the caller frees.
+// JavaScript: the formatter would split its operators ("===").
+// clang-format off
 EM_JS(char*, wardrobe_offer_download, (const char* pathText, const char* typeText), {
     var path = UTF8ToString(pathText);
     var type = UTF8ToString(typeText);
@@ -51,6 +53,7 @@ EM_JS(char*, wardrobe_offer_download, (const char* pathText, const char* typeTex
     }
     return 0;
 });
+// clang-format on
 }  // namespace
 
 bool OffersDownloads() {
