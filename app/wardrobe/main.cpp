@@ -158,11 +158,13 @@ std::optional<Options> Parse(int argc, char** argv) {
 
 #ifdef __EMSCRIPTEN__
 // The page's query string as options: ?lang=40&screen=540x960 reads as --lang 40 --screen 540x960.
+// The script is left as written: clang-format would split its === apart.
+// clang-format off
 EM_JS(char*, wardrobe_page_options, (), {
     var words = [];
     new URLSearchParams(location.search).forEach(function(value, key) {
         words.push("--" + key);
-        if (value != = "") words.push(value);
+        if (value !== "") words.push(value);
     });
     var text = words.join("\n");
     var bytes = lengthBytesUTF8(text) + 1;
@@ -170,6 +172,7 @@ EM_JS(char*, wardrobe_page_options, (), {
     stringToUTF8(text, out, bytes);
     return out;
 });
+// clang-format on
 
 // A phone-shaped screen that fits the browser window, in CSS pixels.
 EM_JS(void, wardrobe_page_fit, (int* width, int* height), {

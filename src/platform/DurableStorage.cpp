@@ -28,6 +28,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_durable_ready(int ok, const char* 
 // The flush keeps one IndexedDB transaction in flight at a time; writes made meanwhile are
 // caught by one more flush when it ends. `Module.wardrobeFlushes` counts finished flushes (the
 // browser test waits on it); a tab that is hidden or closed flushes what it still holds.
+// The script is left as written: clang-format would split its === apart.
+// clang-format off
 EM_JS(void, wardrobe_mount_js, (const char* folder), {
     var path = UTF8ToString(folder);
     while (path.length > 1 && path.charAt(path.length - 1) == "/") path = path.substring(0, path.length - 1);
@@ -70,9 +72,10 @@ EM_JS(void, wardrobe_mount_js, (const char* folder), {
         "pagehide", function() { Module.wardrobeFlush(); });
     document.addEventListener(
         "visibilitychange", function() {
-            if (document.visibilityState == = "hidden") Module.wardrobeFlush();
+            if (document.visibilityState === "hidden") Module.wardrobeFlush();
         });
 });
+// clang-format on
 
 EM_JS(void, wardrobe_flush_js, (), {
     if (Module.wardrobeFlush) Module.wardrobeFlush();
