@@ -32,7 +32,7 @@ target_link_options(wardrobe PRIVATE
   -sINITIAL_MEMORY=134217728
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free,_wardrobe_saved_characters,_wardrobe_screen_state,_wardrobe_font_language,_wardrobe_fonts_arrived"
+  "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free,_wardrobe_saved_characters,_wardrobe_screen_state,_wardrobe_font_language,_wardrobe_fonts_arrived,_wardrobe_art_arrived"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=FS,UTF8ToString,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency"
   # SDL's audio needs these two, which this emscripten does not pull in by itself. Read from a file:
   # their names start with a dollar sign, which no build tool passes on unharmed.

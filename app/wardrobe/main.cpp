@@ -30,6 +30,7 @@
 #include "dress/DressComponents.h"
 #include "dress/DressData.h"
 #include "dress/DressPanel.h"
+#include "dress/DressRole.h"
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Engine.h"
@@ -246,6 +247,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_font_language() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_fonts_arrived() {
     engine::FontSystem::Instance().Shutdown();
+}
+// Called when a package of art has arrived: what was asked for before it came is asked for again.
+extern "C" EMSCRIPTEN_KEEPALIVE void wardrobe_art_arrived() {
+    DressRole::ArtArrived();
 }
 
 // Where the browser build keeps its files: the packaged resources, and the data folder that

@@ -12,6 +12,11 @@ SpritePtr AtlasLoader::GetSpriteFromAtlas(const std::string& atlasName, const st
     return it->second->GetSprite(spriteName);
 }
 
+void AtlasLoader::ForgetMisses() {
+    std::erase_if(AtlasDict, [](const auto& e) { return !e.second; });
+    engine::SpriteAtlas::ClearCache();
+}
+
 engine::Routine AtlasLoader::Init() {
     co_await engine::NextFrame();
 }

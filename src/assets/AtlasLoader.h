@@ -30,6 +30,7 @@ public:
     SpritePtr LoadRoomImgSprite(RoomMoveType bigEquipType, int id) override;
     SpritePtr LoadBookSprite(int id) override;
     void UnloadUnUsedAtlas() override;
+    void ForgetMisses() override;
 
     // The sprite `spriteName` of the atlas at `atlasName`, loading and caching the atlas first.
     // A missing atlas is cached as missing; every request for it raises an error.

@@ -58,6 +58,9 @@ public:
     virtual void UnloadUnUsedAtlas() = 0;
     // Whether UnloadUnUsedAtlas is supported (the per-image loaders raise an error for it).
     virtual bool CanUnload() const { return true; }
+    // Art remembered as missing may have arrived since (in a browser, a package the page fetched
+    // after the game started): forgets the misses, so the next request reads again.
+    virtual void ForgetMisses() {}
 };
 
 // The folder names of the catalogue categories, from the path tables.

@@ -317,6 +317,22 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
             overlay->SetEnabled(false);
 }
 
+void DressRole::ArtArrived() {
+    Loader().ForgetMisses();
+    DressRole* self = _instance;
+    if (!self) return;
+    // Putting the body on again must not undo the body colour the player picked.
+    const int body = self->bodyColorID;
+    for (int id : self->WornIds()) {
+        try {
+            self->CreateItem(id);
+        } catch (const std::exception& e) {
+            engine::Log::Error("Cannot put item " + std::to_string(id) + " on again: " + e.what());
+        }
+    }
+    self->BodyColorID(body);
+}
+
 void DressRole::BodyColorID(int value) {
     bodyColorID = value;
     outColor = BodyColor();

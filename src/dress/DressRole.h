@@ -80,6 +80,9 @@ public:
     // Puts saved character `saveID` on; false when its file is missing or unreadable.
     bool CreateBuyLocalData(int saveID);
     void CreateByBook(int bookID);
+    // Art that was on its way has arrived: the loader forgets its misses and the live composer
+    // puts its worn items on again, so a picture that was missing when the item went on shows.
+    static void ArtArrived();
 
     // The worn item ids in drawing order, back to front (the layer objects in tree order).
     std::vector<int> WornIds() const;

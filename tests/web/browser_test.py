@@ -47,6 +47,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
 WIDTH, HEIGHT = 540, 960
+# The page and the desktop game draw from the same random numbers.
+SEED = 7
 CHANNEL_TOLERANCE = 48
 MAX_DIFFERING = 0.06
 TRANSFER_GOAL_MB = 15.0
@@ -160,7 +162,7 @@ def desktop_run(desktop, script_lines, data_dir):
         f.write("\n".join(script_lines) + "\n")
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     out = subprocess.run([os.path.join(desktop, "wardrobe"), "--headless", "--script", script, "--screen",
-                          f"{WIDTH}x{HEIGHT}", "--dpi", "160", "--data-dir", os.path.join(data_dir, "data"),
+                          f"{WIDTH}x{HEIGHT}", "--dpi", "160", "--seed", str(SEED), "--data-dir", os.path.join(data_dir, "data"),
                           "--pictures-dir", os.path.join(data_dir, "pictures"), "--no-java", "--log-level", "error"],
                          env=env, capture_output=True, text=True, timeout=300)
     if out.returncode != 0:
@@ -294,7 +296,8 @@ def main():
     server = subprocess.Popen([sys.executable, os.path.join(root, "scripts", "web_serve.py"), "--root", args.web,
                                "--port", str(port), "--quiet"], stdout=subprocess.PIPE, text=True)
     server.stdout.readline()
-    url = f"http://127.0.0.1:{port}/wardrobe.html?screen={WIDTH}x{HEIGHT}&lang=10"
+    # The same seed as the desktop run: a new character's starter look is picked at random.
+    url = f"http://127.0.0.1:{port}/wardrobe.html?screen={WIDTH}x{HEIGHT}&lang=10&seed={SEED}"
     browser = cdp.Browser(os.path.join(work, "profile"), WIDTH, HEIGHT, log)
     try:
         browser.open_page()

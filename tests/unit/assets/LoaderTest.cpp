@@ -169,6 +169,19 @@ TEST_F(LoaderTest, AMissingAtlasIsCachedAsMissingAndEveryRequestRaises) {
     EXPECT_THROW(loader.LoadBookSprite(1), std::runtime_error) << "cached as missing";
 }
 
+TEST_F(LoaderTest, AnAtlasThatArrivesLaterIsReadOnceTheMissesAreForgotten) {
+    AtlasLoader loader;
+    EXPECT_THROW(loader.LoadImgSprite(BigEquipType::Coat, 8001), std::runtime_error);
+    EXPECT_EQ(engine::SpriteAtlas::Get(AtlasLoader::kDressImg), nullptr);
+    Atlas(AtlasLoader::kDressImg, {"8001"});  // the package holding it arrives
+    EXPECT_THROW(loader.LoadImgSprite(BigEquipType::Coat, 8001), std::runtime_error);
+    loader.ForgetMisses();
+    SpritePtr worn = loader.LoadImgSprite(BigEquipType::Coat, 8001);
+    ASSERT_TRUE(worn);
+    EXPECT_EQ(worn->name, "8001");
+    EXPECT_NE(engine::SpriteAtlas::Get(AtlasLoader::kDressImg), nullptr) << "the shared cache forgot it too";
+}
+
 TEST_F(LoaderTest, TemplatesLoadOnceAndAMissIsTriedAgain) {
     fs::create_directories(root / "Panel");
     std::ofstream(root / "Panel/A.json") << R"({"name":"A"})";

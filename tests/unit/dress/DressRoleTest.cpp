@@ -111,6 +111,24 @@ TEST_F(ComposerTest, MissingOverlayPicturesAreHiddenAndAMissingItemPictureKeepsT
     EXPECT_EQ(SpriteName(Layer(9002)->image.Get()), "9001");
 }
 
+TEST_F(ComposerTest, ArtArrivingLaterPutsTheWornItemsPicturesOn) {
+    loader->missing = {"9001", "2001", "2001light"};
+    composer->CreateItem(1000);
+    composer->BodyColorID(2);
+    composer->CreateItem(9001);
+    composer->CreateItem(2001);
+    ASSERT_NE(Layer(9001), nullptr);
+    EXPECT_NE(SpriteName(Layer(9001)->image.Get()), "9001");
+    loader->missing.clear();  // the package with them arrives
+    DressRole::ArtArrived();
+    EXPECT_EQ(SpriteName(Layer(9001)->image.Get()), "9001");
+    EXPECT_EQ(SpriteName(Layer(2001)->image.Get()), "2001");
+    ASSERT_NE(OverlayOf(Layer(2001)), nullptr);
+    EXPECT_TRUE(OverlayOf(Layer(2001))->enabled()) << "the hair light shows too";
+    EXPECT_EQ(composer->WornIds(), (std::vector<int>{1000, 9001, 2001}));
+    EXPECT_EQ(composer->BodyColorID(), 2) << "the colour the player picked stays";
+}
+
 // Records, frame by frame, which picture the layer object shows.
 std::vector<std::pair<double, std::string>> Watch(engine::Engine& eng, RoleItem* item, double seconds) {
     std::vector<std::pair<double, std::string>> changes;
