@@ -990,7 +990,14 @@ template <SaveRecord T>
 std::optional<T> LocalDataManager::ReadData(const std::string& pathName) {
     auto bytes = ReadFile(DataPath(pathName), nrbf::Limits{}.maxBytes);
     if (!bytes) return std::nullopt;
-    return Decode<T>(*bytes);
+    // A file that is there but cannot be read is not the same as none: say which and why, and
+    // leave it as it is.
+    std::string why;
+    auto record = Decode<T>(*bytes, &why);
+    if (!record)
+        engine::Log::Warning("save: " + DataPath(pathName) + " cannot be read (" + why +
+                             "); it is left as it is");
+    return record;
 }
 
 template bool LocalDataManager::SaveData(const LocalRoleData&, const std::string&);

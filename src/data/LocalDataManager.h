@@ -27,7 +27,8 @@ public:
     bool SaveData(const T& data, const std::string& pathName);
 
     // Reads P + "/" + pathName. Nothing when the file is missing, unreadable, malformed or holds
-    // another kind of record; nothing is logged.
+    // another kind of record; a file that is there but cannot be read is named in a warning with
+    // the reason (a missing one is an ordinary answer, and says nothing).
     template <SaveRecord T>
     std::optional<T> ReadData(const std::string& pathName);
 

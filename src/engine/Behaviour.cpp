@@ -1,7 +1,7 @@
 #include "engine/Behaviour.h"
 
 #include "engine/Engine.h"
-#include "engine/Guard.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 #include "engine/TypeName.h"
 

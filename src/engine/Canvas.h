@@ -3,9 +3,9 @@
 // draw in ascending sort order. Groups fade and switch off input for a subtree; masks clip it.
 #include <algorithm>
 
-#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/SceneChanges.h"
 
 namespace engine {
 

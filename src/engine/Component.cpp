@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Changes.h"
 #include "engine/Node.h"
+#include "engine/SceneChanges.h"
 
 namespace engine {
 

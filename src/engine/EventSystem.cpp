@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "engine/Component.h"
-#include "engine/Guard.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 #include "engine/Selectable.h"
 

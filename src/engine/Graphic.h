@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/SceneChanges.h"
 #include "engine/Texture.h"
 
 namespace engine {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Changes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/SceneChanges.h"
 
 namespace engine {
 

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "engine/AtlasIndex.h"
-#include "engine/Cores.h"
 #include "engine/Log.h"
 #include "engine/PixelMemory.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/UsableCores.h"
 
 namespace engine {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/FrameClock.h"
-#include "engine/Guard.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 
 namespace engine {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Guard.h"
+#include "engine/GuardedCall.h"
 #include "engine/Object.h"
 
 namespace engine {

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Cores.h"
 #include "engine/Log.h"
 #include "engine/PixelPage.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
+#include "engine/UsableCores.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Graphic.h"
-#include "engine/Guard.h"
+#include "engine/GuardedCall.h"
 #include "engine/Node.h"
 
 namespace engine {

@@ -218,7 +218,16 @@ TEST_F(LocalDataManagerTest, ReadingGivesNothingForMissingMalformedOrForeignFile
     std::string why;
     EXPECT_FALSE(LocalDataManager::Decode<LocalRoleData>(overcount.span(), &why));
     EXPECT_NE(why.find("counts 5 elements in an array of 4"), std::string::npos) << why;
-    EXPECT_TRUE(log.empty());
+    // A file that is there but cannot be read is named with the reason; a missing one (and a
+    // folder, which is not a save) is an ordinary answer and says nothing.
+    std::string all;
+    for (const auto& line : log) all += line + "\n";
+    for (const char* name :
+         {"garbage.data", "torn.data", "empty.data", "process.data", "overcount.data", "cyclic.data"})
+        EXPECT_NE(all.find(std::string(name) + " cannot be read ("), std::string::npos) << name << "\n"
+                                                                                        << all;
+    EXPECT_EQ(all.find("missing.data"), std::string::npos) << all;
+    EXPECT_EQ(all.find("folder.data"), std::string::npos) << all;
 }
 
 TEST_F(LocalDataManagerTest, NullObjectsInASavedRoomAreLeftOutNotFatal) {

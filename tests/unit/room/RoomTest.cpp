@@ -300,8 +300,11 @@ TEST_F(RoomTest, AnUnreadableRoomFileGivesAnEmptyRoomAndIsKeptAsideBeforeTheFirs
     ASSERT_TRUE(OpenRoom());
     EXPECT_EQ(Content().ChildCount(), 0u);
     EXPECT_EQ(RoomPanel::_instance->BGID(), CommonData::Instance().GetGlobalInt("DefaultBGID"));
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_NE(warnings[0].find("room file could not be read"), std::string::npos) << warnings[0];
+    // The file named by the save reader, then what the room makes of it.
+    std::string all;
+    for (const auto& line : warnings) all += line + "\n";
+    EXPECT_NE(all.find("RoomSave_0.data cannot be read ("), std::string::npos) << all;
+    EXPECT_NE(all.find("room file could not be read"), std::string::npos) << all;
     auto content = [](const std::filesystem::path& f) {
         std::ifstream in(f, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,4 +1,4 @@
-#include "engine/Cores.h"
+#include "engine/UsableCores.h"
 
 #include <algorithm>
 #include <thread>
