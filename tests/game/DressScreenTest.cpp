@@ -606,7 +606,8 @@ TEST(DressScreenTest, UndoAndRedoTakeBackDeleteAllAndTheHairColourAndTheSaveKeep
         const char* name;
         const char* steps;  // after eyes, a front hair, a swatch and delete-all
         bool dressed;       // saved in the starter look with the eyes and front hair (or in the body only)
-        bool starterHair;   // saved with the starter look's hair colour (or with swatch 108)
+        bool starterHair;   // saved with the starter look's hair colour (or with swatch 107, which no starter
+                            // look wears: a swatch the hair has already would change nothing to undo)
     };
     const Case cases[] = {
         {"undo delete-all", "tap UI/Extras/Undo\nwait-frames 150\n", true, false},
@@ -634,7 +635,7 @@ tap Tab2
 wait-frames 3
 tap Cell2001
 wait-frames 10
-tap ColorItem108
+tap ColorItem107
 wait-frames 10
 tap UI/Delete
 wait-frames 15
@@ -655,7 +656,7 @@ wait-frames 15
             saved.insert({2001, 4002});
         }
         EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), saved) << c.name;
-        EXPECT_EQ(role["HairColor"], c.starterHair ? StarterHair(HairAndFace(opened)) : "F49AB8") << c.name;
+        EXPECT_EQ(role["HairColor"], c.starterHair ? StarterHair(HairAndFace(opened)) : "E86A5B") << c.name;
     }
 }
 
