@@ -31,7 +31,7 @@ timed() {  # label src
     t2=$(now)
     printf '%-10s full %6.2f s   no change %5.2f s   (%s)\n' "$label" \
         "$(awk "BEGIN{print $t1 - $t0}")" "$(awk "BEGIN{print $t2 - $t1}")" "$(grep -o '[0-9]* sprites' "$work/log1" | head -1)"
-    grep -c ' 0 rendered, 0 atlases rebuilt, 0 files written' "$work/log2" >/dev/null ||
+    grep -c ' 0 rendered, 0 atlases rebuilt, 0 files encoded' "$work/log2" >/dev/null ||
         { echo "no-change run did work:"; cat "$work/log2"; exit 1; }
 }
 

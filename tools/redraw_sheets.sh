@@ -16,13 +16,15 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # The old art, packed into a copy of the built resources (tables, fonts and prefabs stay the
-# current ones). The build's sprite cache is copied so that only the changed pictures are drawn.
+# current ones). The build's art cache serves what did not change, so only the changed pictures
+# are drawn.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 git archive "$rev" art resources/Table | tar -x -C "$scratch"
 cp -r "$build/res" "$scratch/res"
-cp -r "$build/artcache" "$scratch/cache"
-"$pipe" --src "$scratch/art" --out "$scratch/res" --cache "$scratch/cache" -j 4 >/dev/null
+cache=$(sed -n 's/^WARDROBE_ART_CACHE:PATH=//p' "$build/CMakeCache.txt")
+"$pipe" --src "$scratch/art" --out "$scratch/res" --cache "${cache:-$scratch/cache}" --state "$scratch/state.json" \
+  -j 4 >/dev/null
 
 # name|lineup arguments. Each row is drawn from the old art and from the new.
 hair=hair=9A6A4E

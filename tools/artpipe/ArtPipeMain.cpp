@@ -1,4 +1,6 @@
-// ws-artpipe --src art --out build/res --cache build/artcache [-j N]
+// ws-artpipe --src art --out build/res --cache CACHE_DIR [--state FILE] [-j N]
+// --state keeps what was written to this output folder apart from a cache folder that other
+// builds share (ArtPipeline.h).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,8 @@ namespace {
 
 int Usage(const char* message) {
     if (message) engine::Log::Error(std::string("ws-artpipe: ") + message);
-    std::fprintf(stderr, "usage: ws-artpipe --src ART_DIR --out RES_DIR --cache CACHE_DIR [-j N]\n");
+    std::fprintf(stderr,
+                 "usage: ws-artpipe --src ART_DIR --out RES_DIR --cache CACHE_DIR [--state FILE] [-j N]\n");
     return 2;
 }
 
@@ -23,12 +26,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--src" || arg == "--out" || arg == "--cache" || arg == "-j") {
+        if (arg == "--src" || arg == "--out" || arg == "--cache" || arg == "--state" || arg == "-j") {
             const char* v = value();
             if (!v) return Usage("an option lacks its value");
             if (arg == "--src") options.src = v;
             if (arg == "--out") options.out = v;
             if (arg == "--cache") options.cache = v;
+            if (arg == "--state") options.state = v;
             if (arg == "-j") {
                 char* end = nullptr;
                 const long n = std::strtol(v, &end, 10);
@@ -52,10 +56,10 @@ int main(int argc, char** argv) {
     char summary[256];
     std::snprintf(
         summary, sizeof summary,
-        "art: %d atlases, %d sprites, %d rendered, %d atlases rebuilt, %d files encoded, %d written, "
-        "%d removed (%.2f s)",
-        r.atlases, r.sprites, r.rendered, r.atlasesBuilt, r.filesEncoded, r.filesWritten, r.filesRemoved,
-        seconds);
+        "art: %d atlases, %d sprites, %d rendered, %d atlases rebuilt, %d files encoded, %d from the cache, "
+        "%d written, %d removed (%.2f s)",
+        r.atlases, r.sprites, r.rendered, r.atlasesBuilt, r.filesEncoded, r.filesReused, r.filesWritten,
+        r.filesRemoved, seconds);
     engine::Log::Info(summary);
     return r.Ok() ? 0 : 1;
 }

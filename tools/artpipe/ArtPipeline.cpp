@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -601,6 +602,7 @@ struct AtlasBuild {
     std::map<std::string, std::pair<std::string, uintmax_t>> digests;
     int written = 0;
     int encoded = 0;
+    int reused = 0;
 };
 
 // The digest of a page's pixels: pages are compared before they are compressed, which is most of
@@ -613,7 +615,8 @@ std::string PageDigest(const Image& page) {
 }
 
 AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const RenderedSprite*>& sprites,
-                      const fs::path& out, int jobs, const PreviousAtlas* previous) {
+                      const fs::path& out, int jobs, const PreviousAtlas* previous,
+                      const EncodedCache& encodedCache) {
     AtlasBuild build;
     for (size_t i = 0; i < sprites.size(); ++i) {
         const Rect t = sprites[i]->trim;
@@ -683,7 +686,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
             build.outputs.push_back(engine::AtlasIndex::PartFile(atlas.path, atlas.sprites[i].name));
     const size_t allFiles = build.outputs.size();
     std::vector<std::pair<std::string, uintmax_t>> digests(allFiles);
-    std::atomic<int> written{0}, encoded{0};
+    std::atomic<int> written{0}, encoded{0}, reused{0};
     std::mutex failMutex;
     std::exception_ptr failure;
     ParallelFor(allFiles, jobs, [&](size_t f) {
@@ -709,7 +712,12 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
                 }
             }
             std::string png;
-            if (f >= partsFrom) {
+            bool fresh = true;
+            if (auto kept = encodedCache.Load(digest)) {
+                png = std::move(*kept);
+                fresh = false;
+                ++reused;
+            } else if (f >= partsFrom) {
                 const size_t i = f - partsFrom;
                 const Rect place = pack.place[i];
                 const Image part =
@@ -722,7 +730,10 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
                 const RenderedSprite& r = *sprites[f - pages.size()];
                 png = EncodePng(Expand(r.pixels, r.ow, r.oh, r.trim.x, r.trim.y));
             }
-            ++encoded;
+            if (fresh) {
+                ++encoded;
+                encodedCache.Store(digest, png);
+            }
             if (WriteIfChanged(out / rel, png)) ++written;
             digests[f] = {digest, png.size()};
         } catch (...) {
@@ -734,6 +745,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
     for (size_t f = 0; f < allFiles; ++f) build.digests[build.outputs[f]] = digests[f];
     build.written = written;
     build.encoded = encoded;
+    build.reused = reused;
     // The index goes last: a reader that sees it also finds the pages it names.
     build.outputs.push_back(atlas.path + ".atlas.json");
     if (WriteIfChanged(out / build.outputs.back(), index.ToJson())) ++build.written;
@@ -894,8 +906,8 @@ void RenderQueued(const RenderQueue& queue, SpriteStore& store, int jobs, std::a
 
 // Builds one dirty atlas from the drawn sprites, removes the outputs it no longer has, and records
 // it in `next`. An atlas with a sprite that failed keeps its old outputs.
-void BuildDirtyAtlas(const AtlasSource& atlas, const SpriteStore& store, const fs::path& out, int jobs,
-                     const std::map<std::string, PreviousAtlas>& previous,
+void BuildDirtyAtlas(const AtlasSource& atlas, const SpriteStore& store, const EncodedCache& encodedCache,
+                     const fs::path& out, int jobs, const std::map<std::string, PreviousAtlas>& previous,
                      std::map<std::string, PreviousAtlas>& next, RunFailures& failures,
                      ArtPipelineResult& result) {
     std::vector<const RenderedSprite*> sprites;
@@ -910,11 +922,12 @@ void BuildDirtyAtlas(const AtlasSource& atlas, const SpriteStore& store, const f
     }
     try {
         auto prev = previous.find(atlas.path);
-        AtlasBuild build =
-            BuildAtlas(atlas, sprites, out, jobs, prev == previous.end() ? nullptr : &prev->second);
+        AtlasBuild build = BuildAtlas(atlas, sprites, out, jobs,
+                                      prev == previous.end() ? nullptr : &prev->second, encodedCache);
         ++result.atlasesBuilt;
         result.filesWritten += build.written;
         result.filesEncoded += build.encoded;
+        result.filesReused += build.reused;
         if (prev != previous.end())
             for (const std::string& rel : prev->second.outputs)
                 if (!std::binary_search(build.outputs.begin(), build.outputs.end(), rel) &&
@@ -941,15 +954,22 @@ void SaveState(const fs::path& stateFile, const std::string& outId,
     }
 }
 
-// Keeps the cache to what the sources can still ask for.
-void PruneCache(const SpriteCache& cache, const std::map<std::string, AtlasSource>& atlases) {
+// Keeps the cache to what the sources can still ask for (and, in a shared cache, to what other
+// builds asked for lately).
+void PruneCache(const SpriteCache& cache, const EncodedCache& encodedCache,
+                const std::map<std::string, AtlasSource>& atlases,
+                const std::map<std::string, PreviousAtlas>& built, std::chrono::hours keepUnused) {
     std::unordered_set<std::string> live;
     for (const auto& [path, atlas] : atlases)
         for (const SpriteSource& s : atlas.sprites) {
             live.insert(s.key);
             if (s.thumb) live.insert(s.sourceKey);
         }
-    cache.Prune(live);
+    cache.Prune(live, keepUnused);
+    std::unordered_set<std::string> liveOutputs;
+    for (const auto& [path, atlas] : built)
+        for (const auto& [rel, digest] : atlas.digests) liveOutputs.insert(digest.first);
+    encodedCache.Prune(liveOutputs, keepUnused);
 }
 
 }  // namespace
@@ -965,7 +985,10 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     fs::create_directories(options.out, ec);
     fs::create_directories(options.cache, ec);
     const SpriteCache cache(options.cache / "sprites");
-    const fs::path stateFile = options.cache / "state.json";
+    const EncodedCache encodedCache(options.cache / "encoded");
+    const bool shared = !options.state.empty();
+    const fs::path stateFile = shared ? options.state : options.cache / "state.json";
+    if (shared) fs::create_directories(stateFile.parent_path(), ec);
     const std::string outId = OutIdentity(options.out);
 
     std::map<std::string, AtlasSource> atlases = Scan(options.src, result);
@@ -984,14 +1007,17 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
         it = atlases.count(it->first) ? std::next(it) : next.erase(it);
     // Atlases one after the other, each spreading its encoding over the threads.
     for (const AtlasSource* atlas : dirty)
-        BuildDirtyAtlas(*atlas, store, options.out, jobs, previous, next, failures, result);
+        BuildDirtyAtlas(*atlas, store, encodedCache, options.out, jobs, previous, next, failures, result);
     for (const auto& [path, prev] : previous)
         if (!atlases.count(path))
             for (const std::string& rel : prev.outputs)
                 if (RemoveOutput(options.out, rel)) ++result.filesRemoved;
 
     SaveState(stateFile, outId, next, result);
-    PruneCache(cache, atlases);
+    // A cache of its own (the state beside it) holds only what these sources use; a shared one
+    // keeps what other builds used in the last two weeks.
+    PruneCache(cache, encodedCache, atlases, next,
+               shared ? std::chrono::hours(24 * 14) : std::chrono::hours(0));
     result.rendered = rendered;
     std::sort(result.errors.begin(), result.errors.end());
     return result;

@@ -34,6 +34,14 @@
 // tool and renderer versions; an atlas is rebuilt only when one of its sprites or its layout
 // data changed; within a rebuilt atlas only the pages whose pixels changed and the sprites that were
 // drawn again are encoded, and every output file is compared before it is written.
+//
+// The cache folder also keeps every encoded output under the digest of what it was made from
+// (kLayoutVersion, the page's pixels or the sprite's key) and the encoders' versions, so a new
+// build folder whose sources were built before anywhere with the same cache (a clean build, a
+// second tree) copies its pages instead of encoding them. The state of one output folder (what
+// was written there last time) is kept in `state`, by default in the cache folder; builds that
+// share one cache folder give each its own. A shared folder is pruned of what none of the sources
+// asked for in two weeks.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +60,8 @@ struct ArtPipelineOptions {
     std::filesystem::path src;
     std::filesystem::path out;
     std::filesystem::path cache;
-    int jobs = 0;  // 0: one per hardware thread
+    int jobs = 0;                 // 0: one per hardware thread
+    std::filesystem::path state;  // empty: <cache>/state.json
 };
 
 struct ArtPipelineResult {
@@ -62,6 +71,7 @@ struct ArtPipelineResult {
     int atlasesBuilt = 0;  // atlases whose outputs were produced again
     int filesWritten = 0;  // output files whose bytes changed
     int filesEncoded = 0;  // pages and sprite pictures encoded (the rest were as last time)
+    int filesReused = 0;   // outputs copied from the cache instead of encoded
     int filesRemoved = 0;  // outputs of sprites or atlases that are gone
     std::vector<std::string> warnings;
     std::vector<std::string> errors;

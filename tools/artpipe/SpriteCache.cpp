@@ -1,6 +1,9 @@
 #include "artpipe/SpriteCache.h"
 
+#include <png.h>
+#include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <fstream>
@@ -8,6 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "artpipe/ContentHash.h"
 
 namespace artpipe {
 namespace {
@@ -81,18 +86,92 @@ void SpriteCache::Store(const std::string& key, const RenderedSprite& sprite) co
 
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    const auto path = PathOf(key);
-    // Two threads may store the same key at once (a thumbnail drawing its source): each writes
-    // its own temporary file and the rename makes either complete copy the entry.
+    // Two threads may store the same key at once (a thumbnail drawing its source).
+    WriteEntry(PathOf(key), out);
+}
+
+void WriteEntry(const std::filesystem::path& path, std::string_view bytes) {
     auto tmp = path;
-    tmp += "." + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".tmp";
+    tmp += "." + std::to_string(getpid()) + "-" +
+           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!f) throw std::runtime_error("cache: cannot write " + tmp.string());
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!f) {
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            throw std::runtime_error("cache: cannot write " + tmp.string());
+        }
     }
+    std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
-    if (ec) throw std::runtime_error("cache: cannot write " + path.string() + ": " + ec.message());
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error("cache: cannot write " + path.string() + ": " + ec.message());
+    }
+}
+
+// --- encoded outputs ----------------------------------------------------------------------------
+// An entry: magic, the encoders' versions (length-prefixed), the size and digest of the bytes,
+// the bytes.
+namespace {
+
+constexpr char kEncodedMagic[8] = {'W', 'S', 'E', 'N', 'C', '0', '0', '1'};
+
+const std::string& EncoderVersions() {
+    static const std::string versions = std::string("zstd ") + ZSTD_versionString() + " libpng " +
+                                        png_get_libpng_ver(nullptr) + " zlib " + zlibVersion();
+    return versions;
+}
+
+void PutU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+uint64_t GetU64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+EncodedCache::EncodedCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path EncodedCache::PathOf(const std::string& digest) const {
+    return folder_ / (digest + ".enc");
+}
+
+std::optional<std::string> EncodedCache::Load(const std::string& digest) const {
+    std::ifstream in(PathOf(digest), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& versions = EncoderVersions();
+    const size_t header = sizeof kEncodedMagic + 4 + versions.size() + 16;
+    if (data.size() < header || std::memcmp(data.data(), kEncodedMagic, sizeof kEncodedMagic) != 0)
+        return std::nullopt;
+    const char* p = data.data() + sizeof kEncodedMagic;
+    if (GetU32(p) != versions.size() || std::memcmp(p + 4, versions.data(), versions.size()) != 0)
+        return std::nullopt;
+    p += 4 + versions.size();
+    const uint64_t size = GetU64(p), hash = GetU64(p + 8);
+    if (data.size() - header != size) return std::nullopt;
+    std::string bytes = data.substr(header);
+    if (ContentHash().Add(bytes).Value() != hash) return std::nullopt;
+    return bytes;
+}
+
+void EncodedCache::Store(const std::string& digest, std::string_view bytes) const {
+    const std::string& versions = EncoderVersions();
+    std::string out(kEncodedMagic, sizeof kEncodedMagic);
+    PutU32(out, static_cast<uint32_t>(versions.size()));
+    out += versions;
+    PutU64(out, bytes.size());
+    PutU64(out, ContentHash().Add(bytes).Value());
+    out += bytes;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    WriteEntry(PathOf(digest), out);
 }
 
 }  // namespace artpipe

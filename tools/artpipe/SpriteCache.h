@@ -1,9 +1,15 @@
 #pragma once
-// Rendered sprites kept between runs, one file per content key: the trimmed pixels plus where
-// they sit on the original canvas.
+// What the art pipeline keeps between runs, one file per content key: rendered sprites (the
+// trimmed pixels plus where they sit on the original canvas) and encoded output files (the bytes
+// of a page or picture, under the digest of what it was made from). The folder may be shared by
+// several builds (and source trees): entries are written whole under a temporary name and
+// renamed, a damaged or missing entry is only a miss, and pruning leaves alone what another
+// build may still want (see Prune).
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "artpipe/Image.h"
 
@@ -25,9 +31,9 @@ public:
     std::optional<RenderedSprite> Load(const std::string& key) const;
     // Throws std::runtime_error when the entry cannot be written.
     void Store(const std::string& key, const RenderedSprite& sprite) const;
-    // Deletes entries whose key is not in `live`; returns how many went.
+    // See PruneEntries.
     template <class Set>
-    int Prune(const Set& live) const;
+    int Prune(const Set& live, std::chrono::hours keepUnused) const;
 
     const std::filesystem::path& Folder() const { return folder_; }
 
@@ -35,19 +41,62 @@ private:
     std::filesystem::path folder_;
 };
 
+// Encoded output files by the digest of their inputs. An entry also records the versions of the
+// encoders that made it, so a new zstd or libpng encodes again instead of serving old bytes.
+class EncodedCache {
+public:
+    explicit EncodedCache(std::filesystem::path folder);
+
+    // The bytes kept for `digest`; nothing for a missing, damaged or other-version entry.
+    std::optional<std::string> Load(const std::string& digest) const;
+    // Throws std::runtime_error when the entry cannot be written.
+    void Store(const std::string& digest, std::string_view bytes) const;
+    // See PruneEntries.
+    template <class Set>
+    int Prune(const Set& live, std::chrono::hours keepUnused) const;
+
+private:
+    std::filesystem::path PathOf(const std::string& digest) const;
+    std::filesystem::path folder_;
+};
+
+// Writes `bytes` to `path` through a temporary file of this process and thread, so that
+// concurrent writers of one entry (threads, or two builds sharing the folder) each leave a
+// complete copy. Throws std::runtime_error on failure.
+void WriteEntry(const std::filesystem::path& path, std::string_view bytes);
+
+// Entries (files with extension `ext` in `folder`) whose key is in `live` are marked as used now;
+// the others are deleted once they have gone unused for `keepUnused`, since another build sharing
+// the folder may still ask for them. Returns how many went.
 template <class Set>
-int SpriteCache::Prune(const Set& live) const {
+int PruneEntries(const std::filesystem::path& folder, const std::string& ext, const Set& live,
+                 std::chrono::hours keepUnused) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_directory(folder_, ec)) return 0;
+    if (!fs::is_directory(folder, ec)) return 0;
+    const auto now = fs::file_time_type::clock::now();
     int removed = 0;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const fs::path& p = entry.path();
-        if (p.extension() != ".spr") continue;
-        if (live.count(p.stem().string())) continue;
-        if (fs::remove(p, ec)) ++removed;
+        if (p.extension() != ext) continue;
+        if (live.count(p.stem().string())) {
+            fs::last_write_time(p, now, ec);
+            continue;
+        }
+        const auto written = fs::last_write_time(p, ec);
+        if (!ec && now - written >= keepUnused && fs::remove(p, ec)) ++removed;
     }
     return removed;
+}
+
+template <class Set>
+int SpriteCache::Prune(const Set& live, std::chrono::hours keepUnused) const {
+    return PruneEntries(folder_, ".spr", live, keepUnused);
+}
+
+template <class Set>
+int EncodedCache::Prune(const Set& live, std::chrono::hours keepUnused) const {
+    return PruneEntries(folder_, ".enc", live, keepUnused);
 }
 
 }  // namespace artpipe

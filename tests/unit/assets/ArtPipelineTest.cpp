@@ -65,7 +65,7 @@ private:
 
 artpipe::ArtPipelineResult Pipe(const fs::path& src, const fs::path& out, const fs::path& cache,
                                 int jobs = 2) {
-    return artpipe::RunArtPipeline({src, out, cache, jobs});
+    return artpipe::RunArtPipeline({src, out, cache, jobs, {}});
 }
 
 std::map<std::string, std::string> AllFiles(const fs::path& root) {
@@ -331,6 +331,43 @@ TEST(ArtPipelineTest, SameInputGivesIdenticalBytes) {
         ASSERT_NE(it, b.end()) << name;
         EXPECT_TRUE(bytes == it->second) << name;
     }
+}
+
+// Builds sharing one cache folder, each with its own state: a second output folder of the same
+// art is copied from the cache byte for byte, and a damaged entry is only encoded again.
+TEST(ArtPipelineTest, ASharedCacheServesANewOutputFolderAndSurvivesDamage) {
+    TempDir tmp;
+    auto pipe = [&](const std::string& out) {
+        return artpipe::RunArtPipeline(
+            {kFixtures, tmp / out, tmp / "shared", 2, tmp / (out + ".state.json")});
+    };
+    const auto first = pipe("a");
+    ASSERT_TRUE(first.Ok()) << first.errors.front();
+    EXPECT_GT(first.filesEncoded, 0);
+
+    const auto second = pipe("b");
+    ASSERT_TRUE(second.Ok());
+    EXPECT_EQ(second.rendered, 0);
+    EXPECT_EQ(second.filesEncoded, 0);
+    EXPECT_EQ(second.filesReused, first.filesEncoded + first.filesReused);
+    EXPECT_EQ(AllFiles(tmp / "a"), AllFiles(tmp / "b"));
+
+    // Every kind of damage a kept entry can have: cut short, a flipped byte, an empty file.
+    std::vector<fs::path> entries;
+    for (const auto& e : fs::directory_iterator(tmp / "shared/encoded")) entries.push_back(e.path());
+    ASSERT_GE(entries.size(), 3u);
+    fs::resize_file(entries[0], fs::file_size(entries[0]) / 2);
+    std::string flipped = Read(entries[1]);
+    flipped.back() = static_cast<char>(flipped.back() ^ 0x5a);
+    Write(entries[1], flipped);
+    Write(entries[2], "");
+    const auto damaged = pipe("c");
+    ASSERT_TRUE(damaged.Ok());
+    EXPECT_EQ(damaged.filesEncoded, 3);
+    EXPECT_EQ(AllFiles(tmp / "a"), AllFiles(tmp / "c"));
+    // The other builds' states are their own: the first folder has nothing to do.
+    const auto idle = pipe("a");
+    EXPECT_EQ(idle.atlasesBuilt, 0);
 }
 
 TEST(ArtPipelineTest, RebuildsOnlyWhatChanged) {
