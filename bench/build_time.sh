@@ -8,6 +8,9 @@
 # --game builds what scripts/play.sh builds (the wardrobe target, no tests or benchmarks; goal
 # <= 90 s); without it everything is built (game, tool, tests, benchmarks, art; goal <= 180 s).
 # BUILD_CORES picks the two cores (default 0,1), so two timings can run side by side.
+# The art is taken from the per-user art cache when the same art was built before (what a clean
+# build on a developer's or CI's machine does); ART_CACHE=cold gives each build an empty cache of
+# its own instead, as on a machine that never built the game.
 # -> "clean build on 2 cores (what): X s, Y CPU s [, baseline X s, Y CPU s] (goal <= G s)"
 set -euo pipefail
 
@@ -34,12 +37,17 @@ else
     target=()
 fi
 
+art=warm
+[[ "${ART_CACHE:-}" == cold ]] && art=cold
+
 time_build() {  # source-dir [cmake options] -> "WALL_S CPU_S"
     local source=$1 dir out t0 t1 cpu
     shift
     dir="$(mktemp -d)"
-    cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_WERROR=ON "${options[@]}" "$@" \
-        >/dev/null
+    local cache=()
+    [[ $art == cold ]] && cache=(-DWARDROBE_ART_CACHE="$dir/artcache")
+    cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDROBE_WERROR=ON "${options[@]}" \
+        "${cache[@]}" "$@" --no-warn-unused-cli >/dev/null
     t0=$EPOCHREALTIME
     out="$(/usr/bin/time -f '%U %S' -o "$dir/cpu" taskset -c "${BUILD_CORES:-0,1}" cmake --build "$dir" -j2 \
         "${target[@]}" 2>&1)" || { echo "$out" | tail -30 >&2; rm -rf "$dir"; return 1; }
@@ -49,6 +57,6 @@ time_build() {  # source-dir [cmake options] -> "WALL_S CPU_S"
     awk -v a="$t0" -v b="$t1" -v c="$cpu" 'BEGIN { printf "%.0f s, %d CPU s", b - a, c }'
 }
 
-line="clean build on 2 cores ($what): $(time_build "$src" "$@")"
+line="clean build on 2 cores ($what, art cache $art): $(time_build "$src" "$@")"
 [[ -n "$base" ]] && line+=", baseline $(time_build "$base" "$@")"
 echo "$line (goal <= $goal s)"
