@@ -36,6 +36,7 @@
 #include "artpipe/TintSplit.h"
 #include "engine/AtlasIndex.h"
 #include "engine/PixelPage.h"
+#include "engine/UsableCores.h"
 
 namespace artpipe {
 namespace {
@@ -976,7 +977,9 @@ void PruneCache(const SpriteCache& cache, const EncodedCache& encodedCache,
 
 ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     ArtPipelineResult result;
-    const int jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // One thread per core this run may use: pinned to two cores, fifteen threads would only take
+    // turns on them.
+    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, engine::UsableCores()));
     std::error_code ec;
     if (!fs::is_directory(options.src, ec)) {
         result.warnings.push_back(options.src.string() + ": no art folder, nothing to build");
