@@ -64,12 +64,18 @@ else()
   add_dependencies(wardrobe_art ws-artpipe)
 endif()
 
-# The assets tests pack real fixtures through the pipeline. The test programs are defined after
-# this folder, so the link is added once the whole tree has been read.
-function(ws_artpipe_link_tests)
-  if(TARGET unit_assets)
-    target_link_libraries(unit_assets PRIVATE ws_artpipe)
+# ws_link_tests_later(<test program> <library>): links a test program, defined later in the tree,
+# with a tool's library once the whole tree has been read (when the tests are built at all).
+function(ws_link_tests_when_defined program library)
+  if(TARGET ${program})
+    target_link_libraries(${program} PRIVATE ${library})
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ws_artpipe_link_tests)
+function(ws_link_tests_later program library)
+  # A deferred call reads its arguments' variables when it runs: pass the values themselves.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL ws_link_tests_when_defined [[${program}]] [[${library}]])")
+endfunction()
+# The assets tests pack real fixtures through the pipeline.
+ws_link_tests_later(unit_assets ws_artpipe)
 

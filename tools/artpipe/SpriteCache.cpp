@@ -20,13 +20,16 @@ namespace {
 constexpr char kMagic[8] = {'W', 'S', 'S', 'P', 'R', '0', '0', '1'};
 constexpr int kFields = 6;
 
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+// Little-endian fields of the entries' headers.
+template <class T>
+void PutLE(std::string& out, T v) {
+    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-uint32_t GetU32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+template <class T>
+T GetLE(const char* p) {
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<unsigned char>(p[i])) << (8 * i);
     return v;
 }
 
@@ -51,8 +54,8 @@ std::optional<RenderedSprite> SpriteCache::Load(const std::string& key) const {
     if (data.size() < header || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
     const char* p = data.data() + sizeof kMagic;
     int v[kFields];
-    for (int i = 0; i < kFields; ++i) v[i] = static_cast<int>(GetU32(p + 4 * i));
-    const uint32_t packedSize = GetU32(p + 4 * kFields);
+    for (int i = 0; i < kFields; ++i) v[i] = static_cast<int>(GetLE<uint32_t>(p + 4 * i));
+    const uint32_t packedSize = GetLE<uint32_t>(p + 4 * kFields);
     RenderedSprite s;
     s.ow = v[0];
     s.oh = v[1];
@@ -72,7 +75,7 @@ std::optional<RenderedSprite> SpriteCache::Load(const std::string& key) const {
 void SpriteCache::Store(const std::string& key, const RenderedSprite& sprite) const {
     std::string out(kMagic, sizeof kMagic);
     for (int v : {sprite.ow, sprite.oh, sprite.trim.x, sprite.trim.y, sprite.trim.w, sprite.trim.h})
-        PutU32(out, static_cast<uint32_t>(v));
+        PutLE<uint32_t>(out, static_cast<uint32_t>(v));
     uLongf bound = compressBound(static_cast<uLong>(sprite.pixels.rgba.size()));
     std::string packed(bound, '\0');
     // Fast level: the cache is read far more often than it is written, and inflate speed does
@@ -81,7 +84,7 @@ void SpriteCache::Store(const std::string& key, const RenderedSprite& sprite) co
                   static_cast<uLong>(sprite.pixels.rgba.size()), 1) != Z_OK)
         throw std::runtime_error("cache: cannot compress sprite " + key);
     packed.resize(bound);
-    PutU32(out, static_cast<uint32_t>(packed.size()));
+    PutLE<uint32_t>(out, static_cast<uint32_t>(packed.size()));
     out += packed;
 
     std::error_code ec;
@@ -124,16 +127,6 @@ const std::string& EncoderVersions() {
     return versions;
 }
 
-void PutU64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-uint64_t GetU64(const char* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
-}
-
 }  // namespace
 
 EncodedCache::EncodedCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -151,10 +144,10 @@ std::optional<std::string> EncodedCache::Load(const std::string& digest) const {
     if (data.size() < header || std::memcmp(data.data(), kEncodedMagic, sizeof kEncodedMagic) != 0)
         return std::nullopt;
     const char* p = data.data() + sizeof kEncodedMagic;
-    if (GetU32(p) != versions.size() || std::memcmp(p + 4, versions.data(), versions.size()) != 0)
+    if (GetLE<uint32_t>(p) != versions.size() || std::memcmp(p + 4, versions.data(), versions.size()) != 0)
         return std::nullopt;
     p += 4 + versions.size();
-    const uint64_t size = GetU64(p), hash = GetU64(p + 8);
+    const uint64_t size = GetLE<uint64_t>(p), hash = GetLE<uint64_t>(p + 8);
     if (data.size() - header != size) return std::nullopt;
     std::string bytes = data.substr(header);
     if (ContentHash().Add(bytes).Value() != hash) return std::nullopt;
@@ -164,10 +157,10 @@ std::optional<std::string> EncodedCache::Load(const std::string& digest) const {
 void EncodedCache::Store(const std::string& digest, std::string_view bytes) const {
     const std::string& versions = EncoderVersions();
     std::string out(kEncodedMagic, sizeof kEncodedMagic);
-    PutU32(out, static_cast<uint32_t>(versions.size()));
+    PutLE<uint32_t>(out, static_cast<uint32_t>(versions.size()));
     out += versions;
-    PutU64(out, bytes.size());
-    PutU64(out, ContentHash().Add(bytes).Value());
+    PutLE<uint64_t>(out, bytes.size());
+    PutLE<uint64_t>(out, ContentHash().Add(bytes).Value());
     out += bytes;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
