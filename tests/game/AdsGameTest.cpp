@@ -9,6 +9,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,3 +191,5 @@ TEST(AdsGameTest, AJavaSideThatFailsAfterStartingLosesNoAnalyticsRecord) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

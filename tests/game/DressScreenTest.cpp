@@ -17,6 +17,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 // "@" in a script stands for the test's folder.
@@ -946,3 +949,5 @@ dump-tree @/after.json
         EXPECT_EQ(inFile, worn);
     }
 }
+
+}  // namespace WARDROBE_UNITY_ID

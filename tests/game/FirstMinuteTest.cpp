@@ -9,6 +9,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -300,3 +303,5 @@ quit
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

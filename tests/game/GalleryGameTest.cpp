@@ -11,6 +11,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -99,3 +102,5 @@ TEST(GalleryGameTest, PicturesComeNewestFirstAndGoWhenDeletedInOrOutsideTheGame)
     ASSERT_NE(closed, nullptr);
     EXPECT_FALSE(closed->contains("sprite")) << "the viewer still shows a deleted picture";
 }
+
+}  // namespace WARDROBE_UNITY_ID

@@ -10,6 +10,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,3 +120,5 @@ TEST(GameFontsTest, ThePromptsOfEveryScriptAreDrawnFromTheGamesOwnFonts) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

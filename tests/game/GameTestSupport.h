@@ -1,4 +1,9 @@
 #pragma once
+// The namespace each test file keeps its helpers and tests in: its own in a batch of files (the
+// build gives every file a name of its own), and one name when files are compiled one by one.
+#ifndef WARDROBE_UNITY_ID
+#define WARDROBE_UNITY_ID game_test
+#endif
 // Runs the game binary headless with a script and collects what it wrote.
 #include <SDL.h>
 #include <SDL_image.h>

@@ -6,6 +6,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 // A character in the room's list, so its card (edit, delete, name) is on screen.
@@ -121,3 +124,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HitAreasTest, ::testing::Values("1080x1920", "15
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

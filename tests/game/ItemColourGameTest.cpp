@@ -9,6 +9,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -171,3 +174,5 @@ TEST(ItemColourGameTest, UndoAndRedoStepThroughColourChanges) {
     EXPECT_GT(onVest("own.png", "FFF0B8"), 1000) << "back to the vest's own colours";
     EXPECT_GT(onVest("redone.png", "FFC9DC"), 1000);
 }
+
+}  // namespace WARDROBE_UNITY_ID

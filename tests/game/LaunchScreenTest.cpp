@@ -4,6 +4,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 // The loading artwork is up for the first frames of the launch (it goes once the start screen is
@@ -100,3 +103,5 @@ TEST(LaunchScreenTest, AFailingCommandStopsTheRunNamingTheLine) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

@@ -5,6 +5,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,3 +115,5 @@ TEST(OutfitToolTest, UnknownIdsFailClearlyAndAPictureIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

@@ -13,6 +13,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -399,3 +402,5 @@ TEST(PicturesGameTest, TheCharacterPictureIsTheComposedCharacterAtTwiceItsSizeOn
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

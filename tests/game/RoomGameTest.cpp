@@ -12,6 +12,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 std::string Tool(const std::string& args) {
@@ -608,3 +611,5 @@ TEST(RoomGameTest, ARoomTemplateThatFailsOnceKeepsTheDressScreenAndThenOpens) {
     EXPECT_FALSE(fs::exists(dir / "data" / "BodyDir" / "BodySave_2.data"));
     EXPECT_EQ(Worn(Dump(dir / "data" / "BodyDir" / "BodySave_1.data")).count(4003), 1u);
 }
+
+}  // namespace WARDROBE_UNITY_ID

@@ -13,6 +13,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -442,3 +445,5 @@ TEST(RoomsGameTest, CaptureDeleteZoneAndDeleteAllWorkInAnotherRoom) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

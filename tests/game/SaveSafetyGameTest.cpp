@@ -10,6 +10,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,3 +235,5 @@ TEST(SaveSafetyGameTest, StagingFilesThatAKilledRunLeftAreRemovedAtStart) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

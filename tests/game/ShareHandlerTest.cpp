@@ -9,6 +9,9 @@
 #include "GameTestSupport.h"
 #include "support/OpenFiles.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,3 +43,5 @@ TEST(ShareHandlerGameTest, TheHandlerGetsNoneOfTheGamesOpenFiles) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

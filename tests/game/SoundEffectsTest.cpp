@@ -4,6 +4,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 std::string SoundsLine(const std::string& output, int which) {
@@ -105,3 +108,5 @@ quit
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

@@ -2,6 +2,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace {
 
 // Launch, wait for the start screen, screenshot; tap the middle, wait 0.3 s, screenshot.
@@ -119,3 +122,5 @@ TEST(StartScreenTest, NothingIsClippedOnTallPhonesAndTablets) {
 }
 
 }  // namespace
+
+}  // namespace WARDROBE_UNITY_ID

@@ -4,6 +4,9 @@
 
 #include "GameTestSupport.h"
 
+// Each file's helpers stay its own in a batch of files (tests/game/CMakeLists.txt).
+namespace WARDROBE_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,3 +150,5 @@ TEST(TablesCheckTest, RecolourableItemsNeedAPaletteOfColoursAndPicturesThatTakeT
               std::string::npos)
         << run.output;
 }
+
+}  // namespace WARDROBE_UNITY_ID
