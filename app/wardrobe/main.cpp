@@ -281,6 +281,7 @@ int Launch(const Options& options, char** argv) {
     config.fixedStep = options.headless;
     config.resourceRoot = FindResources(options.resDir, argv[0]);
     config.audioLoadsLater = true;  // the launch begins the loading once the start screen is up
+    config.vsyncLater = true;       // and turns on the wait for the display's refresh then
     if (options.headless) {
         config.width = options.width.value_or(1080);
         config.height = options.height.value_or(1920);

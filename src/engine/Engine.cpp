@@ -85,6 +85,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     } else {
         screenW_ = renderer_->Width();
         screenH_ = renderer_->Height();
+        if (config_.vsyncLater) vsyncPending_ = renderer_->SetVSync(false);
     }
     Device::SetScreen(screenW_, screenH_, dpi);
     tweens_ = std::make_unique<TweenManager>();
@@ -410,6 +411,10 @@ void Engine::RunFrame(double realDelta) {
     idleSeconds_ = 0;
     if (config_.audioLoadsLater && !audio_->LoadingBegun() && SDL_GetTicks64() - startTicks_ > 2000)
         audio_->BeginLoading();
+    if (vsyncPending_ && SDL_GetTicks64() - startTicks_ > 2000) {
+        vsyncPending_ = false;
+        renderer_->SetVSync(true);
+    }
     audio_->Update();
     PhasePlatform();
     FlushDestroys();

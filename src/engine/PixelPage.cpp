@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -144,6 +146,98 @@ bool PixelPage::Decode(uint8_t* dst, int pitch, int threads, std::string& error)
     for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
+    return error.empty();
+}
+
+bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& error) const {
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
+    int tallest = 0;
+    for (const Band& b : bands_) tallest = std::max(tallest, b.rows);
+    const size_t bufferBytes = rowBytes * tallest;
+    const auto decode = [&](ZSTD_DCtx* dctx, size_t i, uint8_t* into) -> std::string {
+        const Band& band = bands_[i];
+        const size_t n = rowBytes * band.rows;
+        const size_t got = ZSTD_decompressDCtx(dctx, into, n, bytes_.data() + band.offset, band.size);
+        if (!ZSTD_isError(got) && got == n) return {};
+        return "pixel page: band " + std::to_string(i) + " is corrupt" +
+               (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+    };
+    const int workers = std::clamp(threads - 1, 0, static_cast<int>(bands_.size()));
+    if (workers == 0) {
+        // One thread: decode a band, hand it over, the next into the same buffer.
+        ZSTD_DCtx* dctx = ZSTD_createDCtx();
+        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+        for (size_t i = 0; i < bands_.size() && error.empty(); ++i) {
+            error = decode(dctx, i, buffer.get());
+            if (error.empty() &&
+                !take(bands_[i].firstRow, bands_[i].rows, buffer.get(), static_cast<int>(rowBytes)))
+                error = "pixel page: the decoded rows could not be taken";
+        }
+        ZSTD_freeDCtx(dctx);
+        return error.empty();
+    }
+    // Workers decode, each into a buffer of its own, and wait while the calling thread takes the
+    // band; so at most one band per worker is in memory at a time.
+    struct Handed {
+        size_t band;
+        const uint8_t* pixels;
+        int worker;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Handed> ready;
+    std::vector<char> taken(static_cast<size_t>(workers), 0);
+    size_t finished = 0;            // bands handed over and taken, or found corrupt
+    std::atomic<bool> stop{false};  // a band was corrupt or refused: the rest are not decoded
+    std::string failure;
+    std::atomic<size_t> next{0};
+    auto work = [&](int self) {
+        ZSTD_DCtx* dctx = ZSTD_createDCtx();
+        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+        for (size_t i; (i = next++) < bands_.size();) {
+            std::string bad = stop ? std::string() : decode(dctx, i, buffer.get());
+            std::unique_lock hold(lock);
+            if (stop || !bad.empty()) {
+                if (!bad.empty() && failure.empty()) failure = std::move(bad);
+                stop = true;
+                ++finished;
+                changed.notify_all();
+                continue;
+            }
+            taken[self] = 0;
+            ready.push_back({i, buffer.get(), self});
+            changed.notify_all();
+            changed.wait(hold, [&] { return taken[self] != 0; });
+        }
+        ZSTD_freeDCtx(dctx);
+    };
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w) pool.emplace_back(work, w);
+    {
+        std::unique_lock hold(lock);
+        while (finished < bands_.size()) {
+            changed.wait(hold, [&] { return !ready.empty() || finished == bands_.size(); });
+            while (!ready.empty()) {
+                const Handed h = ready.back();
+                ready.pop_back();
+                if (!stop) {
+                    hold.unlock();
+                    const bool ok = take(bands_[h.band].firstRow, bands_[h.band].rows, h.pixels,
+                                         static_cast<int>(rowBytes));
+                    hold.lock();
+                    if (!ok && !stop) {
+                        stop = true;
+                        if (failure.empty()) failure = "pixel page: the decoded rows could not be taken";
+                    }
+                }
+                ++finished;
+                taken[h.worker] = 1;
+                changed.notify_all();
+            }
+        }
+    }
+    for (auto& t : pool) t.join();
+    error = failure;
     return error.empty();
 }
 

@@ -10,6 +10,7 @@
 //   the bands' zstd frames (each with its content size and checksum), back to back, top band first
 // Pixels are 4 bytes each, B, G, R, A, straight alpha, rows top to bottom.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ public:
     // Decodes every band into `dst` (B, G, R, A; rows `pitch` bytes apart), spreading the bands
     // over up to `threads` threads. False with the reason in `error` when a band is corrupt.
     bool Decode(uint8_t* dst, int pitch, int threads, std::string& error) const;
+    // Decodes band by band into buffers of a band's size, on up to `threads` threads, and hands
+    // each band to `take` on the calling thread (in any order) as (first row, rows, B, G, R, A
+    // pixels rows `pitch` bytes apart); the pixels are only valid during the call. For a renderer
+    // whose textures are filled by copying (OpenGL): no buffer of the whole page is needed. False
+    // with the reason in `error` when a band is corrupt or `take` returned false (it is not called
+    // again after that).
+    using BandSink = std::function<bool(int firstRow, int rows, const uint8_t* bgra, int pitch)>;
+    bool DecodeBands(int threads, const BandSink& take, std::string& error) const;
     // The pixels as straight-alpha RGBA, rows packed; empty with `error` set when corrupt.
     std::vector<uint8_t> DecodeRGBA(std::string& error) const;
 

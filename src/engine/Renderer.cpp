@@ -24,6 +24,10 @@ bool Renderer::VSync() const {
            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
+bool Renderer::SetVSync(bool on) {
+    return renderer_ && window_ && SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0;
+}
+
 Renderer::Renderer(bool headless, int width, int height, const std::string& title)
     : width_(width), height_(height) {
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "vertex layout must match SDL's");

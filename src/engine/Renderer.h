@@ -32,6 +32,9 @@ public:
     SDL_Window* Window() const { return window_; }
     // Whether presenting waits for the display's refresh.
     bool VSync() const;
+    // Whether a window's presents wait for the display's refresh (they do from the start); false
+    // when the renderer cannot change it. Headless surfaces never wait.
+    bool SetVSync(bool on);
 
     // Pixel size of what is being drawn (the window, the headless surface or an off-screen target).
     int Width() const { return width_; }

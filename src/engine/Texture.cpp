@@ -313,16 +313,6 @@ SDL_Texture* Texture::Native() {
 
 SDL_Texture* Texture::UploadPage() {
     Renderer* r = Renderer::Current();
-    SDL_Texture* tex =
-        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
-        Log::Error("render: cannot upload " + source_ + ": " + SDL_GetError());
-        if (tex) SDL_DestroyTexture(tex);
-        page_.reset();  // reported once, then drawn as nothing
-        return nullptr;
-    }
     // Bands decode in parallel; a page is a few milliseconds of work at most. The browser build
     // has one thread.
 #ifdef __EMSCRIPTEN__
@@ -330,9 +320,40 @@ SDL_Texture* Texture::UploadPage() {
 #else
     const int threads = static_cast<int>(std::clamp(UsableCores(), 1u, 4u));
 #endif
+    // The software renderer's texture is pixels in our memory: the page decodes straight into it.
+    // Elsewhere a locked texture is a buffer of the whole page that SDL clears, keeps for as long
+    // as the texture lives and then copies to the GPU's own; so the bands go to the GPU one by one
+    // from buffers of a band's size instead.
+    const bool software = r->IsSoftware();
+    SDL_Texture* tex =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32,
+                          software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || (software && SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)) {
+        Log::Error("render: cannot upload " + source_ + ": " + SDL_GetError());
+        if (tex) SDL_DestroyTexture(tex);
+        page_.reset();  // reported once, then drawn as nothing
+        return nullptr;
+    }
     std::string error;
-    const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
-    SDL_UnlockTexture(tex);
+    bool ok = false;
+    if (software) {
+        ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
+        SDL_UnlockTexture(tex);
+    } else {
+        std::string refused;
+        ok = page_->DecodeBands(
+            threads,
+            [&](int firstRow, int rows, const uint8_t* bgra, int bandPitch) {
+                const SDL_Rect rect{0, firstRow, width_, rows};
+                if (SDL_UpdateTexture(tex, &rect, bgra, bandPitch) == 0) return true;
+                refused = SDL_GetError();
+                return false;
+            },
+            error);
+        if (!refused.empty()) error = refused;
+    }
     if (!ok) {
         Log::Error("render: cannot upload " + source_ + ": " + error);
         SDL_DestroyTexture(tex);

@@ -17,6 +17,7 @@
 #include "engine/FontSystem.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Renderer.h"
 #include "engine/Text.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
@@ -102,8 +103,13 @@ engine::Routine GameLanuch::LaunchRoutine() {
     co_await engine::NextFrame();
     if (!step("start screen", openStartScreen)) co_return;
     co_await engine::NextFrame();
-    // The start screen has been drawn: the sound library loads now, beside the screen that is up.
-    if (engine::Engine* e = engine::Engine::Current()) e->AudioOut().BeginLoading();
+    // The start screen has been drawn: the sound library loads now, beside the screen that is up,
+    // and frames wait for the display's refresh from here on (the launch's frames did not: each
+    // would have waited out a refresh before the start screen could show).
+    if (engine::Engine* e = engine::Engine::Current()) {
+        e->AudioOut().BeginLoading();
+        e->Render().SetVSync(true);
+    }
     if (!step("finish", finishLaunch)) co_return;
     co_await engine::NextFrame();
     launched_ = true;

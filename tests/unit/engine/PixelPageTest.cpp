@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -66,6 +68,25 @@ TEST(PixelPageTest, RoundTripsThroughBandsThreadsAndWidePitches) {
         if (c.extraPitch) {
             EXPECT_EQ(bgra[static_cast<size_t>(c.w) * 4], 0xEE) << "padding left alone";
         }
+
+        // Band by band, as a renderer that copies to the GPU takes them: every row exactly once,
+        // the same pixels.
+        std::vector<uint8_t> banded(static_cast<size_t>(pitch) * c.h, 0xEE);
+        std::vector<int> seen(c.h, 0);
+        ASSERT_TRUE(page.DecodeBands(
+            c.threads,
+            [&](int first, int rows, const uint8_t* px, int bandPitch) {
+                for (int r = 0; r < rows; ++r) {
+                    ++seen[first + r];
+                    std::memcpy(&banded[static_cast<size_t>(first + r) * pitch],
+                                px + static_cast<size_t>(r) * bandPitch, static_cast<size_t>(c.w) * 4);
+                }
+                return true;
+            },
+            error))
+            << error;
+        EXPECT_EQ(seen, std::vector<int>(c.h, 1));
+        EXPECT_EQ(banded, bgra);
     }
 }
 
@@ -109,6 +130,22 @@ TEST(PixelPageTest, DamagedFilesAreRefusedWithTheReason) {
     std::string error;
     EXPECT_TRUE(page.DecodeRGBA(error).empty());
     EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        error.clear();
+        EXPECT_FALSE(page.DecodeBands(
+            threads, [](int, int, const uint8_t*, int) { return true; }, error));
+        EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
+
+        // A band the taker refuses (the GPU would not take it) ends the decoding there.
+        const PixelPage sound = PixelPage::Parse(good);
+        int calls = 0;
+        error.clear();
+        EXPECT_FALSE(sound.DecodeBands(
+            threads, [&](int, int, const uint8_t*, int) { return ++calls > 5; }, error));
+        EXPECT_EQ(calls, 1);
+        EXPECT_NE(error, "");
+    }
 }
 
 class PixelPageTextureTest : public enginetest::HeadlessScene {
