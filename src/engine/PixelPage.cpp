@@ -111,42 +111,64 @@ std::string PixelPage::EncodeRGBA(const uint8_t* rgba, int width, int height, in
 }
 
 bool PixelPage::Decode(uint8_t* dst, int pitch, int threads, std::string& error) const {
-    const size_t rowBytes = static_cast<size_t>(width_) * 4;
-    if (!dst || pitch < static_cast<int>(rowBytes)) {
-        error = "pixel page: no room to decode into";
-        return false;
+    return BeginDecode(dst, pitch, std::max(threads, 1) - 1)->Finish(error);
+}
+
+std::unique_ptr<PixelPage::Decoding> PixelPage::BeginDecode(uint8_t* dst, int pitch, int workers) const {
+    auto d = std::make_unique<Decoding>(*this, dst, pitch);
+    if (!d->error_.empty()) return d;
+    const int helpers = std::clamp(workers, 0, static_cast<int>(bands_.size()) - 1);
+    for (int i = 0; i < helpers; ++i) d->workers_.emplace_back([raw = d.get()] { raw->Work(); });
+    return d;
+}
+
+PixelPage::Decoding::Decoding(const PixelPage& page, uint8_t* dst, int pitch)
+    : page_(page), dst_(dst), pitch_(pitch) {
+    if (!dst || pitch < page.width_ * 4) {
+        error_ = "pixel page: no room to decode into";
+        next_ = page.bands_.size();  // nothing is decoded
     }
-    std::atomic<size_t> next{0};
-    std::mutex errorMutex;
-    auto work = [&] {
-        ZSTD_DCtx* dctx = ZSTD_createDCtx();
-        std::vector<uint8_t> staging;
-        for (size_t i; (i = next++) < bands_.size();) {
-            const Band& band = bands_[i];
-            const size_t n = rowBytes * band.rows;
-            uint8_t* out = dst + static_cast<size_t>(band.firstRow) * pitch;
-            // Rows that are not packed tightly go through a staging buffer.
-            uint8_t* target = pitch == static_cast<int>(rowBytes) ? out : (staging.resize(n), staging.data());
-            const size_t got = ZSTD_decompressDCtx(dctx, target, n, bytes_.data() + band.offset, band.size);
-            if (ZSTD_isError(got) || got != n) {
-                std::lock_guard lock(errorMutex);
-                error =
-                    "pixel page: band " + std::to_string(i) + " is corrupt" +
-                    (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
-                continue;
-            }
-            if (target != out)
-                for (int r = 0; r < band.rows; ++r)
-                    std::memcpy(out + static_cast<size_t>(r) * pitch, target + r * rowBytes, rowBytes);
+}
+
+PixelPage::Decoding::~Decoding() {
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool PixelPage::Decoding::Finish(std::string& error) {
+    if (!finished_) {
+        Work();
+        for (auto& t : workers_) t.join();
+        workers_.clear();
+        finished_ = true;
+    }
+    error = error_;
+    return error_.empty();
+}
+
+void PixelPage::Decoding::Work() {
+    const size_t rowBytes = static_cast<size_t>(page_.width_) * 4;
+    ZSTD_DCtx* dctx = nullptr;
+    std::vector<uint8_t> staging;
+    for (size_t i; (i = next_++) < page_.bands_.size();) {
+        if (!dctx) dctx = ZSTD_createDCtx();
+        const Band& band = page_.bands_[i];
+        const size_t n = rowBytes * band.rows;
+        uint8_t* out = dst_ + static_cast<size_t>(band.firstRow) * pitch_;
+        // Rows that are not packed tightly go through a staging buffer.
+        uint8_t* target = pitch_ == static_cast<int>(rowBytes) ? out : (staging.resize(n), staging.data());
+        const size_t got = ZSTD_decompressDCtx(dctx, target, n, page_.bytes_.data() + band.offset, band.size);
+        if (ZSTD_isError(got) || got != n) {
+            std::lock_guard lock(errorMutex_);
+            error_ = "pixel page: band " + std::to_string(i) + " is corrupt" +
+                     (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+            continue;
         }
-        ZSTD_freeDCtx(dctx);
-    };
-    const int helpers = std::clamp(threads, 1, static_cast<int>(bands_.size())) - 1;
-    std::vector<std::thread> pool;
-    for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    return error.empty();
+        if (target != out)
+            for (int r = 0; r < band.rows; ++r)
+                std::memcpy(out + static_cast<size_t>(r) * pitch_, target + r * rowBytes, rowBytes);
+    }
+    if (dctx) ZSTD_freeDCtx(dctx);
 }
 
 bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& error) const {

@@ -71,6 +71,11 @@ public:
     void Update(const ImageRGBA& image);
     // The renderer's texture, uploaded on first use.
     SDL_Texture* Native();
+    // For an atlas page not made yet: where the renderer's texture is pixels in our memory (the
+    // software renderer), makes it now and starts decoding the page into it on worker threads, so
+    // that the page is ready, or nearly, when it is first drawn (the drawing thread decodes what
+    // is left). Does nothing otherwise.
+    void Prefetch();
     uint64_t Id() const { return id_; }
     // Counts the times the pixels were replaced (Update, UpdateRegion, drawing into a render target).
     uint64_t Revision() const { return revision_; }
@@ -78,8 +83,12 @@ public:
     void MarkChanged() { ++revision_; }
 
 private:
+    struct Fetch;
     Texture();
     SDL_Texture* UploadPage();
+    SDL_Texture* FinishFetch();
+    void DropFetch();
+    SDL_Texture* Adopt(SDL_Texture* page);  // a page's texture made and filled: it is the one drawn
     SDL_Texture* CreateBlank();
     bool blank_ = false;
     bool madeBefore_ = false;
@@ -87,6 +96,7 @@ private:
     bool residentPage_ = false;              // counted in ResidentPages
     SDL_Surface* pending_ = nullptr;         // pixels waiting for upload
     std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
+    std::unique_ptr<Fetch> fetch_;           // the page's decoding, begun by Prefetch
     std::string source_;                     // the file it came from, for messages
     SDL_Texture* native_ = nullptr;
     uint64_t nativeGeneration_ = 0;  // Renderer::Generation() of the renderer it belongs to

@@ -15,6 +15,7 @@
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/FontSystem.h"
+#include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
@@ -40,6 +41,9 @@ void GameLanuch::Awake() {
         Helper::UseTitleArtFor(lang, art);
         art->SetActive(true);
     }
+    // The loading art's pages decode on other threads while the launch reads its tables; its first
+    // frame then finds them ready.
+    if (engine::Node* loading = node()->Find("Canvas/StartLoading")) engine::PrefetchPages(*loading);
     // Han characters take the glyph forms of the player's language.
     switch (lang) {
         case engine::Device::ChineseTraditional:

@@ -189,4 +189,35 @@ TEST_F(PixelPageTextureTest, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
     EXPECT_NE(log_.Errors()[0].find("cut.pxz"), std::string::npos) << log_.Errors()[0];
 }
 
+TEST_F(PixelPageTextureTest, PrefetchedPagesDrawTheSameAndADamagedOneIsReportedWhenDrawn) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) rgba.insert(rgba.end(), {uint8_t(x * 4), uint8_t(y * 4), 128, 255});
+    const std::string bytes = PixelPage::EncodeRGBA(rgba.data(), 64, 64, 3, 8);  // eight bands
+    auto* image = Panel(canvas_, "Page", 0, 0, 64, 64);
+
+    image->SetSprite(engine::Sprite::Whole(engine::Texture::Load(Write("plain.pxz", bytes).string())));
+    const engine::ImageRGBA drawn = engine_->Capture();
+    auto prefetched = engine::Texture::Load(Write("early.pxz", bytes).string());
+    ASSERT_NE(prefetched, nullptr);
+    prefetched->Prefetch();
+    image->SetSprite(engine::Sprite::Whole(prefetched));
+    EXPECT_EQ(engine_->Capture().rgba, drawn.rgba);
+    EXPECT_TRUE(log_.Errors().empty());
+
+    // Dropped while its decoding may still run: the workers finish before the pixels go.
+    engine::Texture::Load(Write("dropped.pxz", bytes).string())->Prefetch();
+
+    std::string flipped = bytes;
+    flipped[flipped.size() - 6] = static_cast<char>(~flipped[flipped.size() - 6]);
+    auto damaged = engine::Texture::Load(Write("damaged.pxz", flipped).string());
+    ASSERT_NE(damaged, nullptr);  // the sizes add up: the damage shows when it is decoded
+    damaged->Prefetch();
+    image->SetSprite(engine::Sprite::Whole(damaged));
+    engine_->Capture();
+    ASSERT_EQ(log_.Errors().size(), 1u);
+    EXPECT_NE(log_.Errors()[0].find("damaged.pxz"), std::string::npos) << log_.Errors()[0];
+    EXPECT_NE(log_.Errors()[0].find("band 7 is corrupt"), std::string::npos) << log_.Errors()[0];
+}
+
 }  // namespace
