@@ -171,7 +171,49 @@ void PixelPage::Decoding::Work() {
     if (dctx) ZSTD_freeDCtx(dctx);
 }
 
-bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& error) const {
+bool PixelPage::CanHalve() const {
+    // Rows pair up within each band; only the last may end on a row of its own.
+    return std::all_of(bands_.begin(), bands_.end() - 1, [](const Band& b) { return b.rows % 2 == 0; });
+}
+
+namespace {
+// Two by two pixels into one, in place: the halved rows land before the rows they come from. An
+// odd last column or row is the mean of itself. Two pixels at a time, each channel's four values
+// added up in 16-bit lanes of one word.
+void HalveInPlace(uint8_t* px, int width, int rows) {
+    const size_t in = static_cast<size_t>(width) * 4, out = static_cast<size_t>((width + 1) / 2) * 4;
+    const int pairs = width / 2;
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull, kRound = 0x0002000200020002ull;
+    for (int r = 0; r < (rows + 1) / 2; ++r) {
+        const uint8_t* a = px + 2 * r * in;
+        const uint8_t* b = 2 * r + 1 < rows ? a + in : a;
+        uint8_t* o = px + r * out;
+        for (int x = 0; x < pairs; ++x) {
+            uint64_t p, q;
+            std::memcpy(&p, a + 8 * x, 8);
+            std::memcpy(&q, b + 8 * x, 8);
+            // Even bytes (channels 0 and 2 of both pixels) and odd bytes (1 and 3), top plus bottom;
+            // then the left pixel's lanes plus the right one's.
+            const uint64_t even = (p & kLanes) + (q & kLanes),
+                           odd = ((p >> 8) & kLanes) + ((q >> 8) & kLanes);
+            const uint64_t e = even + (even >> 32) + kRound, d = odd + (odd >> 32) + kRound;
+            const uint32_t v = static_cast<uint32_t>(((e >> 2) & 0xFF) | (((d >> 2) & 0xFF) << 8) |
+                                                     (((e >> 18) & 0xFF) << 16) | (((d >> 18) & 0xFF) << 24));
+            std::memcpy(o + 4 * x, &v, 4);
+        }
+        if (width % 2)
+            for (int c = 0; c < 4; ++c)
+                o[4 * pairs + c] =
+                    static_cast<uint8_t>((2 * a[8 * pairs + c] + 2 * b[8 * pairs + c] + 2) / 4);
+    }
+}
+}  // namespace
+
+bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& error, bool halve) const {
+    if (halve && !CanHalve()) {
+        error = "pixel page: its bands cannot be halved";
+        return false;
+    }
     const size_t rowBytes = static_cast<size_t>(width_) * 4;
     int tallest = 0;
     for (const Band& b : bands_) tallest = std::max(tallest, b.rows);
@@ -180,10 +222,17 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
         const Band& band = bands_[i];
         const size_t n = rowBytes * band.rows;
         const size_t got = ZSTD_decompressDCtx(dctx, into, n, bytes_.data() + band.offset, band.size);
-        if (!ZSTD_isError(got) && got == n) return {};
+        if (!ZSTD_isError(got) && got == n) {
+            if (halve) HalveInPlace(into, width_, band.rows);
+            return {};
+        }
         return "pixel page: band " + std::to_string(i) + " is corrupt" +
                (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
     };
+    // What `take` is given: the band's rows, or its halved rows.
+    const auto first = [&](size_t i) { return halve ? bands_[i].firstRow / 2 : bands_[i].firstRow; };
+    const auto count = [&](size_t i) { return halve ? (bands_[i].rows + 1) / 2 : bands_[i].rows; };
+    const int pitch = halve ? (width_ + 1) / 2 * 4 : static_cast<int>(rowBytes);
     const int workers = std::clamp(threads - 1, 0, static_cast<int>(bands_.size()));
     if (workers == 0) {
         // One thread: decode a band, hand it over, the next into the same buffer.
@@ -191,8 +240,7 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
         const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
         for (size_t i = 0; i < bands_.size() && error.empty(); ++i) {
             error = decode(dctx, i, buffer.get());
-            if (error.empty() &&
-                !take(bands_[i].firstRow, bands_[i].rows, buffer.get(), static_cast<int>(rowBytes)))
+            if (error.empty() && !take(first(i), count(i), buffer.get(), pitch))
                 error = "pixel page: the decoded rows could not be taken";
         }
         ZSTD_freeDCtx(dctx);
@@ -236,16 +284,42 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w) pool.emplace_back(work, w);
     {
+        ZSTD_DCtx* own = nullptr;
+        std::unique_ptr<uint8_t[]> ownBuffer;
         std::unique_lock hold(lock);
         while (finished < bands_.size()) {
+            if (ready.empty() && next < bands_.size()) {
+                // Nothing handed over yet: the calling thread decodes a band of its own meanwhile.
+                hold.unlock();
+                const size_t i = next++;
+                std::string bad;
+                bool ok = true;
+                if (i < bands_.size() && !stop) {
+                    if (!own) {
+                        own = ZSTD_createDCtx();
+                        ownBuffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+                    }
+                    bad = decode(own, i, ownBuffer.get());
+                    ok = bad.empty() && take(first(i), count(i), ownBuffer.get(), pitch);
+                }
+                hold.lock();
+                if (i >= bands_.size()) continue;
+                if (!ok && !stop) {
+                    stop = true;
+                    if (failure.empty())
+                        failure = bad.empty() ? "pixel page: the decoded rows could not be taken" : bad;
+                }
+                ++finished;
+                changed.notify_all();
+                continue;
+            }
             changed.wait(hold, [&] { return !ready.empty() || finished == bands_.size(); });
             while (!ready.empty()) {
                 const Handed h = ready.back();
                 ready.pop_back();
                 if (!stop) {
                     hold.unlock();
-                    const bool ok = take(bands_[h.band].firstRow, bands_[h.band].rows, h.pixels,
-                                         static_cast<int>(rowBytes));
+                    const bool ok = take(first(h.band), count(h.band), h.pixels, pitch);
                     hold.lock();
                     if (!ok && !stop) {
                         stop = true;
@@ -257,6 +331,8 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
                 changed.notify_all();
             }
         }
+        hold.unlock();
+        if (own) ZSTD_freeDCtx(own);
     }
     for (auto& t : pool) t.join();
     error = failure;

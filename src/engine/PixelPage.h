@@ -49,8 +49,13 @@ public:
     // whose textures are filled by copying (OpenGL): no buffer of the whole page is needed. False
     // with the reason in `error` when a band is corrupt or `take` returned false (it is not called
     // again after that).
+    // With `halve` (only where CanHalve), each band comes at half the size (rounded up), every pixel
+    // the mean of the two by two it stands for, each channel on its own: what linear filtering
+    // samples from the whole page drawn at half its size (rows then count in halves too).
     using BandSink = std::function<bool(int firstRow, int rows, const uint8_t* bgra, int pitch)>;
-    bool DecodeBands(int threads, const BandSink& take, std::string& error) const;
+    bool DecodeBands(int threads, const BandSink& take, std::string& error, bool halve = false) const;
+    // Every band but the last an even number of rows.
+    bool CanHalve() const;
     // The pixels as straight-alpha RGBA, rows packed; empty with `error` set when corrupt.
     std::vector<uint8_t> DecodeRGBA(std::string& error) const;
 

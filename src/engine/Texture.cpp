@@ -324,7 +324,11 @@ void Texture::Update(const ImageRGBA& image) {
 SDL_Texture* Texture::Native() {
     Renderer* r = Renderer::Current();
     if (!r || !r->Native()) return nullptr;
-    if (native_ && nativeGeneration_ == r->Generation()) return native_;
+    if (native_ && nativeGeneration_ == r->Generation()) {
+        if (!halved_ || halfWillDo_ || !page_) return native_;
+        SDL_DestroyTexture(native_);  // drawn another way than at half its size: made again whole
+        native_ = nullptr;
+    }
     if (fetch_) return FinishFetch();
     if (page_) return UploadPage();
     if (blank_) return CreateBlank();
@@ -351,9 +355,11 @@ SDL_Texture* Texture::UploadPage() {
     // as the texture lives and then copies to the GPU's own; so the bands go to the GPU one by one
     // from buffers of a band's size instead.
     const bool software = r->IsSoftware();
+    const bool halve = !software && drawn_ && halfWillDo_ && page_->CanHalve();
     SDL_Texture* tex =
         SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32,
-                          software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
+                          software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          halve ? (width_ + 1) / 2 : width_, halve ? (height_ + 1) / 2 : height_);
     void* pixels = nullptr;
     int pitch = 0;
     if (!tex || (software && SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)) {
@@ -372,14 +378,15 @@ SDL_Texture* Texture::UploadPage() {
         ok = page_->DecodeBands(
             threads,
             [&](int firstRow, int rows, const uint8_t* bgra, int bandPitch) {
-                const SDL_Rect rect{0, firstRow, width_, rows};
+                const SDL_Rect rect{0, firstRow, halve ? (width_ + 1) / 2 : width_, rows};
                 if (SDL_UpdateTexture(tex, &rect, bgra, bandPitch) == 0) return true;
                 refused = SDL_GetError();
                 return false;
             },
-            error);
+            error, halve);
         if (!refused.empty()) error = refused;
     }
+    halved_ = ok && halve;
     if (!ok) {
         Log::Error("render: cannot upload " + source_ + ": " + error);
         SDL_DestroyTexture(tex);

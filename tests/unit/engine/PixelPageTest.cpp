@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -87,6 +88,36 @@ TEST(PixelPageTest, RoundTripsThroughBandsThreadsAndWidePitches) {
             << error;
         EXPECT_EQ(seen, std::vector<int>(c.h, 1));
         EXPECT_EQ(banded, bgra);
+
+        // Halved: each pixel the rounded mean of the two by two it stands for (an odd last row
+        // or column pairs with itself); pages whose bands do not pair their rows are refused.
+        const int hw = (c.w + 1) / 2, hh = (c.h + 1) / 2;
+        std::vector<uint8_t> halved(static_cast<size_t>(hw) * hh * 4, 0xEE);
+        const bool halves = page.DecodeBands(
+            c.threads,
+            [&](int first, int rows, const uint8_t* px, int bandPitch) {
+                EXPECT_EQ(bandPitch, hw * 4);
+                std::memcpy(&halved[static_cast<size_t>(first) * hw * 4], px,
+                            static_cast<size_t>(rows) * hw * 4);
+                return true;
+            },
+            error, true);
+        ASSERT_EQ(halves, page.CanHalve()) << error;
+        ASSERT_EQ(page.CanHalve(), c.rowsPerBand % 2 == 0 || c.rowsPerBand >= c.h);
+        if (!halves) continue;
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const auto at = [&](int px, int py) {
+                        return bgra[static_cast<size_t>(std::min(py, c.h - 1)) * pitch +
+                                    std::min(px, c.w - 1) * 4 + ch];
+                    };
+                    const int want = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                      at(2 * x + 1, 2 * y + 1) + 2) /
+                                     4;
+                    ASSERT_EQ(halved[(static_cast<size_t>(y) * hw + x) * 4 + ch], want)
+                        << x << "," << y << " " << ch;
+                }
     }
 }
 
