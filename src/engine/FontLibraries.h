@@ -18,24 +18,23 @@
 #include <string>
 
 // Every function of the three libraries that the rasteriser calls.
-#define WARDROBE_FONT_FUNCTIONS(X)                                                                           \
-    X(FT_Done_Face)                                                                                          \
-    X(FT_Done_FreeType) X(FT_Get_Char_Index) X(FT_Init_FreeType) X(FT_Load_Glyph) X(FT_MulFix)               \
-        X(FT_New_Face) X(FT_New_Memory_Face) X(FT_Outline_Embolden) X(FT_Render_Glyph) X(FT_Set_Pixel_Sizes) \
-            X(FcCharSetAddChar) X(FcCharSetCreate) X(FcCharSetDestroy) X(FcCharSetHasChar)                   \
-                X(FcConfigAppFontAddFile) X(FcConfigCreate) X(FcConfigDestroy) X(FcConfigReference)          \
-                    X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontSetDestroy) X(FcFontSort) X(FcInit) \
-                        X(FcPatternAddCharSet) X(FcPatternAddInteger) X(FcPatternAddString)                  \
-                            X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternGetBool)                       \
-                                X(FcPatternGetCharSet) X(FcPatternGetInteger) X(FcPatternGetString)          \
-                                    X(hb_buffer_add_utf32) X(hb_buffer_clear_contents) X(hb_buffer_create)   \
-                                        X(hb_buffer_destroy) X(hb_buffer_get_glyph_infos)                    \
-                                            X(hb_buffer_get_glyph_positions)                                 \
-                                                X(hb_buffer_guess_segment_properties)                        \
-                                                    X(hb_buffer_set_language) X(hb_font_destroy)             \
-                                                        X(hb_ft_font_create_referenced)                      \
-                                                            X(hb_ft_font_set_load_flags)                     \
-                                                                X(hb_language_from_string) X(hb_shape)
+// clang-format off
+#define WARDROBE_FONT_FUNCTIONS(X) \
+    X(FT_Done_Face) X(FT_Done_FreeType) X(FT_Get_Char_Index) X(FT_Init_FreeType) \
+    X(FT_Load_Glyph) X(FT_MulFix) X(FT_New_Face) X(FT_New_Memory_Face) X(FT_Outline_Embolden) \
+    X(FT_Render_Glyph) X(FT_Set_Pixel_Sizes) \
+    X(FcCharSetAddChar) X(FcCharSetCreate) X(FcCharSetDestroy) X(FcCharSetHasChar) \
+    X(FcConfigAppFontAddFile) X(FcConfigCreate) X(FcConfigDestroy) X(FcConfigReference) \
+    X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontSetDestroy) X(FcFontSort) X(FcInit) \
+    X(FcPatternAddCharSet) X(FcPatternAddInteger) X(FcPatternAddString) X(FcPatternCreate) \
+    X(FcPatternDestroy) X(FcPatternGetBool) X(FcPatternGetCharSet) X(FcPatternGetInteger) \
+    X(FcPatternGetString) \
+    X(hb_buffer_add_utf32) X(hb_buffer_clear_contents) X(hb_buffer_create) X(hb_buffer_destroy) \
+    X(hb_buffer_get_glyph_infos) X(hb_buffer_get_glyph_positions) \
+    X(hb_buffer_guess_segment_properties) X(hb_buffer_set_language) X(hb_font_destroy) \
+    X(hb_ft_font_create_referenced) X(hb_ft_font_set_load_flags) X(hb_language_from_string) \
+    X(hb_shape)
+// clang-format on
 
 namespace engine {
 
