@@ -403,6 +403,31 @@ bool DressRole::SaveRole() {
     return false;
 }
 
+void DressRole::PrefetchWorn(const std::vector<int>& worn, const ItemColors& colors,
+                             const std::string& hair) {
+    // Items that show in a colour need their two pictures, not their own.
+    std::vector<int> own, coloured;
+    auto& rows = CommonData::Instance().DressTableData();
+    for (int id : worn) {
+        auto row = rows.find(id);
+        auto colour = colors.find(id);
+        (row != rows.end() &&
+                 ItemTint(row->second, colour != colors.end() ? colour->second : std::string(), hair)
+             ? coloured
+             : own)
+            .push_back(id);
+    }
+    Loader().PrefetchWornSprites(own, coloured);
+}
+
+void DressRole::PrefetchSaved(int saveID) {
+    auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
+        std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
+    if (!data) return;  // the opening itself says why
+    PrefetchWorn(data->RoleDataIDList().Items(), RoleColors::Read(saveID),
+                 data->HairColor.value_or(std::string()));
+}
+
 bool DressRole::CreateBuyLocalData(int saveID) {
     auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
         std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
@@ -413,16 +438,7 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     itemColors = RoleColors::Read(saveID);
     for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
-    const auto worn = data->RoleDataIDList();
-    // Items that show in a colour need their two pictures, not their own.
-    std::vector<int> own, coloured;
-    auto& rows = CommonData::Instance().DressTableData();
-    for (int id : worn) {
-        auto row = rows.find(id);
-        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
-            .push_back(id);
-    }
-    Loader().PrefetchWornSprites(own, coloured);
+    PrefetchWorn(data->RoleDataIDList().Items(), itemColors, hairColorID);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);

@@ -79,6 +79,9 @@ public:
     bool SaveRole();
     // Puts saved character `saveID` on; false when its file is missing or unreadable.
     bool CreateBuyLocalData(int saveID);
+    // Starts decoding the pictures saved character `saveID` shows (in its colours), ahead of
+    // CreateBuyLocalData; nothing when its file cannot be read.
+    static void PrefetchSaved(int saveID);
     void CreateByBook(int bookID);
     // Art that was on its way has arrived: the loader forgets its misses and the live composer
     // puts its worn items on again, so a picture that was missing when the item went on shows.
@@ -104,6 +107,7 @@ private:
     // in its own picture.
     void ApplyItemColor(RoleItem& roleItem);
     void RefreshCell(int id) const;
+    static void PrefetchWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair);
     ItemColors itemColors;
     engine::Color BodyColor() const;
     int bodyColorID = 1;

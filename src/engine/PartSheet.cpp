@@ -225,9 +225,6 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
     State& s = S();
     const auto index = IndexOf(atlasPath);
     if (!index) return;
-    // Earlier workers are done with their parts by now (each is a millisecond or two).
-    for (auto& t : s.workers) t.join();
-    s.workers.clear();
     std::vector<std::pair<std::string, std::promise<Decoded>>> work;
     for (const std::string& name : names) {
         if (!index->Find(name)) continue;
@@ -239,7 +236,12 @@ void PartSheet::Prefetch(const std::string& atlasPath, const std::vector<std::st
         s.prefetchedArea += PaddedArea(*index->Find(name));
         work.emplace_back(AtlasIndex::PartFile(atlasPath, name), std::move(promise));
     }
+    // Asked again for what is on its way (a screen that prefetched behind its loading screen,
+    // then opens): nothing to wait for.
     if (work.empty()) return;
+    // Earlier workers are done with their parts by now (each is a millisecond or two).
+    for (auto& t : s.workers) t.join();
+    s.workers.clear();
     // With no page to put them on, the page they will need is made ready beside the decoding: the
     // software renderer keeps a texture's pixels in memory of its own, and faulting that in on the
     // main thread cost more than writing the parts into it.
