@@ -70,11 +70,20 @@ public:
                          : AtlasLoader::LoadHairLightSprite(category, id);
     }
     void PrefetchImgSprites(const std::vector<int>& ids) override { PrefetchWornSprites(ids, {}); }
-    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override {
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<TintedItem>& coloured) override {
         if (fromAtlas) return;
         std::vector<int> real;
         for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
-        AtlasLoader::PrefetchWornSprites(real, colouredIds);
+        std::vector<TintedItem> tinted;
+        for (TintedItem item : coloured) {
+            if (alias.count(item.id)) item.id = alias.at(item.id);
+            tinted.push_back(item);
+        }
+        AtlasLoader::PrefetchWornSprites(real, tinted);
+    }
+    SpritePtr LoadImgTintedSprite(BigEquipType category, int id, engine::Color tint) override {
+        if (alias.count(id)) id = alias.at(id);
+        return fromAtlas ? nullptr : AtlasLoader::LoadImgTintedSprite(category, id, tint);
     }
 };
 
@@ -599,8 +608,8 @@ int CharacterRun(const std::string& mode, bool fromAtlas) {
 //   - the character's first frame from a record whose items have colours of the player's, against
 //     the same record in its own colours, opened as the dress screen opens a saved character: its
 //     pictures start decoding as the loading screen goes up, it is put on a frame later and drawn
-//     once behind the loading screen; timed, the first frame seen, and (for information) the whole
-//     opening from reading the record on.
+//     twice behind the loading screen; timed, the first frame seen, and (for information) the
+//     whole opening from reading the record on.
 
 void ColourFigures() {
     World& w = TheWorld();
@@ -646,7 +655,9 @@ void ColourFigures() {
         w.eng->RunFrame();  // the loading screen's frame
         DressRole* role = w.NewCharacter();
         role->CreateBuyLocalData(record);
-        w.eng->RunFrame();  // drawn behind the loading screen
+        w.eng->RunFrame();  // drawn behind the loading screen, and drawn into its picture
+        w.eng->RequestRedraw();
+        w.eng->RunFrame();
         const auto tm = clock::now();
         w.eng->RequestRedraw();  // the loading screen goes
         w.eng->RunFrame();

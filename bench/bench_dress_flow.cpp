@@ -1,9 +1,9 @@
 // The dress screen opened on a saved character, as the room opens it to edit one: the screen comes
 // up behind the loading screen, and the frame timed is the first one the player sees of it (the
 // frame in which the loading screen goes). In one process, rounds that alternate the characters:
-//   - a 20-layer character (19 worn items on layers of their own, with their hair lights and hand
-//     line, the shipped catalogue's one layer per category and two extra rows drawn with pictures
-//     of existing items);
+//   - a 20-layer character (the first item of every category of the shipped catalogue, one layer
+//     each, and the last item of two categories moved to layers of their own; with their hair
+//     lights and hand line);
 //   - the same character with every item it can colour in a colour of its palette;
 //   - a one-layer character (the body alone);
 // and, on the screen opened on the 20-layer character, a plain item click (the coat swapped) to
@@ -50,41 +50,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// Two extra rows draw pictures of existing items, worn and as thumbnails.
-class AliasLoader : public AtlasLoader {
-public:
-    std::map<int, int> alias;
-    int Real(int id) const {
-        auto it = alias.find(id);
-        return it == alias.end() ? id : it->second;
-    }
-    SpritePtr LoadImgSprite(BigEquipType c, int id) override {
-        return AtlasLoader::LoadImgSprite(c, Real(id));
-    }
-    SpritePtr LoadDressThumbSprite(BigEquipType c, int id) override {
-        return AtlasLoader::LoadDressThumbSprite(c, Real(id));
-    }
-    SpritePtr LoadImgLayerSprite(BigEquipType c, int id, const char* suffix) override {
-        return AtlasLoader::LoadImgLayerSprite(c, Real(id), suffix);
-    }
-    SpritePtr LoadDressThumbLayerSprite(BigEquipType c, int id, const char* suffix) override {
-        return AtlasLoader::LoadDressThumbLayerSprite(c, Real(id), suffix);
-    }
-    SpritePtr LoadhandImgSprite(BigEquipType c, int id) override {
-        return AtlasLoader::LoadhandImgSprite(c, Real(id));
-    }
-    SpritePtr LoadHairLightSprite(BigEquipType c, int id) override {
-        return AtlasLoader::LoadHairLightSprite(c, Real(id));
-    }
-    void PrefetchImgSprites(const std::vector<int>& ids) override { PrefetchWornSprites(ids, {}); }
-    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& coloured) override {
-        std::vector<int> a, b;
-        for (int id : ids) a.push_back(Real(id));
-        for (int id : coloured) b.push_back(Real(id));
-        AtlasLoader::PrefetchWornSprites(a, b);
-    }
-};
 
 // Runs what it is given in its Update, as a tap's handler runs.
 class Host : public engine::Behaviour {
@@ -133,9 +98,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     gameui::BuildUiRoot(*eng);
-    auto owned = std::make_unique<AliasLoader>();
-    AliasLoader* loader = owned.get();
-    LoaderManager::Instance().loader = std::move(owned);
     Host* host = eng->SceneRoot().CreateChild("Host")->AddComponent<Host>();
     RoutineHost::Set(host);
 
@@ -151,16 +113,13 @@ int main(int argc, char** argv) {
     }
     std::vector<int> outfit;
     for (auto& [category, ids] : items) outfit.push_back(ids.front());
-    int extra = 900001;
+    // Two more: the last item of two categories moved to a slot and a layer of its own.
+    int slot = 1001;
     for (BigEquipType c : {BigEquipType::Neck, BigEquipType::FaceDress}) {
-        DressJsonObject row = table.at(items[c].back());
-        row.ID = extra;
-        row.SmallEquipType = static_cast<int16_t>(1000 + extra % 10);
+        DressJsonObject& row = table.at(items[c].back());
+        row.SmallEquipType = static_cast<int16_t>(slot++);
         row.layerIndex01 = static_cast<int16_t>(row.layerIndex01 + 1);
-        table[extra] = row;
-        common.DressTableOrder.push_back(extra);
-        loader->alias[extra] = items[c].back();
-        outfit.push_back(extra++);
+        outfit.push_back(row.ID);
     }
     const int coatFrom = items[BigEquipType::Coat].front(), coatTo = items[BigEquipType::Coat].back();
     const int body = items[BigEquipType::Body].front();

@@ -41,7 +41,7 @@ public:
     T* Open(std::vector<std::any> para = {});
 
     // Builds `panel` behind the loading screen: shows "LoadingPanel" and lets the panel start its
-    // work behind it (BehindLoading), waits one frame, builds the panel, draws it once still behind
+    // work behind it (BehindLoading), waits one frame, builds the panel, draws it twice still behind
     // the loading screen and hides that screen: the panel's first frame seen only draws.
     template <PanelClass T>
     static engine::Routine OpenLoading(engine::Weak<PanelBase> panel, std::vector<std::any> para);
@@ -112,8 +112,10 @@ engine::Routine PanelController::OpenLoading(engine::Weak<PanelBase> panel, std:
         Instance().Close("LoadingPanel");
         throw;
     }
-    // One frame behind the loading screen: what the panel draws first (its pages and pictures made)
-    // is done before the player sees it.
+    // Two frames behind the loading screen: in the first the panel is drawn as built (its pages
+    // made), in the second what holds still in it is drawn into its picture (a character); the
+    // panel's first frame seen then only draws.
+    co_await engine::NextFrame();
     co_await engine::NextFrame();
     Instance().Close("LoadingPanel");
 }

@@ -154,10 +154,12 @@ TEST_F(PanelControllerTest, LoadingRouteBuildsTheScreenBehindTheLoadingScreenThe
     EXPECT_TRUE(Shown(loading)) << "the frame just drawn showed the loading screen";
     EXPECT_EQ(loading->panelTransform->Parent(), &Layer("CanvasTips"));
 
-    // Built and drawn once behind the loading screen, so its first frame seen only draws.
+    // Built and drawn twice behind the loading screen, so its first frame seen only draws.
     eng->RunFrame();
     EXPECT_EQ(Panels().Get<HeavyScreen>(), screen);
     EXPECT_EQ(screen->panelTransform->Parent(), &Layer("Canvas"));
+    EXPECT_TRUE(Shown(loading));
+    eng->RunFrame();
     EXPECT_TRUE(Shown(loading));
 
     eng->RunFrame();
