@@ -651,7 +651,7 @@ void ColourFigures() {
     std::vector<double> wholePlain, wholeColoured;
     auto open = [&](int record) {
         const auto t0 = clock::now();
-        DressRole::PrefetchSaved(record);
+        DressRole::PrefetchSaved({record});
         w.eng->RunFrame();  // the loading screen's frame
         DressRole* role = w.NewCharacter();
         role->CreateBuyLocalData(record);

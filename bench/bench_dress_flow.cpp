@@ -7,9 +7,10 @@
 //   - the same character with every item it can colour in a colour of its palette;
 //   - a one-layer character (the body alone);
 // and, on the screen opened on the 20-layer character, a plain item click (the coat swapped) to
-// the frame that shows it. Prints the medians of the rounds on one line:
-//   "all_ms A coloured_ms C one_ms O click_ms K open_all_ms T open_one_ms U"
-// (first frames; the click; the time from the opening to its first frame seen).
+// the frame that shows it; then the room opened with the three characters in it (and in its list).
+// Prints the medians of the rounds on one line:
+//   "all_ms A coloured_ms C one_ms O click_ms K open_all_ms T open_one_ms U room_ms R open_room_ms S"
+// (first frames seen; the click; the time from the opening to its first frame seen).
 //
 //   bench_dress_flow [rounds]        (pin it: taskset -c 6,7; bench/dress_flow_compare.sh runs it)
 #include <SDL.h>
@@ -31,8 +32,11 @@
 #include "assets/LoaderManager.h"
 #include "core/RoutineHost.h"
 #include "data/CommonData.h"
+#include "data/ConstClass.h"
+#include "data/GameData.h"
 #include "data/LocalDataManager.h"
 #include "data/LocalRoleData.h"
+#include "data/LocalRoomData.h"
 #include "data/RoleColors.h"
 #include "dress/DressComponents.h"
 #include "dress/DressData.h"
@@ -44,6 +48,7 @@
 #include "engine/Engine.h"
 #include "platform/DataFolder.h"
 #include "room/RoomComponents.h"
+#include "room/RoomPanel.h"
 #include "shell/LoadingPanel.h"
 #include "shell/PanelController.h"
 #include "shell/StartPanel.h"
@@ -150,6 +155,24 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The room, with the three characters in it.
+    {
+        LocalRoomData room;
+        room.SaveNameID = common.GameData().CurrentRoom();
+        room.BGID = common.GetGlobalInt("DefaultBGID");
+        for (int n = 1; n <= 3; ++n) {
+            LocalRoomDataItem item;
+            item.type = RoomMoveType::Body;
+            item.SaveNameID = n;
+            item.posX = -250.f + 250.f * static_cast<float>(n - 1);
+            room.localRoomDataItems->Add(item);
+        }
+        if (!LocalDataManager::Instance().SaveData(room, ConstClass::RoomSave)) {
+            std::fprintf(stderr, "cannot write the room\n");
+            return 1;
+        }
+    }
+
     // The start screen first, as the game shows it.
     PanelController::Instance().Open<StartPanel>();
     for (int i = 0; i < 5; ++i) eng->RunFrame();
@@ -219,9 +242,45 @@ int main(int argc, char** argv) {
             leave();
         }
     }
-    std::printf("all_ms %.3f coloured_ms %.3f one_ms %.3f click_ms %.3f open_all_ms %.3f open_one_ms %.3f\n",
-                Median(first[1]), Median(first[2]), Median(first[3]), Median(click), Median(whole[1]),
-                Median(whole[3]));
+    // The room opened with its characters, as the dress screen opens it after a save.
+    std::vector<double> roomFirst, roomWhole;
+    for (int round = 0; round <= rounds; ++round) {
+        const auto t0 = Clock::now();
+        PanelController::Instance().Open<RoomPanel>();
+        double f = -1;
+        for (int i = 0; i < 600 && f < 0; ++i) {
+            const auto a = Clock::now();
+            eng->RunFrame();
+            if (Up(RoomPanel::Name()) && !Up(LoadingPanel::Name())) f = Ms(Clock::now() - a);
+        }
+        if (f < 0) {
+            std::fprintf(stderr, "the room did not open\n");
+            return 1;
+        }
+        {
+            PanelBase* room = PanelController::Instance().Find(RoomPanel::Name());
+            engine::Node* content =
+                room && room->panelTransform ? room->panelTransform->Find("Content") : nullptr;
+            for (int n = 1; n <= 3; ++n)
+                if (!content || !content->Find("RoomRole_" + std::to_string(n))) {
+                    std::fprintf(stderr, "the room does not show character %d\n", n);
+                    return 1;
+                }
+        }
+        if (round > 0) {
+            roomFirst.push_back(f);
+            roomWhole.push_back(Ms(Clock::now() - t0));
+        }
+        for (int i = 0; i < 5; ++i) eng->RunFrame();
+        PanelController::Instance().Close(RoomPanel::Name());
+        for (int i = 0; i < 3; ++i) eng->RunFrame();
+    }
+    std::printf(
+        "all_ms %.3f coloured_ms %.3f one_ms %.3f click_ms %.3f open_all_ms %.3f open_one_ms %.3f room_ms "
+        "%.3f "
+        "open_room_ms %.3f\n",
+        Median(first[1]), Median(first[2]), Median(first[3]), Median(click), Median(whole[1]),
+        Median(whole[3]), Median(roomFirst), Median(roomWhole));
     std::fflush(stdout);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -3,7 +3,8 @@
 # one run (bench_dress_flow of each, rounds alternating between the builds): the first frame the
 # player sees after the loading screen of a 20-layer character against a one-layer one (goal: at
 # most 2x), of the 20-layer character in colours against a plain item click on that screen (goal:
-# at most 1.1x), and the whole opening for information. Medians of the rounds' medians.
+# at most 1.1x), and the whole opening for information; then the room opened with its characters.
+# Medians of the rounds' medians.
 #
 #   bench/dress_flow_compare.sh BASELINE_BUILD [BUILD] [rounds]   (pin it: taskset -c 6,7 bench/...)
 #
@@ -48,6 +49,7 @@ END {
         a = median(s, "all_ms"); o = median(s, "one_ms"); c = median(s, "coloured_ms"); q = median(s, "click_ms")
         printf "%s: first frame seen, 20 layers %.2f ms, one layer %.2f ms, ratio %.2f; in colours %.2f ms, plain item click %.2f ms, ratio %.2f; whole opening %.1f ms (one layer %.1f ms)\n",
             s, a, o, a / o, c, q, c / q, median(s, "open_all_ms"), median(s, "open_one_ms")
+        printf "%s: the room with three characters, first frame seen %.2f ms, whole opening %.1f ms\n", s, median(s, "room_ms"), median(s, "open_room_ms")
     }
     printf "(medians of %d rounds per build, each the median of 5 openings of each character)\n", count["after"]
 }' "$work/runs.txt"

@@ -87,7 +87,7 @@ void DressPanel::BehindLoading(const std::vector<std::any>& para) {
     if (para.size() < 2) return;
     switch (ModeOf(para.at(0))) {
         case DressOpenType::Edit:
-            DressRole::PrefetchSaved(IntOf(para.at(1)));
+            DressRole::PrefetchSaved({IntOf(para.at(1))});
             break;
         case DressOpenType::Suit:
             if (auto book = CommonData::Instance().BookTable.find(IntOf(para.at(1)));

@@ -414,12 +414,10 @@ bool DressRole::SaveRole() {
     return false;
 }
 
-void DressRole::PrefetchWorn(const std::vector<int>& worn, const ItemColors& colors,
-                             const std::string& hair) {
+void DressRole::AddWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair,
+                        std::vector<int>& own, std::vector<ILoader::TintedItem>& coloured) {
     // Items that show in a colour are made up in it as one picture; they need no picture of their
     // own.
-    std::vector<int> own;
-    std::vector<ILoader::TintedItem> coloured;
     auto& rows = CommonData::Instance().DressTableData();
     for (int id : worn) {
         auto row = rows.find(id);
@@ -430,15 +428,19 @@ void DressRole::PrefetchWorn(const std::vector<int>& worn, const ItemColors& col
         else
             own.push_back(id);
     }
-    Loader().PrefetchWornSprites(own, coloured);
 }
 
-void DressRole::PrefetchSaved(int saveID) {
-    auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
-        std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
-    if (!data) return;  // the opening itself says why
-    PrefetchWorn(data->RoleDataIDList().Items(), RoleColors::Read(saveID),
-                 data->HairColor.value_or(std::string()));
+void DressRole::PrefetchSaved(const std::vector<int>& saveIDs) {
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    for (int saveID : saveIDs) {
+        auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
+            std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
+        if (!data) continue;  // the opening itself says why
+        AddWorn(data->RoleDataIDList().Items(), RoleColors::Read(saveID),
+                data->HairColor.value_or(std::string()), own, coloured);
+    }
+    if (!own.empty() || !coloured.empty()) Loader().PrefetchWornSprites(own, coloured);
 }
 
 bool DressRole::CreateBuyLocalData(int saveID) {
@@ -451,7 +453,10 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     itemColors = RoleColors::Read(saveID);
     for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
-    PrefetchWorn(data->RoleDataIDList().Items(), itemColors, hairColorID);
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    AddWorn(data->RoleDataIDList().Items(), itemColors, hairColorID, own, coloured);
+    Loader().PrefetchWornSprites(own, coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {
         auto cell = cells.find(id);

@@ -143,7 +143,7 @@ TEST_F(ItemColoursTest, ASavedCharacterOpensWithEachColouredItemAsOnePicture) {
     DressItemMgr::Instance().ClearAll(false);
     Frames(2);
 
-    DressRole::PrefetchSaved(7);
+    DressRole::PrefetchSaved({7});
     const auto pink = engine::Color::FromRGBA8(0xFF, 0xC9, 0xDC);
     ASSERT_EQ(loader->tintedAhead.size(), 2u)
         << "the coloured top and the brows, not the item in its own colours";
