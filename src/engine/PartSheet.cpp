@@ -85,35 +85,37 @@ Decoded ComposeTinted(const std::string& atlasPath, const AtlasSpriteInfo& fillI
     out.bgra.reset(new uint8_t[pitch * static_cast<size_t>(out.height)]());
     const auto c8 = [](float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
     const int mod[4] = {c8(tint.b), c8(tint.g), c8(tint.r), c8(tint.a)};
-    // The trimmed pixels of a part at (x, y) of the box, or nullptr where it has none.
-    const auto at = [](const Decoded& d, const AtlasSpriteInfo& info, const AtlasSpriteInfo& b, int x,
-                       int y) -> const uint8_t* {
-        const int px = x + b.ox - info.ox, py = y + b.oy - info.oy;
-        if (px < 0 || py < 0 || px >= info.w || py >= info.h) return nullptr;
-        return &d.bgra[(static_cast<size_t>(py + kPartPadding) * static_cast<size_t>(d.width) +
-                        static_cast<size_t>(px + kPartPadding)) *
+    // The start of row `y` of a part's trimmed pixels, and of the same place in the box.
+    const auto src = [](const Decoded& d, int y) {
+        return &d.bgra[(static_cast<size_t>(y + kPartPadding) * static_cast<size_t>(d.width) + kPartPadding) *
                        4];
     };
-    for (int y = 0; y < box.h; ++y) {
-        uint8_t* row = &out.bgra[static_cast<size_t>(y + kPartPadding) * pitch + kPartPadding * 4];
-        for (int x = 0; x < box.w; ++x) {
-            uint8_t* o = row + static_cast<size_t>(x) * 4;
-            float fc[3] = {0, 0, 0}, fa = 0, oc[3] = {0, 0, 0}, oa = 0;
-            if (const uint8_t* f = at(fill, fillInfo, box, x, y)) {
-                // The renderer's colour modulation: each channel times the tint's, over 255.
-                for (int c = 0; c < 3; ++c) fc[c] = static_cast<float>(f[c] * mod[c] / 255);
-                fa = static_cast<float>(f[3] * mod[3] / 255) / 255.f;
+    const auto dst = [&](const AtlasSpriteInfo& info, int y) {
+        return &out.bgra[static_cast<size_t>(info.oy - box.oy + y + kPartPadding) * pitch +
+                         static_cast<size_t>(info.ox - box.ox + kPartPadding) * 4];
+    };
+    // The fill, each channel times the tint's over 255, as the renderer modulates a layer's colour.
+    for (int y = 0; y < fillInfo.h; ++y) {
+        const uint8_t* f = src(fill, y);
+        uint8_t* o = dst(fillInfo, y);
+        for (int x = 0; x < fillInfo.w * 4; ++x) o[x] = static_cast<uint8_t>(f[x] * mod[x & 3] / 255);
+    }
+    // The overlay over it, blended as a layer drawn over another (straight alpha).
+    for (int y = 0; y < overInfo.h; ++y) {
+        const uint8_t* v = src(over, y);
+        uint8_t* o = dst(overInfo, y);
+        for (int x = 0; x < overInfo.w; ++x, v += 4, o += 4) {
+            const int oa = v[3];
+            if (oa == 0) continue;
+            if (oa == 255) {
+                std::copy_n(v, 4, o);
+                continue;
             }
-            if (const uint8_t* v = at(over, overInfo, box, x, y)) {
-                for (int c = 0; c < 3; ++c) oc[c] = v[c];
-                oa = v[3] / 255.f;
-            }
-            const float a = oa + fa * (1 - oa);
-            if (a <= 0) continue;
+            const int below = o[3] * (255 - oa);
+            const int a = oa * 255 + below;  // in 255ths of 255ths
             for (int c = 0; c < 3; ++c)
-                o[c] = static_cast<uint8_t>(
-                    std::clamp((oc[c] * oa + fc[c] * fa * (1 - oa)) / a + 0.5f, 0.f, 255.f));
-            o[3] = static_cast<uint8_t>(a * 255.f + 0.5f);
+                o[c] = static_cast<uint8_t>((v[c] * oa * 255 + o[c] * below + a / 2) / a);
+            o[3] = static_cast<uint8_t>((a + 127) / 255);
         }
     }
     // The frame: the edge rows and columns copied outwards.
