@@ -32,17 +32,7 @@ for ((r = 0; r < rounds; ++r)); do
     done
 done
 
-awk '
-function median(key, field,   n, i, j, t, v) {
-    n = 0
-    for (i = 1; i <= count[key]; ++i) v[++n] = val[key, i, field]
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-}
-{
-    key = $1; c = ++count[key]
-    for (i = 2; i < NF; i += 2) val[key, c, $i] = $(i + 1)
-}
+awk -f "$here/bench/medians.awk" -f <(cat <<'AWK'
 END {
     for (k = 1; k <= 2; ++k) {
         s = k == 1 ? "before" : "after"
@@ -52,4 +42,6 @@ END {
         printf "%s: the room with three characters, first frame seen %.2f ms, whole opening %.1f ms\n", s, median(s, "room_ms"), median(s, "open_room_ms")
     }
     printf "(medians of %d rounds per build, each the median of 5 openings of each character)\n", count["after"]
-}' "$work/runs.txt"
+}
+AWK
+) "$work/runs.txt"
