@@ -338,13 +338,18 @@ int Launch(const Options& options, char** argv) {
                                  if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
                                  PanelController::Instance().Open<DressPanel>(std::move(para));
                              });
-    // Runs frames until the panel NAME is up (at most 600): the frame that returns has drawn it.
+    // Runs frames until the panel NAME is up and no loading screen covers it (at most 600): the
+    // frame that returns has drawn it.
     ScriptRunner::AddCommand(
         "wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
             if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
+            auto up = [](const std::string& name) {
+                PanelBase* p = PanelController::Instance().Find(name);
+                return p && !p->isCaching;
+            };
             for (int i = 0; i < 600; ++i) {
                 frame();
-                if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
+                if (up(args[0]) && (args[0] == LoadingPanel::Name() || !up(LoadingPanel::Name()))) return;
             }
             throw std::runtime_error("no panel " + args[0] + " after 600 frames");
         });

@@ -83,6 +83,23 @@ void DressPanel::OnInit() {
         throw std::runtime_error("the dress screen's page, tab or cell template is missing");
 }
 
+void DressPanel::BehindLoading(const std::vector<std::any>& para) {
+    if (para.size() < 2) return;
+    switch (ModeOf(para.at(0))) {
+        case DressOpenType::Edit:
+            DressRole::PrefetchSaved({IntOf(para.at(1))});
+            break;
+        case DressOpenType::Suit:
+            if (auto book = CommonData::Instance().BookTable.find(IntOf(para.at(1)));
+                book != CommonData::Instance().BookTable.end())
+                if (ILoader* loader = LoaderManager::Instance().loader.get())
+                    loader->PrefetchImgSprites(book->second.group.suitId);
+            break;
+        default:
+            break;
+    }
+}
+
 void DressPanel::Inited() {
     PanelBase::Inited();
     _instance = this;

@@ -51,6 +51,8 @@ public:
     static constexpr const char* kDressTemplate = "Prefabs/Dress/DressItem";
 
     void OnInit() override;
+    // A saved character or a suit: its pictures start decoding while the loading screen shows.
+    void BehindLoading(const std::vector<std::any>& para) override;
     void Inited() override;
     // Arguments: a DressOpenType, then the character number (Edit) or the book id (Suit).
     void OnShow(const std::vector<std::any>& para) override;

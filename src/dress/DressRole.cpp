@@ -292,12 +292,25 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
     const DressJsonObject& r = roleItem.m_table;
     const auto tint = ItemTint(r, ItemColorID(r.ID), hairColorID);
     ILoader& loader = Loader();
+    engine::Image* picture = roleItem.image.Get();
+    const auto noOverlay = [&roleItem] {
+        if (roleItem.node()->ChildCount() > 0)
+            if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
+                overlay->SetEnabled(false);
+    };
     SpritePtr fill, over;
     if (tint) {
+        // Made up in its colour ahead (a saved character opened behind the loading screen), it
+        // draws as one layer, as an item in its own colours does.
+        if (auto one = loader.LoadImgTintedSprite(r.BigEquipTypeID, r.ID, *tint)) {
+            roleItem.SetSprite(std::move(one));
+            if (picture) picture->SetColor(engine::Color::White());
+            noOverlay();
+            return;
+        }
         fill = loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint");
         over = fill ? loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over") : nullptr;
     }
-    engine::Image* picture = roleItem.image.Get();
     if (fill && over) {
         roleItem.SetSprite(std::move(fill));
         if (picture) picture->SetColor(*tint);
@@ -312,9 +325,7 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
     // Its own colours: the picture as drawn, and no overlay.
     roleItem.SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, r.ID));
     if (picture) picture->SetColor(engine::Color::White());
-    if (roleItem.node()->ChildCount() > 0)
-        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
-            overlay->SetEnabled(false);
+    noOverlay();
 }
 
 void DressRole::ArtArrived() {
@@ -403,6 +414,35 @@ bool DressRole::SaveRole() {
     return false;
 }
 
+void DressRole::AddWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair,
+                        std::vector<int>& own, std::vector<ILoader::TintedItem>& coloured) {
+    // Items that show in a colour are made up in it as one picture; they need no picture of their
+    // own.
+    auto& rows = CommonData::Instance().DressTableData();
+    for (int id : worn) {
+        auto row = rows.find(id);
+        auto colour = colors.find(id);
+        const std::string chosen = colour != colors.end() ? colour->second : std::string();
+        if (const auto tint = row == rows.end() ? std::nullopt : ItemTint(row->second, chosen, hair))
+            coloured.push_back({id, *tint});
+        else
+            own.push_back(id);
+    }
+}
+
+void DressRole::PrefetchSaved(const std::vector<int>& saveIDs) {
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    for (int saveID : saveIDs) {
+        auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
+            std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
+        if (!data) continue;  // the opening itself says why
+        AddWorn(data->RoleDataIDList().Items(), RoleColors::Read(saveID),
+                data->HairColor.value_or(std::string()), own, coloured);
+    }
+    if (!own.empty() || !coloured.empty()) Loader().PrefetchWornSprites(own, coloured);
+}
+
 bool DressRole::CreateBuyLocalData(int saveID) {
     auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
         std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
@@ -413,15 +453,9 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     itemColors = RoleColors::Read(saveID);
     for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
-    const auto worn = data->RoleDataIDList();
-    // Items that show in a colour need their two pictures, not their own.
-    std::vector<int> own, coloured;
-    auto& rows = CommonData::Instance().DressTableData();
-    for (int id : worn) {
-        auto row = rows.find(id);
-        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
-            .push_back(id);
-    }
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    AddWorn(data->RoleDataIDList().Items(), itemColors, hairColorID, own, coloured);
     Loader().PrefetchWornSprites(own, coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {

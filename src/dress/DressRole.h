@@ -79,6 +79,10 @@ public:
     bool SaveRole();
     // Puts saved character `saveID` on; false when its file is missing or unreadable.
     bool CreateBuyLocalData(int saveID);
+    // Starts decoding the pictures saved characters `saveIDs` show (in their colours), ahead of
+    // putting them on (CreateBuyLocalData) or drawing them (the room), in one request; a character
+    // whose file cannot be read is left out.
+    static void PrefetchSaved(const std::vector<int>& saveIDs);
     void CreateByBook(int bookID);
     // Art that was on its way has arrived: the loader forgets its misses and the live composer
     // puts its worn items on again, so a picture that was missing when the item went on shows.
@@ -104,6 +108,10 @@ private:
     // in its own picture.
     void ApplyItemColor(RoleItem& roleItem);
     void RefreshCell(int id) const;
+    // Adds the pictures of items `worn` with `colors` and hair `hair` to a prefetch: in `own` the
+    // items in their own colours, in `coloured` those made up in a colour.
+    static void AddWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair,
+                        std::vector<int>& own, std::vector<ILoader::TintedItem>& coloured);
     ItemColors itemColors;
     engine::Color BodyColor() const;
     int bodyColorID = 1;

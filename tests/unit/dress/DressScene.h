@@ -66,6 +66,18 @@ public:
     SpritePtr LoadRoomImgSprite(RoomMoveType, int id) override { return Make(std::to_string(id)); }
     SpritePtr LoadBookSprite(int id) override { return Make(std::to_string(id)); }
     void UnloadUnUsedAtlas() override {}
+    // With makesTinted, items prefetched in a colour come back made up in it as one picture
+    // ("9001tinted"), as pages of parts make them; the colours asked for are kept.
+    bool makesTinted = false;
+    std::vector<TintedItem> tintedAhead;
+    void PrefetchWornSprites(const std::vector<int>&, const std::vector<TintedItem>& coloured) override {
+        tintedAhead.insert(tintedAhead.end(), coloured.begin(), coloured.end());
+    }
+    SpritePtr LoadImgTintedSprite(BigEquipType, int id, engine::Color tint) override {
+        for (const TintedItem& t : tintedAhead)
+            if (makesTinted && t.id == id && t.tint == tint) return Make(std::to_string(id) + "tinted");
+        return nullptr;
+    }
 
 private:
     SpritePtr Make(const std::string& name) {
