@@ -5,7 +5,7 @@
 # their frame is out ("time <µs>", the game through its print-time script command); the time
 # from just before exec to that line is the figure. Rounds alternate so a busy machine weighs on
 # both alike; a warm-up round of each is not counted. Prints the medians:
-#   to the first frame: game X ms, bare SDL Y ms, ratio Z (goal <= 3)
+#   to the first frame: game X ms, bare SDL Y ms, ratio Z (goal <= 2; 1.3 in a window)
 #   whole run, start to exit: game X ms, bare SDL Y ms
 #   peak resident memory at the start screen M MB (goal < 150)
 # The figures are a report: the exit status is non-zero only when a run fails.
@@ -30,6 +30,15 @@
 # 2.65); unpinned 18.9 against 22.3 (2.05 against 2.43). In a window under Xvfb (--window, Mesa's
 # OpenGL, 15 rounds pinned): 135 ms against a bare window's 70.7 (ratio 1.91, 1.87 before): there
 # the pages go to OpenGL textures and the window's own start is most of the time.
+# Then (against main in the same run, a shared machine at load 5 to 10; docs/rendering-notes.md,
+# Start-up): the launch's frames present without waiting for the display's refresh and its second
+# frame draws nothing, pages go to OpenGL band by band and at half size where they are drawn at
+# half, the loading art decodes while the tables are read, slow huge pages are given up, and the
+# font libraries load with the first text. Headless pinned to two cores 15.0 to 16.2 ms against
+# 17.0 to 18.0, bare SDL 8.2 to 8.4 (ratio 1.83 to 1.92 against 2.07 to 2.14); unpinned 15.2
+# against 17.1 (1.81 against 2.03). --window: 91.0 ms against 123.3, bare window 66.3 (1.37
+# against 1.86); pinned 95.7 against 135.4, bare 64.4 (1.49 against 2.10), short of 1.3: most of
+# what is left is Mesa building its fragment programs for the first textured frame.
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).
