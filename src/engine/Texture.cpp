@@ -387,16 +387,16 @@ SDL_Texture* Texture::UploadPage() {
         if (!refused.empty()) error = refused;
     }
     halved_ = ok && halve;
-    if (!ok) {
-        Log::Error("render: cannot upload " + source_ + ": " + error);
-        SDL_DestroyTexture(tex);
-        page_.reset();
-        return nullptr;
-    }
-    return Adopt(tex);
+    return Adopt(tex, ok, error);
 }
 
-SDL_Texture* Texture::Adopt(SDL_Texture* page) {
+SDL_Texture* Texture::Adopt(SDL_Texture* page, bool ok, const std::string& error) {
+    if (!ok) {
+        Log::Error("render: cannot upload " + source_ + ": " + error);
+        SDL_DestroyTexture(page);
+        page_.reset();  // reported once, then drawn as nothing
+        return nullptr;
+    }
     native_ = page;
     nativeGeneration_ = Renderer::Current()->Generation();
     SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
@@ -437,13 +437,7 @@ SDL_Texture* Texture::FinishFetch() {
     fetch_.reset();
     if (!current) return UploadPage();  // made for a renderer that is gone, and freed with it
     SDL_UnlockTexture(tex);
-    if (!ok) {
-        Log::Error("render: cannot upload " + source_ + ": " + error);
-        SDL_DestroyTexture(tex);
-        page_.reset();
-        return nullptr;
-    }
-    return Adopt(tex);
+    return Adopt(tex, ok, error);
 }
 
 std::shared_ptr<Sprite> Sprite::Whole(std::shared_ptr<Texture> texture, std::string name) {

@@ -106,7 +106,9 @@ private:
     SDL_Texture* UploadPage();
     SDL_Texture* FinishFetch();
     void DropFetch();
-    SDL_Texture* Adopt(SDL_Texture* page);  // a page's texture made and filled: it is the one drawn
+    // A page's texture made and filled: it is the one drawn; or, when the filling failed, reported
+    // and freed, and the page drawn as nothing from then on.
+    SDL_Texture* Adopt(SDL_Texture* page, bool ok, const std::string& error);
     SDL_Texture* CreateBlank();
     bool blank_ = false;
     bool madeBefore_ = false;
