@@ -45,10 +45,10 @@ struct EngineConfig {
     // SDL_mixer loads when the game calls AudioOut().BeginLoading() (once its first screen is up),
     // or two seconds after the engine started if it never does.
     bool audioLoadsLater = false;
-    // A window's first frames present without waiting for the display's refresh, so the frames of
-    // a launch do not each wait out a refresh before the first screen is up; the wait comes on
-    // when the game calls Render().SetVSync(true) (once that screen is up), or two seconds after
-    // the engine started if it never does.
+    // A window's first frames present without waiting for the display's refresh, and the loop
+    // does not pace them to it either, so the frames of a launch do not each wait out a refresh
+    // before the first screen is up; both come on when the game calls WaitForRefresh (once that
+    // screen is up), or two seconds after the engine started if it never does.
     bool vsyncLater = false;
 
     // A run with no display and no sound at a fixed time step: tools, tests and benchmarks.
@@ -149,6 +149,8 @@ public:
     TweenManager& Tweens() { return *tweens_; }
     EventSystem& Events() { return *events_; }
     Renderer& Render() { return *renderer_; }
+    // Frames wait for the display's refresh from now on (EngineConfig::vsyncLater).
+    void WaitForRefresh();
     Audio& AudioOut() { return *audio_; }
 
     // Brings canvases and layout groups up to date (done before input and before drawing).

@@ -237,7 +237,7 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
     if (workers == 0) {
         // One thread: decode a band, hand it over, the next into the same buffer.
         ZSTD_DCtx* dctx = ZSTD_createDCtx();
-        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+        const auto buffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
         for (size_t i = 0; i < bands_.size() && error.empty(); ++i) {
             error = decode(dctx, i, buffer.get());
             if (error.empty() && !take(first(i), count(i), buffer.get(), pitch))
@@ -263,7 +263,7 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
     std::atomic<size_t> next{0};
     auto work = [&](int self) {
         ZSTD_DCtx* dctx = ZSTD_createDCtx();
-        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+        const auto buffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
         for (size_t i; (i = next++) < bands_.size();) {
             std::string bad = stop ? std::string() : decode(dctx, i, buffer.get());
             std::unique_lock hold(lock);
@@ -297,7 +297,7 @@ bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& erro
                 if (i < bands_.size() && !stop) {
                     if (!own) {
                         own = ZSTD_createDCtx();
-                        ownBuffer = std::make_unique_for_overwrite<uint8_t[]>(bufferBytes);
+                        ownBuffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
                     }
                     bad = decode(own, i, ownBuffer.get());
                     ok = bad.empty() && take(first(i), count(i), ownBuffer.get(), pitch);

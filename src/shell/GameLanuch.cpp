@@ -18,7 +18,6 @@
 #include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
-#include "engine/Renderer.h"
 #include "engine/Text.h"
 #include "shell/Helper.h"
 #include "shell/PanelController.h"
@@ -112,7 +111,7 @@ engine::Routine GameLanuch::LaunchRoutine() {
     // would have waited out a refresh before the start screen could show).
     if (engine::Engine* e = engine::Engine::Current()) {
         e->AudioOut().BeginLoading();
-        e->Render().SetVSync(true);
+        e->WaitForRefresh();
     }
     if (!step("finish", finishLaunch)) co_return;
     co_await engine::NextFrame();
