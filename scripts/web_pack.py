@@ -13,7 +13,8 @@ Every file of the resources folder goes into one package, picked by the first ru
               fetched when the player first types;
   dress       what the dress screen needs to open and answer its first taps: every cell's
               thumbnail, the dress atlas's index, and the worn pictures of the first tabs'
-              categories and of the default look (the global table's Default...ID entries);
+              categories, of the default look (the global table's Default...ID entries) and of
+              the starter looks a new character is dressed in;
   dress-rest  the rest of the dress art;
   sound       the music and sounds (the game starts them once they are in);
   room        everything else under Atlas/Sources: the room's and the book's art.
@@ -126,6 +127,12 @@ def main():
         for row in json.load(f):
             if str(row.get("stringID", "")).startswith("Default") and str(row.get("param1", "")).isdigit():
                 first["ids"].add(int(row["param1"]))
+    # A new character starts in one of the starter looks: its items come with the first tabs'.
+    looks = os.path.join(res, "Table", "starter_look.json")
+    if os.path.isfile(looks):
+        with open(looks, encoding="utf-8") as f:
+            for look in json.load(f):
+                first["ids"].update(int(i) for i in look.get("group", {}).get("suitId", []))
 
     shutil.rmtree(os.path.join(args.out, "packages"), ignore_errors=True)
     os.makedirs(os.path.join(args.out, "packages"))
