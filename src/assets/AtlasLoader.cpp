@@ -40,9 +40,6 @@ SpritePtr AtlasLoader::LoadDressThumbSprite(BigEquipType c, int id) {
 }
 SpritePtr AtlasLoader::GetWornSprite(const std::string& spriteName) {
     if (auto part = engine::PartSheet::Get(kDressImg, spriteName)) return part;
-    // Most items have no hand line or hair light: a name the index does not list is nothing to
-    // draw, with no need to open the atlas's pages (which, in a browser, may still be on their way).
-    if (engine::PartSheet::Unlisted(kDressImg, spriteName)) return nullptr;
     return GetSpriteFromAtlas(kDressImg, spriteName);
 }
 

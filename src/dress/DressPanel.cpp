@@ -69,10 +69,11 @@ int Roll(int n) {
     return engine::Random::Range(0, n);
 }
 
-// Where the marks of art on its way stand: by the character's head (in the character area, whose
-// centre is the character's), and low on a cell, over its thumbnail's lower edge.
-constexpr engine::Vec2 kCharacterMarkAt{-330, 150};
-constexpr float kCharacterMarkScale = 0.8f;
+// Where the marks of art on its way stand: by the character's head (from the character's centre,
+// at the character's size: it follows the character as it is fitted to the screen), and low on a
+// cell, over its thumbnail's lower edge.
+constexpr engine::Vec2 kCharacterMarkAt{-388, 176};
+constexpr float kCharacterMarkScale = 0.94f;
 constexpr engine::Vec2 kCellMarkAt{0, 34};
 constexpr float kCellMarkScale = 0.5f;
 
@@ -96,10 +97,10 @@ void Mark(engine::Node* parent, bool on, engine::Vec2 anchor, engine::Vec2 at, f
         mark = made->Instantiate(parent);
         mark->SetName(DressPanel::kArtOnItsWayName);
         mark->SetAnchors(anchor, anchor);
-        mark->SetAnchoredPosition(at);
-        mark->SetLocalScale({scale, scale});
         Helper::BobInTurn(mark->Find("Dots"), 14, 0.32f, 0.14f);
     }
+    mark->SetAnchoredPosition(at);
+    mark->SetLocalScale({scale, scale});
     mark->SetAsLastSibling();
     mark->SetActive(true);
 }
@@ -379,21 +380,26 @@ void DressPanel::FitCharacter() {
 }
 
 void DressPanel::ShowArtOnItsWay() {
+    DressRole* role = DressRole::_instance;
     std::set<int> now;
-    if (DressRole::_instance) now = DressRole::_instance->ArtOnItsWay();
-    if (now == artMarked_) return;
-    auto& cells = DressData::Instance().DressAllGridItem();
-    auto mark = [&](int id, bool on) {
-        if (auto cell = cells.find(id); cell != cells.end() && cell->second)
-            Mark(cell->second->transform.Get(), on, {0.5f, 0}, kCellMarkAt, kCellMarkScale);
-    };
-    for (int id : artMarked_)
-        if (!now.count(id)) mark(id, false);
-    for (int id : now)
-        if (!artMarked_.count(id)) mark(id, true);
-    Mark(RoleTransform.Get(), !now.empty(), {0.5f, 0.5f}, kCharacterMarkAt, kCharacterMarkScale);
-    if (now.empty()) engine::Log::Info("dress: no worn picture is on its way any more");
-    artMarked_ = std::move(now);
+    if (role) now = role->ArtOnItsWay();
+    if (now == artMarked_ && now.empty()) return;
+    if (now != artMarked_) {
+        auto& cells = DressData::Instance().DressAllGridItem();
+        auto mark = [&](int id, bool on) {
+            if (auto cell = cells.find(id); cell != cells.end() && cell->second)
+                Mark(cell->second->transform.Get(), on, {0.5f, 0}, kCellMarkAt, kCellMarkScale);
+        };
+        for (int id : artMarked_)
+            if (!now.count(id)) mark(id, false);
+        for (int id : now)
+            if (!artMarked_.count(id)) mark(id, true);
+        if (now.empty()) engine::Log::Info("dress: no worn picture is on its way any more");
+        artMarked_ = std::move(now);
+    }
+    const float k = role ? role->node()->localScale().x : 1.f;
+    Mark(RoleTransform.Get(), !artMarked_.empty(), {0.5f, 0.5f}, kCharacterMarkAt * k,
+         kCharacterMarkScale * k);
 }
 
 void DressPanel::Update() {

@@ -67,11 +67,14 @@ void DressRole::OnDestroy() {
 }
 
 template <class Load>
-SpritePtr DressRole::Picture(int id, Load&& load) {
+SpritePtr DressRole::Picture(int id, Load&& load, bool overlay) {
     try {
         return load();
     } catch (const std::exception& e) {
         if (!engine::Resources::Arriving(kWornArt)) throw;
+        // Most items have no hand line or hair light, and the atlas cannot tell which until its
+        // pages are in: a missing overlay waits unmarked (ArtArrived puts it on).
+        if (overlay) return nullptr;
         if (artOnItsWay_.insert(id).second)
             engine::Log::Info("dress: the picture of item " + std::to_string(id) + " is on its way (" +
                               e.what() + ")");
@@ -221,7 +224,8 @@ void DressRole::CreateHairLight(RoleItem& roleItem) {
     bool created = false;
     engine::Image* light = Overlay(roleItem, created);
     const DressJsonObject& r = roleItem.m_table;
-    auto sprite = Picture(r.ID, [&] { return Loader().LoadHairLightSprite(r.BigEquipTypeID, r.ID); });
+    auto sprite = Picture(
+        r.ID, [&] { return Loader().LoadHairLightSprite(r.BigEquipTypeID, r.ID); }, true);
     if (!sprite) {
         light->SetEnabled(false);
         return;
@@ -247,7 +251,8 @@ void DressRole::CreateHandItem(RoleItem& roleItem) {
         handImage = line;
     }
     const DressJsonObject& r = roleItem.m_table;
-    auto sprite = Picture(r.ID, [&] { return Loader().LoadhandImgSprite(r.BigEquipTypeID, r.ID); });
+    auto sprite = Picture(
+        r.ID, [&] { return Loader().LoadhandImgSprite(r.BigEquipTypeID, r.ID); }, true);
     if (!sprite) {
         line->SetEnabled(false);
         return;
@@ -340,8 +345,10 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
     SpritePtr fill, over;
     if (tint) {
         fill = Picture(r.ID, [&] { return loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint"); });
-        over = fill ? Picture(r.ID, [&] { return loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over"); })
-                    : nullptr;
+        over =
+            fill ? Picture(
+                       r.ID, [&] { return loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over"); }, true)
+                 : nullptr;
     }
     engine::Image* picture = roleItem.image.Get();
     if (fill && over) {

@@ -114,10 +114,11 @@ private:
     void ApplyItemColor(RoleItem& roleItem);
     void RefreshCell(int id) const;
     // A picture of worn item `id` from `load`. While the worn pictures are still on their way one
-    // that is missing marks the item as waiting for its art (nothing is shown for it); otherwise
-    // what `load` raises goes on up.
+    // that is missing is nothing, and marks the item as waiting for its art unless it is an
+    // `overlay` (a hand line, a hair light, a tint's overlay); otherwise what `load` raises goes on
+    // up.
     template <class Load>
-    SpritePtr Picture(int id, Load&& load);
+    SpritePtr Picture(int id, Load&& load, bool overlay = false);
     // Shows `sprite` on the layer object; without one, an item whose art is on its way shows
     // nothing and any other keeps what it showed.
     void ShowPicture(RoleItem& roleItem, SpritePtr sprite);

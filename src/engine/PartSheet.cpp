@@ -155,11 +155,6 @@ int PageHeight(size_t area, int tallest) {
 
 }  // namespace
 
-bool PartSheet::Unlisted(const std::string& atlasPath, const std::string& name) {
-    const auto index = IndexOf(atlasPath);
-    return index && !index->Find(name);
-}
-
 std::shared_ptr<Sprite> PartSheet::Get(const std::string& atlasPath, const std::string& name) {
     Renderer* renderer = Renderer::Current();
     if (!renderer || !renderer->Native()) return nullptr;

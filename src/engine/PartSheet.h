@@ -26,9 +26,6 @@ public:
     // the caller takes the atlas's own sprite instead. Asking again while the sprite is held gives
     // the same sprite.
     static std::shared_ptr<Sprite> Get(const std::string& atlasPath, const std::string& name);
-    // Whether the atlas at `atlasPath` has an index and it does not list sprite `name`: there is
-    // nothing by that name to draw.
-    static bool Unlisted(const std::string& atlasPath, const std::string& name);
     // Starts decoding these parts on worker threads, so that Get finds them ready: a screen calls
     // it with what it will show while its loading screen is up.
     static void Prefetch(const std::string& atlasPath, const std::vector<std::string>& names);

@@ -166,19 +166,22 @@ protected:
 };
 
 TEST_F(ArtOnItsWayTest, AnItemWhosePictureIsOnItsWayGoesOnBlankAndShowsWhenItArrives) {
-    loader->onItsWay = {"9002", "2001light", "17002", "17002_1", "17002_2"};
+    loader->onItsWay = {"9002", "10001", "2001light", "17002", "17002_1", "17002_2"};
     composer->CreateItem(9001);
     composer->CreateItem(9002);  // takes over the layer of 9001, whose picture must not stay
+    composer->CreateItem(10001);
     composer->CreateItem(2001);
     composer->CreateItem(3001);
     composer->CreateItem(17002);  // animated: its frames are on their way too
-    EXPECT_EQ(composer->WornIds(), (std::vector<int>{17002, 3001, 9002, 2001}));
-    EXPECT_EQ(composer->ArtOnItsWay(), (std::set<int>{17002, 9002, 2001}));
-    EXPECT_EQ(composer->WornWithoutPicture(), (std::vector<int>{17002, 9002}));
+    EXPECT_EQ(composer->WornIds(), (std::vector<int>{17002, 3001, 9002, 10001, 2001}));
+    EXPECT_EQ(composer->ArtOnItsWay(), (std::set<int>{17002, 9002, 10001}))
+        << "a hair whose light is not in yet is not waiting: most items have no light";
+    EXPECT_EQ(composer->WornWithoutPicture(), (std::vector<int>{17002, 9002, 10001}));
     EXPECT_TRUE(SameColour(Layer(2001)->image->color(), Hex("#9A6A4E")))
         << "the hair goes on tinted all the same";
+    EXPECT_FALSE(OverlayOf(Layer(2001))->enabled());
     Frames(30);  // the animation plays on without its frames
-    composer->RemoveItem(2001);
+    composer->RemoveItem(10001);
     Frames(1);
     EXPECT_EQ(composer->ArtOnItsWay(), (std::set<int>{17002, 9002})) << "an item taken off waits for nothing";
 
@@ -186,6 +189,8 @@ TEST_F(ArtOnItsWayTest, AnItemWhosePictureIsOnItsWayGoesOnBlankAndShowsWhenItArr
     EXPECT_TRUE(composer->ArtOnItsWay().empty());
     EXPECT_TRUE(composer->WornWithoutPicture().empty());
     EXPECT_EQ(SpriteName(Layer(9002)->image.Get()), "9002");
+    EXPECT_EQ(SpriteName(OverlayOf(Layer(2001))), "2001light");
+    EXPECT_TRUE(OverlayOf(Layer(2001))->enabled());
     std::set<std::string> shown;
     for (const auto& [t, name] : Watch(*eng, Layer(17002), 1.0)) shown.insert(name);
     EXPECT_TRUE(shown.count("17002_1") && shown.count("17002_2")) << "the animation shows its frames";
