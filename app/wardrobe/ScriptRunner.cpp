@@ -144,6 +144,7 @@ const std::map<std::string, ScriptRunner::Builtin>& ScriptRunner::Builtins() {
         {"wait-frames", &ScriptRunner::WaitFrames},
         {"wait-seconds", &ScriptRunner::WaitSeconds},
         {"wait-file", &ScriptRunner::WaitFile},
+        {"wait-active", &ScriptRunner::WaitActive},
         {"tap", &ScriptRunner::Tap},
         {"tap-together", &ScriptRunner::TapTogether},
         {"press", &ScriptRunner::Pointer},
@@ -204,19 +205,37 @@ void ScriptRunner::WaitSeconds(const Line& line) {
     Frames(static_cast<int>(std::ceil(s * 60.f - 1e-4f)));
 }
 
+void ScriptRunner::WaitUntil(const std::function<bool()>& done, const std::string& limit,
+                             const std::string& what) {
+    // Real time rather than frames: what is awaited happens off the main thread or outside the game.
+    const float seconds = Number(limit, "seconds");
+    if (seconds < 0) throw std::runtime_error("seconds must not be negative");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            throw std::runtime_error(what + " after " + limit + " s");
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void ScriptRunner::WaitFile(const Line& line) {
     // Something outside the game (a test) says it is done by making a file.
     line.Need(2);
     const std::string& file = line.args[0];
-    const float limit = Number(line.args[1], "seconds");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(limit);
-    std::error_code ec;
-    while (!std::filesystem::exists(file, ec)) {
-        if (std::chrono::steady_clock::now() > until)
-            throw std::runtime_error("no file " + file + " after " + line.args[1] + " s");
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WaitUntil(
+        [&] {
+            std::error_code ec;
+            return std::filesystem::exists(file, ec);
+        },
+        line.args[1], "no file " + file);
+}
+
+void ScriptRunner::WaitActive(const Line& line) {
+    // For what the game finishes off the main thread: a node that shows once a picture is written.
+    line.Need(2);
+    WaitUntil([&] { return FindNode(line.args[0]) != nullptr; }, line.args[1],
+              "no active node \"" + line.args[0] + "\"");
 }
 
 void ScriptRunner::Tap(const Line& line) {

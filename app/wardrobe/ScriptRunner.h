@@ -44,6 +44,10 @@ private:
     void WaitFrames(const Line& line);
     void WaitSeconds(const Line& line);
     void WaitFile(const Line& line);
+    void WaitActive(const Line& line);
+    // Runs frames until `done` holds, at most `limit` seconds of real time; else throws "<what> after
+    // <limit> s".
+    void WaitUntil(const std::function<bool()>& done, const std::string& limit, const std::string& what);
     void Tap(const Line& line);
     void TapTogether(const Line& line);
     void Pointer(const Line& line);

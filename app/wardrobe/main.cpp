@@ -4,14 +4,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -361,31 +359,6 @@ int Launch(const Options& options, char** argv) {
             }
             throw std::runtime_error("no panel " + args[0] + " after 600 frames");
         });
-    // Runs frames until a node whose path equals PATH or ends with "/PATH" is active, at most S
-    // seconds of real time: for what the game finishes off the main thread (a picture written).
-    ScriptRunner::AddCommand("wait-active", [](const std::vector<std::string>& args,
-                                               const std::function<void()>& frame) {
-        if (args.size() != 2) throw std::runtime_error("wait-active needs PATH SECONDS");
-        const std::string suffix = "/" + args[0];
-        std::function<bool(const engine::Node&)> active = [&](const engine::Node& n) {
-            if (!n.ActiveInHierarchy() || n.IsDestroying()) return false;
-            const std::string p = n.Path();
-            if (p == args[0] ||
-                (p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0))
-                return true;
-            for (const auto& c : n.Children())
-                if (active(*c)) return true;
-            return false;
-        };
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(std::stod(args[1]));
-        while (!active(engine::Engine::Current()->SceneRoot())) {
-            if (std::chrono::steady_clock::now() > until)
-                throw std::runtime_error("no active node \"" + args[0] + "\" after " + args[1] + " s");
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
     // In a browser the engine outlives this call: the page runs its frames after Run returns.
     // Elsewhere it is gone before the call returns, as everything it uses is still there.
     static std::unique_ptr<engine::Engine> running;

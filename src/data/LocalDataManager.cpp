@@ -328,6 +328,34 @@ void Nulls(Out& out, int64_t n) {
     }
 }
 
+// A member that refers to a list written after the members, or null; the list's object id (0 for
+// null).
+int32_t ListMember(Out& out, Ids& id, bool present) {
+    if (!present) {
+        out.Code(Rec::ObjectNull);
+        return 0;
+    }
+    const int32_t listId = id.Object();
+    out.Code(Rec::MemberReference);
+    out.I32(listId);
+    return listId;
+}
+
+// The List<T> object itself: its class, a reference to its backing array, its count and version.
+// Returns the id the backing array is written under.
+template <class T>
+int32_t ListObject(Out& out, Ids& id, int32_t listId, const std::string& listClass, const SaveList<T>& list) {
+    out.Code(Rec::SystemClassWithMembersAndTypes);
+    out.I32(listId);
+    out.Raw(listClass);
+    const int32_t arrayId = id.Object();
+    out.Code(Rec::MemberReference);
+    out.I32(arrayId);
+    out.I32(list.Count());
+    out.I32(list.Version());
+    return arrayId;
+}
+
 std::vector<uint8_t> DirectEncode(const LocalRoleData& data) {
     const Layout& l = RoleLayout();
     const size_t ids = data.roleData ? static_cast<size_t>(data.roleData->Capacity()) : 0;
@@ -338,25 +366,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoleData& data) {
     out.I32(data.BodyColor);
     id.String(out, data.HairColor);
     id.String(out, data.NickName);
-    int32_t listId = 0;
-    if (data.roleData) {
-        listId = id.Object();
-        out.Code(Rec::MemberReference);
-        out.I32(listId);
-    } else {
-        out.Code(Rec::ObjectNull);
-    }
+    const int32_t listId = ListMember(out, id, data.roleData.has_value());
     out.I32(data.SaveNameID);
     if (data.roleData) {
         const SaveList<int32_t>& list = *data.roleData;
-        out.Code(Rec::SystemClassWithMembersAndTypes);
-        out.I32(listId);
-        out.Raw(l.listClass);
-        const int32_t arrayId = id.Object();
-        out.Code(Rec::MemberReference);
-        out.I32(arrayId);
-        out.I32(list.Count());
-        out.I32(list.Version());
+        const int32_t arrayId = ListObject(out, id, listId, l.listClass, list);
         out.Code(Rec::ArraySinglePrimitive);
         out.I32(arrayId);
         out.I32(list.Capacity());
@@ -380,25 +394,11 @@ std::vector<uint8_t> DirectEncode(const LocalRoomData& data) {
     out.Raw(l.start);
     Ids id(3);
     out.I32(data.BGID);
-    int32_t listId = 0;
-    if (data.localRoomDataItems) {
-        listId = id.Object();
-        out.Code(Rec::MemberReference);
-        out.I32(listId);
-    } else {
-        out.Code(Rec::ObjectNull);
-    }
+    const int32_t listId = ListMember(out, id, data.localRoomDataItems.has_value());
     out.I32(data.SaveNameID);
     if (data.localRoomDataItems) {
         const SaveList<LocalRoomDataItem>& list = *data.localRoomDataItems;
-        out.Code(Rec::SystemClassWithMembersAndTypes);
-        out.I32(listId);
-        out.Raw(l.listClass);
-        const int32_t arrayId = id.Object();
-        out.Code(Rec::MemberReference);
-        out.I32(arrayId);
-        out.I32(list.Count());
-        out.I32(list.Version());
+        const int32_t arrayId = ListObject(out, id, listId, l.listClass, list);
         // The backing array: a reference to each item, the spare slots as null runs.
         out.Code(Rec::BinaryArray);
         out.I32(arrayId);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/DurableStorage.h"
 
@@ -78,6 +79,20 @@ int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
     return 0;
 }
 
+// Writes the bytes to the staging file `temp` that will become `path`, synced (WriteAll); the
+// failure, with the staging file gone, or nothing when the bytes are there.
+std::optional<WriteResult> Stage(const std::string& path, std::span<const uint8_t> bytes,
+                                 const std::string& temp) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Failed(path, "creating " + temp, errno);
+    std::string step;
+    if (const int err = WriteAll(fd, bytes, step); err != 0) {
+        ::unlink(temp.c_str());
+        return Failed(path, step + " " + temp, err);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The new file is in place: a folder that cannot be synced leaves it there all the same, so the
@@ -133,13 +148,7 @@ WriteResult SyncFolder(const std::string& folder) {
 WriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const std::string& stagingPath) {
     const std::string temp = stagingPath.empty() ? path + StagingSuffix() : stagingPath;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Failed(path, "creating " + temp, errno);
-    std::string step;
-    if (const int err = WriteAll(fd, bytes, step); err != 0) {
-        ::unlink(temp.c_str());
-        return Failed(path, step + " " + temp, err);
-    }
+    if (auto failed = Stage(path, bytes, temp)) return *failed;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -153,13 +162,7 @@ WriteResult WriteNewFileAtomically(const std::string& path, std::span<const uint
                                    const std::string& stagingPath) {
     if (::access(path.c_str(), F_OK) == 0) return {false, "cannot save " + path + ": it exists", true};
     const std::string temp = stagingPath.empty() ? path + StagingSuffix() : stagingPath;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Failed(path, "creating " + temp, errno);
-    std::string step;
-    if (const int err = WriteAll(fd, bytes, step); err != 0) {
-        ::unlink(temp.c_str());
-        return Failed(path, step + " " + temp, err);
-    }
+    if (auto failed = Stage(path, bytes, temp)) return *failed;
     if (const int err = PlaceWithoutReplacing(temp, path); err != 0) {
         ::unlink(temp.c_str());
         WriteResult failed = Failed(path, "putting " + temp + " in place", err);

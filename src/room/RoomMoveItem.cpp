@@ -75,7 +75,7 @@ RoomObjectLook RoomMoveItem::Look() const {
 }
 
 void RoomMoveItem::OnTwoPointerBegin(engine::TwoPointerEventData& e) {
-    pinching_ = pinchedThisPress_ = true;
+    pinching_ = true;
     const engine::Vec2 d = e.second - e.first;
     pinchDistance_ = std::max(d.Length(), 1.0f);
     pinchAngle_ = std::atan2(d.y, d.x);
@@ -200,7 +200,6 @@ void RoomMoveItem::SetOffset() {
 
 void RoomMoveItem::OnPointerDown(engine::PointerEventData&) {
     node()->SetAsLastSibling();
-    pinchedThisPress_ = false;
     if (RoomPanel* panel = RoomPanel::_instance) panel->Select(this);
 }
 

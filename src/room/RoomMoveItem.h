@@ -99,7 +99,7 @@ private:
     void TakeBaseScale();
     engine::Vec2 baseScale_{1, 1};
     bool baseTaken_ = false;
-    bool pinching_ = false, pinchedThisPress_ = false;
+    bool pinching_ = false;
     float pinchDistance_ = 1, pinchAngle_ = 0, pinchScale_ = 1, pinchRotation_ = 0;
     engine::Vec2 pinchOffset_{};
     engine::Weak<engine::Canvas> lift_;
