@@ -599,6 +599,10 @@ void DressPanel::SaveCharacterPicture() {
 }
 
 engine::Routine DressPanel::CharacterPicture() {
+    // A picture is of the whole character: while worn art is still on its way (in a browser) it
+    // waits for it with the loading marks showing, and the marks are gone before it is taken.
+    while (DressRole::_instance && !DressRole::_instance->ArtOnItsWay().empty()) co_await engine::NextFrame();
+    ShowArtOnItsWay();
     engine::Engine* eng = engine::Engine::Current();
     engine::Node* role = RoleTransform.Get();
     engine::ImageRGBA picture =
