@@ -326,7 +326,7 @@ def main():
         if server:
             server.terminate()
             server.wait()
-    return bt.finish(failures, work, args.out, log)
+    return bt.finish(failures, work, log)
 
 
 if __name__ == "__main__":
