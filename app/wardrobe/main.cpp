@@ -224,16 +224,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
 }
 
 // What is on screen, for the page's measurements and tests: the screens that are up (the
-// loading screen among them while one is built) and the dress screen's open tab, as JSON:
-//   {"panels": ["DressPanel"], "dressTab": 2}
+// loading screen among them while one is built), the dress screen's open tab, the worn items, those
+// whose pictures are on their way and those that show no picture, as JSON:
+//   {"panels": ["DressPanel"], "dressTab": 2, "worn": [1001, 3005], "artOnItsWay": [3005],
+//    "wornWithoutPicture": [3005]}
 extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
     static std::string text;
     nlohmann::json panels = nlohmann::json::array();
     for (const auto& [name, weak] : PanelController::Instance().panels)
         if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
             panels.push_back(name);
+    nlohmann::json worn = nlohmann::json::array(), onItsWay = nlohmann::json::array(),
+                   withoutPicture = nlohmann::json::array();
+    if (DressRole* role = DressRole::_instance) {
+        for (const int id : role->WornIds()) worn.push_back(id);
+        for (const int id : role->ArtOnItsWay()) onItsWay.push_back(id);
+        for (const int id : role->WornWithoutPicture()) withoutPicture.push_back(id);
+    }
     text = nlohmann::json{{"panels", panels},
-                          {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}
+                          {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)},
+                          {"worn", worn},
+                          {"artOnItsWay", onItsWay},
+                          {"wornWithoutPicture", withoutPicture}}
                .dump();
     return text.c_str();
 }

@@ -115,6 +115,10 @@ public:
 
     // Frames the selection rules take to settle after a click.
     static constexpr int kSettleFrames = 3;
+    // The mark of a picture on its way: three bobbing dots on a pill, over the character and the
+    // cells of the items waiting for their art.
+    static constexpr const char* kArtOnItsWayTemplate = "Prefabs/Dress/ArtOnItsWay";
+    static constexpr const char* kArtOnItsWayName = "ArtOnItsWay";
 
 private:
     void BuildPages();
@@ -125,6 +129,9 @@ private:
     void WatchTabRow();
     engine::Routine WearWhenFree(int id);
     void FitCharacter();
+    // Marks the cells of the worn items whose pictures are on their way, and the character while
+    // any is; takes the marks away once the art has come.
+    void ShowArtOnItsWay();
     void RefreshExtras();
     void Apply(const Outfit& target);
     engine::Routine ApplyOutfit(Outfit target);
@@ -144,4 +151,5 @@ private:
     std::shared_ptr<engine::Tween> scrollHintBounce_;
     float tabRowStart_ = 0;
     bool peeking_ = false;
+    std::set<int> artMarked_;
 };
