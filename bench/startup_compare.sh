@@ -30,15 +30,15 @@
 # 2.65); unpinned 18.9 against 22.3 (2.05 against 2.43). In a window under Xvfb (--window, Mesa's
 # OpenGL, 15 rounds pinned): 135 ms against a bare window's 70.7 (ratio 1.91, 1.87 before): there
 # the pages go to OpenGL textures and the window's own start is most of the time.
-# Then (against main in the same run, a shared machine at load 5 to 10; docs/rendering-notes.md,
+# Then (against main in the same run, a shared machine at load 9; docs/rendering-notes.md,
 # Start-up): the launch's frames present without waiting for the display's refresh and its second
 # frame draws nothing, pages go to OpenGL band by band and at half size where they are drawn at
 # half, the loading art decodes while the tables are read, slow huge pages are given up, and the
-# font libraries load with the first text. Headless pinned to two cores 15.0 to 16.2 ms against
-# 17.0 to 18.0, bare SDL 8.2 to 8.4 (ratio 1.83 to 1.92 against 2.07 to 2.14); unpinned 15.2
-# against 17.1 (1.81 against 2.03). --window: 91.0 ms against 123.3, bare window 66.3 (1.37
-# against 1.86); pinned 95.7 against 135.4, bare 64.4 (1.49 against 2.10), short of 1.3: most of
-# what is left is Mesa building its fragment programs for the first textured frame.
+# font libraries load with the first text. Headless pinned to two cores 14.8 and 15.1 ms against
+# 16.7 and 16.8, bare SDL 8.0 and 8.1 (ratio 1.86 twice, against 2.09 and 2.07); unpinned 14.8
+# against 15.5, bare 7.9 (1.87 against 1.95). --window: 86.5 ms against 122.1, bare window 64.4
+# (1.34 against 1.90); pinned 87.1 against 123.8, bare 59.7 (1.46 against 2.08), short of 1.3:
+# most of what is left is Mesa building its fragment programs for the first textured frame.
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).
