@@ -70,11 +70,20 @@ public:
                          : AtlasLoader::LoadHairLightSprite(category, id);
     }
     void PrefetchImgSprites(const std::vector<int>& ids) override { PrefetchWornSprites(ids, {}); }
-    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override {
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<TintedItem>& coloured) override {
         if (fromAtlas) return;
         std::vector<int> real;
         for (int id : ids) real.push_back(alias.count(id) ? alias.at(id) : id);
-        AtlasLoader::PrefetchWornSprites(real, colouredIds);
+        std::vector<TintedItem> tinted;
+        for (TintedItem item : coloured) {
+            if (alias.count(item.id)) item.id = alias.at(item.id);
+            tinted.push_back(item);
+        }
+        AtlasLoader::PrefetchWornSprites(real, tinted);
+    }
+    SpritePtr LoadImgTintedSprite(BigEquipType category, int id, engine::Color tint) override {
+        if (alias.count(id)) id = alias.at(id);
+        return fromAtlas ? nullptr : AtlasLoader::LoadImgTintedSprite(category, id, tint);
     }
 };
 
@@ -597,7 +606,10 @@ int CharacterRun(const std::string& mode, bool fromAtlas) {
 //   - a plain item click to the frame it shows (the coat swapped, two frames);
 //   - a colour change of a worn top to the frame it shows;
 //   - the character's first frame from a record whose items have colours of the player's, against
-//     the same record in its own colours (the dress screen opening a saved character).
+//     the same record in its own colours, opened as the dress screen opens a saved character: its
+//     pictures start decoding as the loading screen goes up, it is put on a frame later and drawn
+//     twice behind the loading screen; timed, the first frame seen, and (for information) the
+//     whole opening from reading the record on.
 
 void ColourFigures() {
     World& w = TheWorld();
@@ -635,17 +647,23 @@ void ColourFigures() {
         engine::Node::Destroy(role->node());
         w.eng->RunFrame();
     }
-    // Of each opening, the part before its frame: reading the files and putting the items on.
-    std::vector<double> composePlain, composeColoured;
+    // Of each opening, the whole of it: from reading the record to the first frame seen.
+    std::vector<double> wholePlain, wholeColoured;
     auto open = [&](int record) {
         const auto t0 = clock::now();
+        DressRole::PrefetchSaved({record});
+        w.eng->RunFrame();  // the loading screen's frame
         DressRole* role = w.NewCharacter();
         role->CreateBuyLocalData(record);
-        const auto tm = clock::now();
+        w.eng->RunFrame();  // drawn behind the loading screen, and drawn into its picture
+        w.eng->RequestRedraw();
         w.eng->RunFrame();
-        const double t = us(t0, clock::now());
-        (record == 3 ? composePlain : composeColoured).push_back(us(t0, tm));
-        return std::pair{role, t};
+        const auto tm = clock::now();
+        w.eng->RequestRedraw();  // the loading screen goes
+        w.eng->RunFrame();
+        const auto t1 = clock::now();
+        (record == 3 ? wholePlain : wholeColoured).push_back(us(t0, t1));
+        return std::pair{role, us(tm, t1)};
     };
     std::vector<double> click, colour, firstPlain, firstColoured;
     bool to = true;
@@ -684,11 +702,11 @@ void ColourFigures() {
         "(medians of %zu interleaved rounds)\n",
         mColour, mClick, mClick > 0 ? mColour / mClick : 0, colour.size());
     std::printf(
-        "first frame of a saved character with colours: %.1f us, the same in its own colours %.1f us, "
-        "ratio %.2f; against a plain item click ratio %.2f; of which reading and putting on %.1f us against "
-        "%.1f us (medians of %d interleaved rounds)\n",
+        "first frame seen of a saved character with colours: %.1f us, the same in its own colours %.1f "
+        "us, ratio %.2f; against a plain item click ratio %.2f; the whole opening from reading the record "
+        "%.1f us against %.1f us (medians of %d interleaved rounds)\n",
         mColoured, mPlain, mPlain > 0 ? mColoured / mPlain : 0, mClick > 0 ? mColoured / mClick : 0,
-        Median(composeColoured), Median(composePlain), kRounds);
+        Median(wholeColoured), Median(wholePlain), kRounds);
 }
 
 class Collect : public benchmark::ConsoleReporter {

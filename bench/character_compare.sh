@@ -33,17 +33,7 @@ for ((r = 0; r < rounds + 1; ++r)); do
     done
 done
 
-awk '
-function median(key, field,   n, i, j, t, v) {
-    n = 0
-    for (i = 1; i <= count[key]; ++i) v[++n] = val[key, i, field]
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-}
-{
-    key = $1; c = ++count[key]
-    for (i = 2; i < NF; i += 2) val[key, c, $i] = $(i + 1)
-}
+awk -f "$here/bench/medians.awk" -f <(cat <<'AWK'
 END {
     for (k = 1; k <= 2; ++k) {
         how = k == 1 ? "" : "_--atlas"
@@ -57,4 +47,6 @@ END {
     printf "20-layer first frame, page memory readied off the main thread against made on it: %.1f ms against %.1f ms (ratio to one layer %.2f against %.2f)\n",
         median("all", "first_frame_ms"), median("unprepared", "first_frame_ms"),
         median("all", "first_frame_ms") / median("one", "first_frame_ms"), median("unprepared", "first_frame_ms") / median("one", "first_frame_ms")
-}' "$work/runs.txt"
+}
+AWK
+) "$work/runs.txt"

@@ -2,7 +2,8 @@
 # Headless screenshots of every screen the game has, from this build and from a baseline build,
 # compared pixel by pixel: each must match within 1/255 on every channel. Screens: the launch
 # frame, the start screen, a tap's burst over it, the "not ready" toast (no Java), the demo
-# advert (with Java), in two languages and two screen sizes. Prints one line per picture and exits
+# advert (with Java), in two languages and two screen sizes; the dress screen as it opens and
+# with two hairs put on, in two screen sizes. Prints one line per picture and exits
 # 1 when any differs. The tool's composed characters (one outfit, every suit) are compared too and
 # printed, but do not fail the run: worn pictures now come from pages of parts, which draw exactly
 # what the art pipeline rendered, where the dress atlas's pages (not a power of two wide) put some
@@ -51,6 +52,28 @@ SCRIPT
             "$b/wardrobe" --headless --no-java --screen "$size" --lang "$lang" --seed 7 --data-dir "$work/data-$RANDOM" \
                 --script "$work/script.txt" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; return 1; }
         done
+    done
+    # The dress screen as it opens, and with a back hair and a front hair put on.
+    for size in 1080x1920 720x1280; do
+        cat >"$work/dress.txt" <<SCRIPT
+wait-frames 150
+tap Start
+wait-panel DressPanel
+wait-frames 120
+screenshot $out/dress-$size.png
+tap Tab3
+wait-frames 20
+tap Cell3002
+wait-frames 20
+tap Tab2
+wait-frames 20
+tap Cell2003
+wait-frames 60
+screenshot $out/dress-worn-$size.png
+quit
+SCRIPT
+        "$b/wardrobe" --headless --no-java --screen "$size" --lang 10 --seed 7 --data-dir "$work/data-$RANDOM" \
+            --script "$work/dress.txt" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; return 1; }
     done
     cat >"$work/advert.txt" <<SCRIPT
 wait-frames 5

@@ -5,7 +5,7 @@
 # their frame is out ("time <µs>", the game through its print-time script command); the time
 # from just before exec to that line is the figure. Rounds alternate so a busy machine weighs on
 # both alike; a warm-up round of each is not counted. Prints the medians:
-#   to the first frame: game X ms, bare SDL Y ms, ratio Z (goal <= 3)
+#   to the first frame: game X ms, bare SDL Y ms, ratio Z (goal <= 2; 1.3 in a window)
 #   whole run, start to exit: game X ms, bare SDL Y ms
 #   peak resident memory at the start screen M MB (goal < 150)
 # The figures are a report: the exit status is non-zero only when a run fails.
@@ -30,6 +30,15 @@
 # 2.65); unpinned 18.9 against 22.3 (2.05 against 2.43). In a window under Xvfb (--window, Mesa's
 # OpenGL, 15 rounds pinned): 135 ms against a bare window's 70.7 (ratio 1.91, 1.87 before): there
 # the pages go to OpenGL textures and the window's own start is most of the time.
+# Then (against main in the same run, a shared machine at load 9; docs/rendering-notes.md,
+# Start-up): the launch's frames present without waiting for the display's refresh and its second
+# frame draws nothing, pages go to OpenGL band by band and at half size where they are drawn at
+# half, the loading art decodes while the tables are read, slow huge pages are given up, and the
+# font libraries load with the first text. Headless pinned to two cores 14.8 and 15.1 ms against
+# 16.7 and 16.8, bare SDL 8.0 and 8.1 (ratio 1.86 twice, against 2.09 and 2.07); unpinned 14.8
+# against 15.5, bare 7.9 (1.87 against 1.95). --window: 86.5 ms against 122.1, bare window 64.4
+# (1.34 against 1.90); pinned 87.1 against 123.8, bare 59.7 (1.46 against 2.08), short of 1.3:
+# most of what is left is Mesa building its fragment programs for the first textured frame.
 #
 # With a baseline build folder, that build's game runs in the same rounds and its medians are
 # printed beside these (a before-and-after in one run).

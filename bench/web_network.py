@@ -11,6 +11,8 @@ profile each round (nothing cached, no service worker yet), the page served by s
     holds taps back) until the dress screen is up with no loading screen over it, then its second
     tab is tapped (again while held back) until the game has switched to it;
   - the bytes on the wire before that answered tap;
+  - the worn items whose pictures were still on their way as the dress screen came up (a new
+    player's starter look);
   - every file the page fetched: its size on the wire and when it arrived.
 The baseline in the same run is a bare page (a canvas cleared through WebGL) on the same emulated
 network: the least a page that draws anything costs here. Prints medians beside the goals (start
@@ -97,6 +99,7 @@ def game_round(url, profile, start, tab):
         dress_state = f"(s => s && s.panels.includes('DressPanel') && !s.panels.includes('LoadingPanel'))({STATE})"
         until(dress_state, start, "the dress screen")
         dress_ms = browser.evaluate("performance.now()")
+        waiting = browser.evaluate(STATE).get("artOnItsWay", "not reported by this build")
         answered_ms = until(f"(s => s && s.dressTab === 2)({STATE})", tab, "the dress screen answering a tap")
         wire = sum(size for _, size, done in wire_files(browser, origin) if done <= answered_ms)
         # What is still on its way arrives in the background: wait for it, for the arrival table.
@@ -105,7 +108,8 @@ def game_round(url, profile, start, tab):
             browser.pump(1.0)
         browser.pump(2.0)
         files = wire_files(browser, origin)
-        return {"start": start_ms, "dress": dress_ms, "answered": answered_ms, "wire": wire, "files": files}
+        return {"start": start_ms, "dress": dress_ms, "answered": answered_ms, "wire": wire, "files": files,
+                "waiting": waiting}
     finally:
         browser.close()
 
@@ -157,8 +161,10 @@ def main():
     print(f"  dress screen up              {med('dress') / 1000:6.2f} s")
     print(f"  dress screen answers a tap   {med('answered') / 1000:6.2f} s   (goal <= 8 s)")
     print(f"  on the wire before that tap  {med('wire') / 1e6:6.2f} MB  (goal <= 10 MB)")
-    print("  files, in the order they arrived (the median round): bytes on the wire, arrival")
     middle = sorted(rounds, key=lambda r: r["answered"])[len(rounds) // 2]
+    print(f"  worn pictures still on their way as the dress screen came up (the median round): "
+          f"{middle['waiting'] or 'none'}")
+    print("  files, in the order they arrived (the median round): bytes on the wire, arrival")
     for name, size, done in sorted(middle["files"], key=lambda f: f[2]):
         print(f"    {name[:48]:48} {size:>12,} {done / 1000:7.2f} s")
     print(json.dumps({"label": args.label, "start_ms": med("start"), "answered_ms": med("answered"),

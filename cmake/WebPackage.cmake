@@ -1,7 +1,8 @@
 # The browser build's page: wardrobe.html + wardrobe.js + wardrobe.wasm, the resources in packages
-# named by their content (scripts/web_pack.py: start, dress, dress-rest, room, a CJK font subset per
-# language and the whole CJK collection), packages.json listing them, the web app manifest with
-# the game's icon, and the service worker that keeps all of it for offline play (sw.js).
+# named by their content (scripts/web_pack.py: start, dress, dress-look, dress-rest, room, a CJK
+# font subset per language and the whole CJK collection), packages.json listing them, the web app
+# manifest with the game's icon, and the service worker that keeps all of it for offline play
+# (sw.js).
 if(NOT IS_DIRECTORY ${WARDROBE_RES_DIR})
   message(FATAL_ERROR "WARDROBE_WEB_RES (${WARDROBE_RES_DIR}) is not a built resources folder: run scripts/web.sh")
 endif()

@@ -14,6 +14,8 @@ Every file of the resources folder goes into one package, picked by the first ru
   dress       what the dress screen needs to open and answer its first taps: every cell's
               thumbnail, the dress atlas's index, and the worn pictures of the first tabs'
               categories and of the default look (the global table's Default...ID entries);
+  dress-look  the other worn pictures of the starter looks a new character is dressed in (a few
+              hundred KB, fetched right after dress: in while the dress screen is being built);
   dress-rest  the rest of the dress art;
   sound       the music and sounds (the game starts them once they are in);
   room        everything else under Atlas/Sources: the room's and the book's art.
@@ -42,7 +44,7 @@ from concurrent.futures import ThreadPoolExecutor
 LEFT_OUT = ["java/*", "Assets/*", "UI/*", "sprites/*", "Fonts/NotoSansCJK*"]
 # Language code of the game's text tables -> the face of the collection that draws it.
 CJK = {"ja": ("ja", 0), "ko": ("ko", 1), "zh_cn": ("zh-cn", 2), "zh_tw": ("zh-tw", 3)}
-ORDER = ["start", "font-base", "dress", "dress-rest", "sound", "room", "font-dejavu"]
+ORDER = ["start", "font-base", "dress", "dress-look", "dress-rest", "sound", "room", "font-dejavu"]
 
 
 def stage_of(path, first):
@@ -67,6 +69,8 @@ def stage_of(path, first):
             digits = "".join(c for c in os.path.basename(path).split(".")[0] if c.isdigit())
             if digits and (int(digits) // 1000 in first["tabs"] or int(digits) in first["ids"]):
                 return "dress"
+            if digits and int(digits) in first["looks"]:
+                return "dress-look"
         return "dress-rest"
     return "room"
 
@@ -121,11 +125,17 @@ def main():
     fonts = os.path.join(res, "Fonts")
     if not os.path.isfile(os.path.join(fonts, "fonts.json")):
         sys.exit(f"web_pack: {res} is not a built resources folder (no Fonts/fonts.json)")
-    first = {"tabs": set(range(1, args.first_tabs + 1)), "ids": set()}
+    first = {"tabs": set(range(1, args.first_tabs + 1)), "ids": set(), "looks": set()}
     with open(os.path.join(res, "Table", "global.json"), encoding="utf-8") as f:
         for row in json.load(f):
             if str(row.get("stringID", "")).startswith("Default") and str(row.get("param1", "")).isdigit():
                 first["ids"].add(int(row["param1"]))
+    # A new character starts in one of the starter looks.
+    looks = os.path.join(res, "Table", "starter_look.json")
+    if os.path.isfile(looks):
+        with open(looks, encoding="utf-8") as f:
+            for look in json.load(f):
+                first["looks"].update(int(i) for i in look.get("group", {}).get("suitId", []))
 
     shutil.rmtree(os.path.join(args.out, "packages"), ignore_errors=True)
     os.makedirs(os.path.join(args.out, "packages"))

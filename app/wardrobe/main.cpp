@@ -224,16 +224,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_saved_characters() {
 }
 
 // What is on screen, for the page's measurements and tests: the screens that are up (the
-// loading screen among them while one is built) and the dress screen's open tab, as JSON:
-//   {"panels": ["DressPanel"], "dressTab": 2}
+// loading screen among them while one is built), the dress screen's open tab, the worn items, those
+// whose pictures are on their way and those that show no picture, as JSON:
+//   {"panels": ["DressPanel"], "dressTab": 2, "worn": [1001, 3005], "artOnItsWay": [3005],
+//    "wornWithoutPicture": [3005]}
 extern "C" EMSCRIPTEN_KEEPALIVE const char* wardrobe_screen_state() {
     static std::string text;
     nlohmann::json panels = nlohmann::json::array();
     for (const auto& [name, weak] : PanelController::Instance().panels)
         if (PanelBase* p = weak.Get(); p && !p->isCaching && p->node() && p->node()->ActiveInHierarchy())
             panels.push_back(name);
+    nlohmann::json worn = nlohmann::json::array(), onItsWay = nlohmann::json::array(),
+                   withoutPicture = nlohmann::json::array();
+    if (DressRole* role = DressRole::_instance) {
+        for (const int id : role->WornIds()) worn.push_back(id);
+        for (const int id : role->ArtOnItsWay()) onItsWay.push_back(id);
+        for (const int id : role->WornWithoutPicture()) withoutPicture.push_back(id);
+    }
     text = nlohmann::json{{"panels", panels},
-                          {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)}}
+                          {"dressTab", static_cast<int>(DressData::Instance().currentOpenGroup)},
+                          {"worn", worn},
+                          {"artOnItsWay", onItsWay},
+                          {"wornWithoutPicture", withoutPicture}}
                .dump();
     return text.c_str();
 }
@@ -281,6 +293,7 @@ int Launch(const Options& options, char** argv) {
     config.fixedStep = options.headless;
     config.resourceRoot = FindResources(options.resDir, argv[0]);
     config.audioLoadsLater = true;  // the launch begins the loading once the start screen is up
+    config.vsyncLater = true;       // and turns on the wait for the display's refresh then
     if (options.headless) {
         config.width = options.width.value_or(1080);
         config.height = options.height.value_or(1920);
@@ -337,13 +350,18 @@ int Launch(const Options& options, char** argv) {
                                  if (args.size() > 1) para.emplace_back(std::stoi(args[1]));
                                  PanelController::Instance().Open<DressPanel>(std::move(para));
                              });
-    // Runs frames until the panel NAME is up (at most 600): the frame that returns has drawn it.
+    // Runs frames until the panel NAME is up and no loading screen covers it (at most 600): the
+    // frame that returns has drawn it.
     ScriptRunner::AddCommand(
         "wait-panel", [](const std::vector<std::string>& args, const std::function<void()>& frame) {
             if (args.size() != 1) throw std::runtime_error("wait-panel needs a panel class name");
+            auto up = [](const std::string& name) {
+                PanelBase* p = PanelController::Instance().Find(name);
+                return p && !p->isCaching;
+            };
             for (int i = 0; i < 600; ++i) {
                 frame();
-                if (PanelBase* p = PanelController::Instance().Find(args[0]); p && !p->isCaching) return;
+                if (up(args[0]) && (args[0] == LoadingPanel::Name() || !up(LoadingPanel::Name()))) return;
             }
             throw std::runtime_error("no panel " + args[0] + " after 600 frames");
         });

@@ -60,14 +60,23 @@ void AtlasLoader::PrefetchImgSprites(const std::vector<int>& ids) {
     PrefetchWornSprites(ids, {});
 }
 
-void AtlasLoader::PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) {
+namespace {
+engine::PartSheet::Tinted TintedParts(int id, engine::Color tint) {
+    return {std::to_string(id) + "tint", std::to_string(id) + "over", tint};
+}
+}  // namespace
+
+void AtlasLoader::PrefetchWornSprites(const std::vector<int>& ids, const std::vector<TintedItem>& coloured) {
     // One request: a second one would first wait for the decoding the first started.
     std::vector<std::string> names;
     for (int id : ids)
         for (const char* suffix : {"", "line", "light"}) names.push_back(std::to_string(id) + suffix);
-    for (int id : colouredIds)
-        for (const char* suffix : {"tint", "over"}) names.push_back(std::to_string(id) + suffix);
-    engine::PartSheet::Prefetch(kDressImg, names);
+    std::vector<engine::PartSheet::Tinted> tinted;
+    for (const TintedItem& item : coloured) tinted.push_back(TintedParts(item.id, item.tint));
+    engine::PartSheet::Prefetch(kDressImg, names, tinted);
+}
+SpritePtr AtlasLoader::LoadImgTintedSprite(BigEquipType, int id, engine::Color tint) {
+    return engine::PartSheet::GetTinted(kDressImg, TintedParts(id, tint));
 }
 SpritePtr AtlasLoader::LoadImgLayerSprite(BigEquipType, int id, const char* suffix) {
     return GetWornSprite(std::to_string(id) + suffix);

@@ -22,7 +22,8 @@ public:
     SpritePtr LoadHairLightSprite(BigEquipType bigEquipType, int id) override;
     void PrefetchImgSprites(const std::vector<int>& ids) override;
     SpritePtr LoadImgLayerSprite(BigEquipType bigEquipType, int id, const char* suffix) override;
-    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& colouredIds) override;
+    void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<TintedItem>& coloured) override;
+    SpritePtr LoadImgTintedSprite(BigEquipType bigEquipType, int id, engine::Color tint) override;
     SpritePtr LoadDressThumbLayerSprite(BigEquipType bigEquipType, int id, const char* suffix) override;
     SpritePtr LoadDressCommonSprite(const std::string& name) override;
     SpritePtr LoadRoomCommonSprite(const std::string& name) override;

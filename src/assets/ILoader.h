@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/GameEnums.h"
+#include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
@@ -42,10 +43,22 @@ public:
                                                 const char* /*suffix*/) {
         return nullptr;
     }
-    // As PrefetchImgSprites for `ids`, and for `colouredIds` the two pictures of items that will
-    // show in a colour (instead of their own), all in one go.
-    virtual void PrefetchWornSprites(const std::vector<int>& ids, const std::vector<int>& /*colouredIds*/) {
+    // A recolourable item and the colour it will show in.
+    struct TintedItem {
+        int id = 0;
+        engine::Color tint;
+    };
+    // As PrefetchImgSprites for `ids`, and for `coloured` the items that will show in a colour
+    // (instead of their own) as LoadImgTintedSprite gives them, all in one go.
+    virtual void PrefetchWornSprites(const std::vector<int>& ids,
+                                     const std::vector<TintedItem>& /*coloured*/) {
         PrefetchImgSprites(ids);
+    }
+    // Recolourable item `id` in colour `tint` as one picture (its tint picture in that colour under
+    // its overlay), when it was prefetched in that colour or is still shown in it; nothing
+    // otherwise, and the item shows as its two pictures.
+    virtual SpritePtr LoadImgTintedSprite(BigEquipType /*bigEquipType*/, int /*id*/, engine::Color /*tint*/) {
+        return nullptr;
     }
     // Starts getting the pictures of these dress items (with their hand lines and hair lights)
     // ready in the background, ahead of the Load calls that will ask for them. Nothing by default.

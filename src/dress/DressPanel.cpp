@@ -68,6 +68,42 @@ bool Wearable(int id) {
 int Roll(int n) {
     return engine::Random::Range(0, n);
 }
+
+// Where the marks of art on its way stand: by the character's head (from the character's centre,
+// at the character's size: it follows the character as it is fitted to the screen), and low on a
+// cell, over its thumbnail's lower edge.
+constexpr engine::Vec2 kCharacterMarkAt{-388, 176};
+constexpr float kCharacterMarkScale = 0.94f;
+constexpr engine::Vec2 kCellMarkAt{0, 34};
+constexpr float kCellMarkScale = 0.5f;
+
+// Puts the mark of art on its way on `parent` (made from the template the first time) or takes it
+// away.
+void Mark(engine::Node* parent, bool on, engine::Vec2 anchor, engine::Vec2 at, float scale) {
+    if (!parent) return;
+    engine::Node* mark = parent->Find(DressPanel::kArtOnItsWayName);
+    if (!on) {
+        if (mark) mark->SetActive(false);
+        return;
+    }
+    if (!mark) {
+        ILoader* loader = LoaderManager::Instance().loader.get();
+        TemplatePtr made = loader ? loader->LoadTemplate(DressPanel::kArtOnItsWayTemplate) : nullptr;
+        if (!made) {
+            engine::Log::Warning(std::string("dress: no template ") + DressPanel::kArtOnItsWayTemplate +
+                                 ": art on its way is not shown");
+            return;
+        }
+        mark = made->Instantiate(parent);
+        mark->SetName(DressPanel::kArtOnItsWayName);
+        mark->SetAnchors(anchor, anchor);
+        Helper::BobInTurn(mark->Find("Dots"), 14, 0.32f, 0.14f);
+    }
+    mark->SetAnchoredPosition(at);
+    mark->SetLocalScale({scale, scale});
+    mark->SetAsLastSibling();
+    mark->SetActive(true);
+}
 }  // namespace
 
 void DressPanel::OnInit() {
@@ -81,6 +117,23 @@ void DressPanel::OnInit() {
     DressTemplate = loader->LoadTemplate(kDressTemplate);
     if (!VerticalTemplate || !HorizontalTemplate || !DressTemplate)
         throw std::runtime_error("the dress screen's page, tab or cell template is missing");
+}
+
+void DressPanel::BehindLoading(const std::vector<std::any>& para) {
+    if (para.size() < 2) return;
+    switch (ModeOf(para.at(0))) {
+        case DressOpenType::Edit:
+            DressRole::PrefetchSaved({IntOf(para.at(1))});
+            break;
+        case DressOpenType::Suit:
+            if (auto book = CommonData::Instance().BookTable.find(IntOf(para.at(1)));
+                book != CommonData::Instance().BookTable.end())
+                if (ILoader* loader = LoaderManager::Instance().loader.get())
+                    loader->PrefetchImgSprites(book->second.group.suitId);
+            break;
+        default:
+            break;
+    }
 }
 
 void DressPanel::Inited() {
@@ -343,8 +396,32 @@ void DressPanel::FitCharacter() {
     DressRole::_instance->node()->SetLocalScale({k, k});
 }
 
+void DressPanel::ShowArtOnItsWay() {
+    DressRole* role = DressRole::_instance;
+    std::set<int> now;
+    if (role) now = role->ArtOnItsWay();
+    if (now == artMarked_ && now.empty()) return;
+    if (now != artMarked_) {
+        auto& cells = DressData::Instance().DressAllGridItem();
+        auto mark = [&](int id, bool on) {
+            if (auto cell = cells.find(id); cell != cells.end() && cell->second)
+                Mark(cell->second->transform.Get(), on, {0.5f, 0}, kCellMarkAt, kCellMarkScale);
+        };
+        for (int id : artMarked_)
+            if (!now.count(id)) mark(id, false);
+        for (int id : now)
+            if (!artMarked_.count(id)) mark(id, true);
+        if (now.empty()) engine::Log::Info("dress: no worn picture is on its way any more");
+        artMarked_ = std::move(now);
+    }
+    const float k = role ? role->node()->localScale().x : 1.f;
+    Mark(RoleTransform.Get(), !artMarked_.empty(), {0.5f, 0.5f}, kCharacterMarkAt * k,
+         kCharacterMarkScale * k);
+}
+
 void DressPanel::Update() {
     FitCharacter();
+    ShowArtOnItsWay();
     WatchTabRow();
     // The hint does not stand in the way: the first touch anywhere puts it away and still does
     // what it touched (a tab opens, as the hint asks). Its own button puts it away with a glide of
@@ -522,6 +599,10 @@ void DressPanel::SaveCharacterPicture() {
 }
 
 engine::Routine DressPanel::CharacterPicture() {
+    // A picture is of the whole character: while worn art is still on its way (in a browser) it
+    // waits for it with the loading marks showing, and the marks are gone before it is taken.
+    while (DressRole::_instance && !DressRole::_instance->ArtOnItsWay().empty()) co_await engine::NextFrame();
+    ShowArtOnItsWay();
     engine::Engine* eng = engine::Engine::Current();
     engine::Node* role = RoleTransform.Get();
     engine::ImageRGBA picture =

@@ -51,6 +51,8 @@ public:
     static constexpr const char* kDressTemplate = "Prefabs/Dress/DressItem";
 
     void OnInit() override;
+    // A saved character or a suit: its pictures start decoding while the loading screen shows.
+    void BehindLoading(const std::vector<std::any>& para) override;
     void Inited() override;
     // Arguments: a DressOpenType, then the character number (Edit) or the book id (Suit).
     void OnShow(const std::vector<std::any>& para) override;
@@ -113,6 +115,10 @@ public:
 
     // Frames the selection rules take to settle after a click.
     static constexpr int kSettleFrames = 3;
+    // The mark of a picture on its way: three bobbing dots on a pill, over the character and the
+    // cells of the items waiting for their art.
+    static constexpr const char* kArtOnItsWayTemplate = "Prefabs/Dress/ArtOnItsWay";
+    static constexpr const char* kArtOnItsWayName = "ArtOnItsWay";
 
 private:
     void BuildPages();
@@ -123,6 +129,9 @@ private:
     void WatchTabRow();
     engine::Routine WearWhenFree(int id);
     void FitCharacter();
+    // Marks the cells of the worn items whose pictures are on their way, and the character while
+    // any is; takes the marks away once the art has come.
+    void ShowArtOnItsWay();
     void RefreshExtras();
     void Apply(const Outfit& target);
     engine::Routine ApplyOutfit(Outfit target);
@@ -142,4 +151,5 @@ private:
     std::shared_ptr<engine::Tween> scrollHintBounce_;
     float tabRowStart_ = 0;
     bool peeking_ = false;
+    std::set<int> artMarked_;
 };

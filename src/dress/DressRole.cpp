@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/RenderCache.h"
+#include "engine/Resources.h"
 
 namespace {
 ILoader& Loader() {
@@ -65,6 +66,49 @@ void DressRole::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
+template <class Load>
+SpritePtr DressRole::Picture(int id, Load&& load, bool overlay) {
+    try {
+        return load();
+    } catch (const std::exception& e) {
+        if (!engine::Resources::Arriving(kWornArt)) throw;
+        // Most items have no hand line or hair light, and the atlas cannot tell which until its
+        // pages are in: a missing overlay waits unmarked (ArtArrived puts it on).
+        if (overlay) return nullptr;
+        if (artOnItsWay_.insert(id).second)
+            engine::Log::Info("dress: the picture of item " + std::to_string(id) + " is on its way (" +
+                              e.what() + ")");
+        return nullptr;
+    }
+}
+
+void DressRole::ShowPicture(RoleItem& roleItem, SpritePtr sprite) {
+    if (sprite) {
+        roleItem.SetSprite(std::move(sprite));
+        return;
+    }
+    // Until its art arrives the item shows nothing, not the picture of the item it took over from.
+    if (artOnItsWay_.count(roleItem.m_table.ID))
+        if (engine::Image* picture = roleItem.image.Get()) picture->SetEnabled(false);
+}
+
+std::set<int> DressRole::ArtOnItsWay() const {
+    std::set<int> out;
+    if (artOnItsWay_.empty()) return out;
+    for (int id : WornIds())
+        if (artOnItsWay_.count(id)) out.insert(id);
+    return out;
+}
+
+std::vector<int> DressRole::WornWithoutPicture() const {
+    std::vector<int> out;
+    for (RoleItem* item : LayerObjects()) {
+        const engine::Image* picture = item->image.Get();
+        if (!picture || !picture->enabled() || !picture->sprite()) out.push_back(item->m_table.ID);
+    }
+    return out;
+}
+
 engine::Color DressRole::BodyColor() const {
     return ParseColorText(CommonData::Instance().BodyColor.at(bodyColorID).colorLabel);
 }
@@ -75,6 +119,8 @@ void DressRole::CreateItem(int id) {
     auto& dict = DressData::Instance().RoleItemDict();
     const std::string key = std::to_string(r.layerIndex01);
     ILoader& loader = Loader();
+    auto picture = [&] { return Picture(id, [&] { return loader.LoadImgSprite(r.BigEquipTypeID, id); }); };
+    artOnItsWay_.erase(id);
     const bool hand = r.SmallEquipType == CommonData::Instance().GetGlobalInt("handSmall");
     // An item in a colour shows its tint picture, put up below; its own picture is not needed.
     const bool tinted = !hand && ItemTint(r, ItemColorID(id), hairColorID).has_value();
@@ -89,7 +135,7 @@ void DressRole::CreateItem(int id) {
             if (auto old = dict.find(obj->m_table.ID); old != dict.end() && old->second == obj)
                 dict.erase(old);
             obj->Retarget(r);
-            if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+            if (!tinted) ShowPicture(*obj, picture());
             dict[id] = obj;
         }
     } else {
@@ -115,7 +161,7 @@ void DressRole::CreateItem(int id) {
         obj = made->GetComponent<RoleItem>();
         if (!obj) throw std::runtime_error(std::string(kRoleItemTemplate) + " has no RoleItem");
         obj->m_table = r;
-        if (!tinted) obj->SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, id));
+        if (!tinted) ShowPicture(*obj, picture());
         dict[id] = obj;
     }
 
@@ -177,7 +223,9 @@ engine::Image* DressRole::Overlay(RoleItem& roleItem, bool& created) {
 void DressRole::CreateHairLight(RoleItem& roleItem) {
     bool created = false;
     engine::Image* light = Overlay(roleItem, created);
-    auto sprite = Loader().LoadHairLightSprite(roleItem.m_table.BigEquipTypeID, roleItem.m_table.ID);
+    const DressJsonObject& r = roleItem.m_table;
+    auto sprite = Picture(
+        r.ID, [&] { return Loader().LoadHairLightSprite(r.BigEquipTypeID, r.ID); }, true);
     if (!sprite) {
         light->SetEnabled(false);
         return;
@@ -202,7 +250,9 @@ void DressRole::CreateHandItem(RoleItem& roleItem) {
         line->SetColor(BodyColor());
         handImage = line;
     }
-    auto sprite = Loader().LoadhandImgSprite(roleItem.m_table.BigEquipTypeID, roleItem.m_table.ID);
+    const DressJsonObject& r = roleItem.m_table;
+    auto sprite = Picture(
+        r.ID, [&] { return Loader().LoadhandImgSprite(r.BigEquipTypeID, r.ID); }, true);
     if (!sprite) {
         line->SetEnabled(false);
         return;
@@ -292,12 +342,28 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
     const DressJsonObject& r = roleItem.m_table;
     const auto tint = ItemTint(r, ItemColorID(r.ID), hairColorID);
     ILoader& loader = Loader();
+    engine::Image* picture = roleItem.image.Get();
+    const auto noOverlay = [&roleItem] {
+        if (roleItem.node()->ChildCount() > 0)
+            if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
+                overlay->SetEnabled(false);
+    };
     SpritePtr fill, over;
     if (tint) {
-        fill = loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint");
-        over = fill ? loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over") : nullptr;
+        // Made up in its colour ahead (a saved character opened behind the loading screen), it
+        // draws as one layer, as an item in its own colours does.
+        if (auto one = loader.LoadImgTintedSprite(r.BigEquipTypeID, r.ID, *tint)) {
+            roleItem.SetSprite(std::move(one));
+            if (picture) picture->SetColor(engine::Color::White());
+            noOverlay();
+            return;
+        }
+        fill = Picture(r.ID, [&] { return loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "tint"); });
+        over =
+            fill ? Picture(
+                       r.ID, [&] { return loader.LoadImgLayerSprite(r.BigEquipTypeID, r.ID, "over"); }, true)
+                 : nullptr;
     }
-    engine::Image* picture = roleItem.image.Get();
     if (fill && over) {
         roleItem.SetSprite(std::move(fill));
         if (picture) picture->SetColor(*tint);
@@ -310,17 +376,16 @@ void DressRole::ApplyItemColor(RoleItem& roleItem) {
         return;
     }
     // Its own colours: the picture as drawn, and no overlay.
-    roleItem.SetSprite(loader.LoadImgSprite(r.BigEquipTypeID, r.ID));
+    ShowPicture(roleItem, Picture(r.ID, [&] { return loader.LoadImgSprite(r.BigEquipTypeID, r.ID); }));
     if (picture) picture->SetColor(engine::Color::White());
-    if (roleItem.node()->ChildCount() > 0)
-        if (auto* overlay = roleItem.node()->GetChild(0)->GetComponent<engine::Image>())
-            overlay->SetEnabled(false);
+    noOverlay();
 }
 
 void DressRole::ArtArrived() {
     Loader().ForgetMisses();
     DressRole* self = _instance;
     if (!self) return;
+    self->artOnItsWay_.clear();
     // Putting the body on again must not undo the body colour the player picked.
     const int body = self->bodyColorID;
     for (int id : self->WornIds()) {
@@ -403,6 +468,35 @@ bool DressRole::SaveRole() {
     return false;
 }
 
+void DressRole::AddWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair,
+                        std::vector<int>& own, std::vector<ILoader::TintedItem>& coloured) {
+    // Items that show in a colour are made up in it as one picture; they need no picture of their
+    // own.
+    auto& rows = CommonData::Instance().DressTableData();
+    for (int id : worn) {
+        auto row = rows.find(id);
+        auto colour = colors.find(id);
+        const std::string chosen = colour != colors.end() ? colour->second : std::string();
+        if (const auto tint = row == rows.end() ? std::nullopt : ItemTint(row->second, chosen, hair))
+            coloured.push_back({id, *tint});
+        else
+            own.push_back(id);
+    }
+}
+
+void DressRole::PrefetchSaved(const std::vector<int>& saveIDs) {
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    for (int saveID : saveIDs) {
+        auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
+            std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
+        if (!data) continue;  // the opening itself says why
+        AddWorn(data->RoleDataIDList().Items(), RoleColors::Read(saveID),
+                data->HairColor.value_or(std::string()), own, coloured);
+    }
+    if (!own.empty() || !coloured.empty()) Loader().PrefetchWornSprites(own, coloured);
+}
+
 bool DressRole::CreateBuyLocalData(int saveID) {
     auto data = LocalDataManager::Instance().ReadData<LocalRoleData>(
         std::string(ConstClass::BodyDir) + ConstClass::BodySave + std::to_string(saveID) + ".data");
@@ -413,15 +507,9 @@ bool DressRole::CreateBuyLocalData(int saveID) {
     itemColors = RoleColors::Read(saveID);
     for (const auto& [id, text] : itemColors) RefreshCell(id);
     HairColorID(data->HairColor.value_or(std::string()));
-    const auto worn = data->RoleDataIDList();
-    // Items that show in a colour need their two pictures, not their own.
-    std::vector<int> own, coloured;
-    auto& rows = CommonData::Instance().DressTableData();
-    for (int id : worn) {
-        auto row = rows.find(id);
-        (row != rows.end() && ItemTint(row->second, ItemColorID(id), hairColorID) ? coloured : own)
-            .push_back(id);
-    }
+    std::vector<int> own;
+    std::vector<ILoader::TintedItem> coloured;
+    AddWorn(data->RoleDataIDList().Items(), itemColors, hairColorID, own, coloured);
     Loader().PrefetchWornSprites(own, coloured);
     auto& cells = DressData::Instance().DressAllGridItem();
     for (int id : data->RoleDataIDList()) {

@@ -6,6 +6,7 @@
 // character or a book suit back on.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,22 @@ public:
     bool SaveRole();
     // Puts saved character `saveID` on; false when its file is missing or unreadable.
     bool CreateBuyLocalData(int saveID);
+    // Starts decoding the pictures saved characters `saveIDs` show (in their colours), ahead of
+    // putting them on (CreateBuyLocalData) or drawing them (the room), in one request; a character
+    // whose file cannot be read is left out.
+    static void PrefetchSaved(const std::vector<int>& saveIDs);
     void CreateByBook(int bookID);
     // Art that was on its way has arrived: the loader forgets its misses and the live composer
     // puts its worn items on again, so a picture that was missing when the item went on shows.
     static void ArtArrived();
+    // The worn items whose pictures are still on their way (in a browser, the package holding them
+    // has not arrived yet): they are on, and the screen shows them loading until the art comes.
+    // Always empty where every file is there from the start.
+    std::set<int> ArtOnItsWay() const;
+    // The worn items whose layer shows no picture (for the page's tests).
+    std::vector<int> WornWithoutPicture() const;
+    // What Resources::Arriving is asked about the worn pictures.
+    static constexpr const char* kWornArt = "DressRole";
 
     // The worn item ids in drawing order, back to front (the layer objects in tree order).
     std::vector<int> WornIds() const;
@@ -104,6 +117,20 @@ private:
     // in its own picture.
     void ApplyItemColor(RoleItem& roleItem);
     void RefreshCell(int id) const;
+    // Adds the pictures of items `worn` with `colors` and hair `hair` to a prefetch: in `own` the
+    // items in their own colours, in `coloured` those made up in a colour.
+    static void AddWorn(const std::vector<int>& worn, const ItemColors& colors, const std::string& hair,
+                        std::vector<int>& own, std::vector<ILoader::TintedItem>& coloured);
+    // A picture of worn item `id` from `load`. While the worn pictures are still on their way one
+    // that is missing is nothing, and marks the item as waiting for its art unless it is an
+    // `overlay` (a hand line, a hair light, a tint's overlay); otherwise what `load` raises goes on
+    // up.
+    template <class Load>
+    SpritePtr Picture(int id, Load&& load, bool overlay = false);
+    // Shows `sprite` on the layer object; without one, an item whose art is on its way shows
+    // nothing and any other keeps what it showed.
+    void ShowPicture(RoleItem& roleItem, SpritePtr sprite);
+    std::set<int> artOnItsWay_;
     ItemColors itemColors;
     engine::Color BodyColor() const;
     int bodyColorID = 1;

@@ -2,8 +2,10 @@
 
 #include "assets/LoaderManager.h"
 #include "dress/DressData.h"
+#include "dress/DressRole.h"
 #include "engine/Graphic.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 
 namespace {
 // A zero wait would let a row without frame times or delay spin inside one frame; such a row
@@ -65,10 +67,16 @@ engine::Routine RoleItem::PlayFrameAnim() {
         int loops = m_table.loop_Sum;
         while (loops > 0) {
             while (frameIndex < static_cast<int>(frameStrArr.size())) {
-                ILoader* loader = LoaderManager::Instance().loader.get();
-                auto frame = loader
-                                 ? loader->LoadFrameImgSprite(m_table.BigEquipTypeID, frameStrArr[frameIndex])
-                                 : nullptr;
+                std::shared_ptr<engine::Sprite> frame;
+                if (ILoader* loader = LoaderManager::Instance().loader.get()) {
+                    // In a browser a frame may still be on its way: the animation goes on without
+                    // it and shows it once it has arrived.
+                    try {
+                        frame = loader->LoadFrameImgSprite(m_table.BigEquipTypeID, frameStrArr[frameIndex]);
+                    } catch (const std::exception&) {
+                        if (!engine::Resources::Arriving(DressRole::kWornArt)) throw;
+                    }
+                }
                 if (engine::Image* picture = Picture()) {
                     // A missing frame shows nothing rather than a blank rectangle.
                     picture->SetEnabled(frame != nullptr);

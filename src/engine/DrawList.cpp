@@ -103,6 +103,16 @@ void DrawEntries(const std::vector<DrawEntry>& entries, Renderer& renderer, Colo
     const bool covered = first > 0;
     if (covered) --first;
     renderer.Begin(clear, !covered);
+    // Pictures of what is covered are still made, so it draws from them once uncovered.
+    for (size_t i = 0; i < first; ++i)
+        if (RenderCache* cache = entries[i].cache) {
+            size_t end = i + 1;
+            while (end < first && entries[end].cache == cache) ++end;
+            // A subtree partly shown is drawn from where it shows, as before.
+            if (end < entries.size() && entries[end].cache == cache) break;
+            cache->Prepare(renderer, &entries[i], end - i);
+            i = end - 1;
+        }
     for (size_t i = first; i < entries.size(); ++i) {
         const DrawEntry& e = entries[i];
         if (e.cache) {

@@ -85,6 +85,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     } else {
         screenW_ = renderer_->Width();
         screenH_ = renderer_->Height();
+        if (config_.vsyncLater) vsyncPending_ = renderer_->SetVSync(false);
     }
     Device::SetScreen(screenW_, screenH_, dpi);
     tweens_ = std::make_unique<TweenManager>();
@@ -410,6 +411,7 @@ void Engine::RunFrame(double realDelta) {
     idleSeconds_ = 0;
     if (config_.audioLoadsLater && !audio_->LoadingBegun() && SDL_GetTicks64() - startTicks_ > 2000)
         audio_->BeginLoading();
+    if (vsyncPending_ && SDL_GetTicks64() - startTicks_ > 2000) WaitForRefresh();
     audio_->Update();
     PhasePlatform();
     FlushDestroys();
@@ -423,6 +425,12 @@ void Engine::RunFrame(double realDelta) {
     FlushDestroys();
     PhaseEndOfFrame();
     FlushDestroys();
+}
+
+void Engine::WaitForRefresh() {
+    if (!vsyncPending_) return;
+    vsyncPending_ = false;
+    renderer_->SetVSync(true);
 }
 
 void Engine::PhasePlatform() {
@@ -611,8 +619,9 @@ int Engine::Run() {
             begin = SDL_GetPerformanceCounter();
             continue;
         }
+        // The launch's frames go as soon as they are ready (EngineConfig::vsyncLater).
         const double spent = seconds(begin, SDL_GetPerformanceCounter());
-        if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
+        if (!vsyncPending_ && spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
         begin = SDL_GetPerformanceCounter();
     }
     EndRun();

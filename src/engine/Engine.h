@@ -45,6 +45,11 @@ struct EngineConfig {
     // SDL_mixer loads when the game calls AudioOut().BeginLoading() (once its first screen is up),
     // or two seconds after the engine started if it never does.
     bool audioLoadsLater = false;
+    // A window's first frames present without waiting for the display's refresh, and the loop
+    // does not pace them to it either, so the frames of a launch do not each wait out a refresh
+    // before the first screen is up; both come on when the game calls WaitForRefresh (once that
+    // screen is up), or two seconds after the engine started if it never does.
+    bool vsyncLater = false;
 
     // A run with no display and no sound at a fixed time step: tools, tests and benchmarks.
     static EngineConfig Headless(int width, int height, std::string resourceRoot = {}) {
@@ -144,6 +149,8 @@ public:
     TweenManager& Tweens() { return *tweens_; }
     EventSystem& Events() { return *events_; }
     Renderer& Render() { return *renderer_; }
+    // Frames wait for the display's refresh from now on (EngineConfig::vsyncLater).
+    void WaitForRefresh();
     Audio& AudioOut() { return *audio_; }
 
     // Brings canvases and layout groups up to date (done before input and before drawing).
@@ -223,7 +230,8 @@ private:
     int64_t firstFinger_ = -1, secondFinger_ = -1;
     Vec2 pointerPos_{};
     uint64_t lastTicks_ = 0;
-    uint64_t startTicks_ = 0;  // SDL_GetTicks64 when the engine was made
+    uint64_t startTicks_ = 0;    // SDL_GetTicks64 when the engine was made
+    bool vsyncPending_ = false;  // vsyncLater: the wait is off until the game or two seconds turn it on
     bool sdlVideo_ = false;
     uint64_t drawnChanges_ = 0;  // SceneChanges::Count() when the scene was last drawn
     bool redrawRequested_ = true;

@@ -22,6 +22,8 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include "engine/FontLibraries.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -240,6 +242,13 @@ void FontSystem::SetLanguage(std::string_view language) {
 
 bool FontSystem::EnsureReady() {
     if (!library_) {
+#ifdef WARDROBE_FONTS_LOADED_LATER
+        if (std::string why; !LoadFontLibraries(why)) {
+            if (!noFontReported_) Log::Error("text: FontSystem: " + why + "; text stays blank");
+            noFontReported_ = true;
+            return false;
+        }
+#endif
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
             if (!noFontReported_) Log::Error("text: FontSystem: cannot start FreeType");

@@ -148,4 +148,12 @@ bool Image::CoversOpaque(const DrawEntry& entry, const Rect& area) const {
            drawn.yMax() >= area.yMax() - kSlack;
 }
 
+void PrefetchPages(Node& root) {
+    std::vector<Image*> images;
+    root.GetComponentsInChildren(images, false);
+    for (Image* image : images)
+        if (image->enabled() && image->sprite() && image->sprite()->texture)
+            image->sprite()->texture->Prefetch();
+}
+
 }  // namespace engine

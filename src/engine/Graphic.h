@@ -87,4 +87,8 @@ private:
     bool pictureOnly_ = false;
 };
 
+// Starts decoding the pages that the active images under `root` draw from (Texture::Prefetch),
+// for a screen that is built some work before it is first drawn.
+void PrefetchPages(Node& root);
+
 }  // namespace engine

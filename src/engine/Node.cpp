@@ -279,7 +279,10 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->node_ = this;
     components_.push_back(std::move(component));
-    SceneChanges::Mark();
+    // A behaviour is logic: drawing and layout never look at one, and what it changes on screen goes
+    // through setters that mark on their own. Adding one (the launch adds a few to a screen that is
+    // up) is then no reason to draw the same picture again.
+    if (!dynamic_cast<Behaviour*>(raw)) SceneChanges::Mark();
     Busy busy(this);
     raw->OnAttached();
     return raw;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/Texture.h"
 
 namespace engine {
@@ -26,9 +27,21 @@ public:
     // the caller takes the atlas's own sprite instead. Asking again while the sprite is held gives
     // the same sprite.
     static std::shared_ptr<Sprite> Get(const std::string& atlasPath, const std::string& name);
-    // Starts decoding these parts on worker threads, so that Get finds them ready: a screen calls
-    // it with what it will show while its loading screen is up.
-    static void Prefetch(const std::string& atlasPath, const std::vector<std::string>& names);
+    // A picture made of two parts: `fill` (white and greys) multiplied by `tint`, and `over` drawn
+    // over it untinted, as one sprite on a page of parts, so what would draw as two layers draws
+    // as one. Made only from a prefetch (PrefetchTinted) or while the same sprite is still held:
+    // nullptr otherwise (or when either part cannot be had), and the caller draws the two layers.
+    struct Tinted {
+        std::string fill, over;
+        Color tint;
+    };
+    static std::shared_ptr<Sprite> GetTinted(const std::string& atlasPath, const Tinted& parts);
+
+    // Starts decoding these parts (and making these tinted pictures) on worker threads, so that
+    // Get and GetTinted find them ready: a screen calls it with what it will show while its
+    // loading screen is up.
+    static void Prefetch(const std::string& atlasPath, const std::vector<std::string>& names,
+                         const std::vector<Tinted>& tinted = {});
     // Pages of parts alive (for tests and benchmarks).
     static size_t PageCount();
 };

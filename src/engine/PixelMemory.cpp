@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <time.h>
 #endif
 
 namespace engine {
@@ -24,11 +26,47 @@ constexpr size_t kHugePage = size_t{2} << 20;
 #endif
 constexpr size_t kLargeBlock = size_t{4} << 20;
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+double MonotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A huge page usually comes zeroed in a few tens of microseconds, far less than the 512 faults of
+// ordinary pages it replaces (about 0.4 ms for 2 MB). But when the kernel has none free it may
+// have to compact memory for one, and a virtual machine whose host took back the guest's free
+// memory has to fault the host's pages in behind it: then one costs several milliseconds, many
+// times the ordinary pages. So each huge page of a block is faulted in as it is handed out, and
+// the first slow one turns them off for the rest of the block and, for a while, for the blocks
+// after it.
+constexpr double kSlowHugePage = 0.0004;  // seconds: what ordinary pages would have cost
+constexpr double kSlowForAWhile = 2.0;    // seconds before huge pages are tried again
+std::atomic<double> hugePagesSlowUntil{0};
+
+void FaultInHugePages(unsigned char* p, size_t bytes) {
+    for (size_t at = 0; at < bytes; at += kHugePage) {
+        const double t0 = MonotonicSeconds();
+        p[at] = 0;  // the kernel hands it out zeroed
+        const double t1 = MonotonicSeconds();
+        if (t1 - t0 > kSlowHugePage) {
+            hugePagesSlowUntil = t1 + kSlowForAWhile;
+            if (at + kHugePage < bytes) madvise(p + at + kHugePage, bytes - at - kHugePage, MADV_NOHUGEPAGE);
+            return;
+        }
+    }
+}
+#endif
+
 void* AllocateLarge(size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     void* p = nullptr;
     if (posix_memalign(&p, kHugePage, size) != 0) return nullptr;
-    madvise(p, size & ~(kHugePage - 1), MADV_HUGEPAGE);  // advice only: failure changes nothing
+    const size_t huge = size & ~(kHugePage - 1);
+    if (MonotonicSeconds() < hugePagesSlowUntil) return p;
+    // Advice only: where it fails nothing changes. A block from the allocator's free lists rather
+    // than fresh from the kernel is faulted in already, and the loop costs nothing there.
+    if (madvise(p, huge, MADV_HUGEPAGE) == 0) FaultInHugePages(static_cast<unsigned char*>(p), huge);
     return p;
 #else
     return std::malloc(size);

@@ -9,6 +9,10 @@
 // WARDROBE_HUGE_PAGES=off in the environment leaves SDL's allocator alone, to measure both ways:
 // pinned to two cores, the start screen's first frame came 49-58 ms after exec with huge pages
 // and 70-75 ms without (bench/startup_compare.sh, same machine, alternating runs), so it stays.
+// A huge page can also be slow to come by (memory to compact, or a virtual machine's host that
+// took the guest's free memory back: then one costs several milliseconds, many times the ordinary
+// pages it replaces); each is faulted in as its block is handed out, and the first slow one turns
+// them off for that block and, for two seconds, for the blocks after it (PixelMemory.cpp).
 #include <cstddef>
 
 namespace engine {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -109,41 +111,231 @@ std::string PixelPage::EncodeRGBA(const uint8_t* rgba, int width, int height, in
 }
 
 bool PixelPage::Decode(uint8_t* dst, int pitch, int threads, std::string& error) const {
-    const size_t rowBytes = static_cast<size_t>(width_) * 4;
-    if (!dst || pitch < static_cast<int>(rowBytes)) {
-        error = "pixel page: no room to decode into";
+    return BeginDecode(dst, pitch, std::max(threads, 1) - 1)->Finish(error);
+}
+
+std::unique_ptr<PixelPage::Decoding> PixelPage::BeginDecode(uint8_t* dst, int pitch, int workers) const {
+    auto d = std::make_unique<Decoding>(*this, dst, pitch);
+    if (!d->error_.empty()) return d;
+    const int helpers = std::clamp(workers, 0, static_cast<int>(bands_.size()) - 1);
+    for (int i = 0; i < helpers; ++i) d->workers_.emplace_back([raw = d.get()] { raw->Work(); });
+    return d;
+}
+
+PixelPage::Decoding::Decoding(const PixelPage& page, uint8_t* dst, int pitch)
+    : page_(page), dst_(dst), pitch_(pitch) {
+    if (!dst || pitch < page.width_ * 4) {
+        error_ = "pixel page: no room to decode into";
+        next_ = page.bands_.size();  // nothing is decoded
+    }
+}
+
+PixelPage::Decoding::~Decoding() {
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool PixelPage::Decoding::Finish(std::string& error) {
+    if (!finished_) {
+        Work();
+        for (auto& t : workers_) t.join();
+        workers_.clear();
+        finished_ = true;
+    }
+    error = error_;
+    return error_.empty();
+}
+
+void PixelPage::Decoding::Work() {
+    const size_t rowBytes = static_cast<size_t>(page_.width_) * 4;
+    ZSTD_DCtx* dctx = nullptr;
+    std::vector<uint8_t> staging;
+    for (size_t i; (i = next_++) < page_.bands_.size();) {
+        if (!dctx) dctx = ZSTD_createDCtx();
+        const Band& band = page_.bands_[i];
+        const size_t n = rowBytes * band.rows;
+        uint8_t* out = dst_ + static_cast<size_t>(band.firstRow) * pitch_;
+        // Rows that are not packed tightly go through a staging buffer.
+        uint8_t* target = pitch_ == static_cast<int>(rowBytes) ? out : (staging.resize(n), staging.data());
+        const size_t got = ZSTD_decompressDCtx(dctx, target, n, page_.bytes_.data() + band.offset, band.size);
+        if (ZSTD_isError(got) || got != n) {
+            std::lock_guard lock(errorMutex_);
+            error_ = "pixel page: band " + std::to_string(i) + " is corrupt" +
+                     (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+            continue;
+        }
+        if (target != out)
+            for (int r = 0; r < band.rows; ++r)
+                std::memcpy(out + static_cast<size_t>(r) * pitch_, target + r * rowBytes, rowBytes);
+    }
+    if (dctx) ZSTD_freeDCtx(dctx);
+}
+
+bool PixelPage::CanHalve() const {
+    // Rows pair up within each band; only the last may end on a row of its own.
+    return std::all_of(bands_.begin(), bands_.end() - 1, [](const Band& b) { return b.rows % 2 == 0; });
+}
+
+namespace {
+// Two by two pixels into one, in place: the halved rows land before the rows they come from. An
+// odd last column or row is the mean of itself. Two pixels at a time, each channel's four values
+// added up in 16-bit lanes of one word.
+void HalveInPlace(uint8_t* px, int width, int rows) {
+    const size_t in = static_cast<size_t>(width) * 4, out = static_cast<size_t>((width + 1) / 2) * 4;
+    const int pairs = width / 2;
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull, kRound = 0x0002000200020002ull;
+    for (int r = 0; r < (rows + 1) / 2; ++r) {
+        const uint8_t* a = px + 2 * r * in;
+        const uint8_t* b = 2 * r + 1 < rows ? a + in : a;
+        uint8_t* o = px + r * out;
+        for (int x = 0; x < pairs; ++x) {
+            uint64_t p, q;
+            std::memcpy(&p, a + 8 * x, 8);
+            std::memcpy(&q, b + 8 * x, 8);
+            // Even bytes (channels 0 and 2 of both pixels) and odd bytes (1 and 3), top plus bottom;
+            // then the left pixel's lanes plus the right one's.
+            const uint64_t even = (p & kLanes) + (q & kLanes),
+                           odd = ((p >> 8) & kLanes) + ((q >> 8) & kLanes);
+            const uint64_t e = even + (even >> 32) + kRound, d = odd + (odd >> 32) + kRound;
+            const uint32_t v = static_cast<uint32_t>(((e >> 2) & 0xFF) | (((d >> 2) & 0xFF) << 8) |
+                                                     (((e >> 18) & 0xFF) << 16) | (((d >> 18) & 0xFF) << 24));
+            std::memcpy(o + 4 * x, &v, 4);
+        }
+        if (width % 2)
+            for (int c = 0; c < 4; ++c)
+                o[4 * pairs + c] =
+                    static_cast<uint8_t>((2 * a[8 * pairs + c] + 2 * b[8 * pairs + c] + 2) / 4);
+    }
+}
+}  // namespace
+
+bool PixelPage::DecodeBands(int threads, const BandSink& take, std::string& error, bool halve) const {
+    if (halve && !CanHalve()) {
+        error = "pixel page: its bands cannot be halved";
         return false;
     }
-    std::atomic<size_t> next{0};
-    std::mutex errorMutex;
-    auto work = [&] {
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
+    int tallest = 0;
+    for (const Band& b : bands_) tallest = std::max(tallest, b.rows);
+    const size_t bufferBytes = rowBytes * tallest;
+    const auto decode = [&](ZSTD_DCtx* dctx, size_t i, uint8_t* into) -> std::string {
+        const Band& band = bands_[i];
+        const size_t n = rowBytes * band.rows;
+        const size_t got = ZSTD_decompressDCtx(dctx, into, n, bytes_.data() + band.offset, band.size);
+        if (!ZSTD_isError(got) && got == n) {
+            if (halve) HalveInPlace(into, width_, band.rows);
+            return {};
+        }
+        return "pixel page: band " + std::to_string(i) + " is corrupt" +
+               (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+    };
+    // What `take` is given: the band's rows, or its halved rows.
+    const auto first = [&](size_t i) { return halve ? bands_[i].firstRow / 2 : bands_[i].firstRow; };
+    const auto count = [&](size_t i) { return halve ? (bands_[i].rows + 1) / 2 : bands_[i].rows; };
+    const int pitch = halve ? (width_ + 1) / 2 * 4 : static_cast<int>(rowBytes);
+    const int workers = std::clamp(threads - 1, 0, static_cast<int>(bands_.size()));
+    if (workers == 0) {
+        // One thread: decode a band, hand it over, the next into the same buffer.
         ZSTD_DCtx* dctx = ZSTD_createDCtx();
-        std::vector<uint8_t> staging;
+        const auto buffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
+        for (size_t i = 0; i < bands_.size() && error.empty(); ++i) {
+            error = decode(dctx, i, buffer.get());
+            if (error.empty() && !take(first(i), count(i), buffer.get(), pitch))
+                error = "pixel page: the decoded rows could not be taken";
+        }
+        ZSTD_freeDCtx(dctx);
+        return error.empty();
+    }
+    // Workers decode, each into a buffer of its own, and wait while the calling thread takes the
+    // band; so at most one band per worker is in memory at a time.
+    struct Handed {
+        size_t band;
+        const uint8_t* pixels;
+        int worker;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Handed> ready;
+    std::vector<char> taken(static_cast<size_t>(workers), 0);
+    size_t finished = 0;            // bands handed over and taken, or found corrupt
+    std::atomic<bool> stop{false};  // a band was corrupt or refused: the rest are not decoded
+    std::string failure;
+    std::atomic<size_t> next{0};
+    auto work = [&](int self) {
+        ZSTD_DCtx* dctx = ZSTD_createDCtx();
+        const auto buffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
         for (size_t i; (i = next++) < bands_.size();) {
-            const Band& band = bands_[i];
-            const size_t n = rowBytes * band.rows;
-            uint8_t* out = dst + static_cast<size_t>(band.firstRow) * pitch;
-            // Rows that are not packed tightly go through a staging buffer.
-            uint8_t* target = pitch == static_cast<int>(rowBytes) ? out : (staging.resize(n), staging.data());
-            const size_t got = ZSTD_decompressDCtx(dctx, target, n, bytes_.data() + band.offset, band.size);
-            if (ZSTD_isError(got) || got != n) {
-                std::lock_guard lock(errorMutex);
-                error =
-                    "pixel page: band " + std::to_string(i) + " is corrupt" +
-                    (ZSTD_isError(got) ? std::string(" (") + ZSTD_getErrorName(got) + ")" : std::string());
+            std::string bad = stop ? std::string() : decode(dctx, i, buffer.get());
+            std::unique_lock hold(lock);
+            if (stop || !bad.empty()) {
+                if (!bad.empty() && failure.empty()) failure = std::move(bad);
+                stop = true;
+                ++finished;
+                changed.notify_all();
                 continue;
             }
-            if (target != out)
-                for (int r = 0; r < band.rows; ++r)
-                    std::memcpy(out + static_cast<size_t>(r) * pitch, target + r * rowBytes, rowBytes);
+            taken[self] = 0;
+            ready.push_back({i, buffer.get(), self});
+            changed.notify_all();
+            changed.wait(hold, [&] { return taken[self] != 0; });
         }
         ZSTD_freeDCtx(dctx);
     };
-    const int helpers = std::clamp(threads, 1, static_cast<int>(bands_.size())) - 1;
     std::vector<std::thread> pool;
-    for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
-    work();
+    for (int w = 0; w < workers; ++w) pool.emplace_back(work, w);
+    {
+        ZSTD_DCtx* own = nullptr;
+        std::unique_ptr<uint8_t[]> ownBuffer;
+        std::unique_lock hold(lock);
+        while (finished < bands_.size()) {
+            if (ready.empty() && next < bands_.size()) {
+                // Nothing handed over yet: the calling thread decodes a band of its own meanwhile.
+                hold.unlock();
+                const size_t i = next++;
+                std::string bad;
+                bool ok = true;
+                if (i < bands_.size() && !stop) {
+                    if (!own) {
+                        own = ZSTD_createDCtx();
+                        ownBuffer = std::unique_ptr<uint8_t[]>(new uint8_t[bufferBytes]);
+                    }
+                    bad = decode(own, i, ownBuffer.get());
+                    ok = bad.empty() && take(first(i), count(i), ownBuffer.get(), pitch);
+                }
+                hold.lock();
+                if (i >= bands_.size()) continue;
+                if (!ok && !stop) {
+                    stop = true;
+                    if (failure.empty())
+                        failure = bad.empty() ? "pixel page: the decoded rows could not be taken" : bad;
+                }
+                ++finished;
+                changed.notify_all();
+                continue;
+            }
+            changed.wait(hold, [&] { return !ready.empty() || finished == bands_.size(); });
+            while (!ready.empty()) {
+                const Handed h = ready.back();
+                ready.pop_back();
+                if (!stop) {
+                    hold.unlock();
+                    const bool ok = take(first(h.band), count(h.band), h.pixels, pitch);
+                    hold.lock();
+                    if (!ok && !stop) {
+                        stop = true;
+                        if (failure.empty()) failure = "pixel page: the decoded rows could not be taken";
+                    }
+                }
+                ++finished;
+                taken[h.worker] = 1;
+                changed.notify_all();
+            }
+        }
+        hold.unlock();
+        if (own) ZSTD_freeDCtx(own);
+    }
     for (auto& t : pool) t.join();
+    error = failure;
     return error.empty();
 }
 

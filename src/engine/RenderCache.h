@@ -22,6 +22,11 @@ public:
     // Draws `count` entries of this cache's subtree, starting at `first` (the run the draw list
     // gave it, in drawing order).
     void Draw(Renderer& renderer, const DrawEntry* first, size_t count);
+    // The same entries while something drawn over them covers the screen: nothing is drawn, but a
+    // subtree without its picture is gathered as Draw gathers it and, once it holds still, drawn
+    // into its picture, so it draws from it the first frame it shows (a screen built behind the
+    // loading screen).
+    void Prepare(Renderer& renderer, const DrawEntry* first, size_t count);
 
     // Whether the last Draw used the off-screen picture (for tests and benchmarks).
     bool DrewFromPicture() const { return drewFromPicture_; }
@@ -38,6 +43,11 @@ public:
     void OnRemoved() override;
 
 private:
+    enum class Gathered { NotCached, Empty, TooLarge, Ready };
+    // The subtree's quads into recording_, relative to the whole pixel below their box (`origin`;
+    // the box `w` by `h`), unless it is not drawn through a picture.
+    Gathered Gather(Renderer& renderer, const DrawEntry* first, size_t count, Vec2& origin, int& w, int& h);
+    bool PictureUpToDate(const Renderer& renderer) const;
     bool Rebuild(Renderer& renderer, int width, int height);
     void Forget();
 

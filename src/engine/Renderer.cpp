@@ -24,6 +24,10 @@ bool Renderer::VSync() const {
            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
+bool Renderer::SetVSync(bool on) {
+    return renderer_ && window_ && SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0;
+}
+
 Renderer::Renderer(bool headless, int width, int height, const std::string& title)
     : width_(width), height_(height) {
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "vertex layout must match SDL's");
@@ -143,6 +147,7 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
     const Vec2 uvs[4] = {{uv0.x, uv1.y}, {uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}};
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) quad[i] = {corners[i].x, h - corners[i].y, r, g, b, a, uvs[i].x, uvs[i].y};
+    if (texture && !software_) texture->NoteDraw(HalfSizeSamplesTheSame(*texture, quad, uv0, uv1));
     // SDL's software renderer turns axis-aligned quads into blits and crashes on some vertex
     // orders (mirrored or started at another corner). Axis-aligned quads therefore go out in one
     // fixed order: top left, top right, bottom right, bottom left on screen.
@@ -198,6 +203,27 @@ void Renderer::DrawQuad(Texture* texture, const Vec2 corners[4], Vec2 uv0, Vec2 
     }
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     ++stats_.quads;
+}
+
+bool HalfSizeSamplesTheSame(Vec2 screenAt, Vec2 texelAt, Vec2 pixelsPerTexel) {
+    const auto sameOnAxis = [](float edge, float texel, float k) {
+        if (std::fabs(std::fabs(k) - 0.5f) > 1e-4f) return false;
+        const float t = texel + (std::floor(edge) + 0.5f - edge) / k;  // at the first pixel centre
+        return std::fabs(std::fmod(std::fabs(t), 2.f) - 1.f) < 1e-2f;
+    };
+    return sameOnAxis(screenAt.x, texelAt.x, pixelsPerTexel.x) &&
+           sameOnAxis(screenAt.y, texelAt.y, pixelsPerTexel.y);
+}
+
+bool Renderer::HalfSizeSamplesTheSame(const Texture& texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1) {
+    // Corner 0 has (u0, v1), corner 1 (u0, v0), corner 3 (u1, v1): not turned when 0 to 3 runs
+    // along x and 0 to 1 along y.
+    if (quad[0].x != quad[1].x || quad[0].y != quad[3].y) return false;
+    const float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
+    const float du = (uv1.x - uv0.x) * tw, dv = (uv0.y - uv1.y) * th;
+    if (du == 0 || dv == 0) return false;
+    return engine::HalfSizeSamplesTheSame({quad[0].x, quad[0].y}, {uv0.x * tw, uv1.y * th},
+                                          {(quad[3].x - quad[0].x) / du, (quad[1].y - quad[0].y) / dv});
 }
 
 // SDL's software renderer fills textured triangles through its slowest per-pixel path, about three
@@ -340,6 +366,14 @@ void Renderer::Flush() {
     if (vertices_.empty()) return;
     if (renderer_) {
         SDL_Texture* native = batchTexture_ ? batchTexture_->Native() : nullptr;
+        if (batchTexture_ && native && batchTexture_->Halved()) {
+            const Vec2 k = batchTexture_->NativeUvScale();
+            if (k.x != 1.f || k.y != 1.f)
+                for (Vertex& v : vertices_) {
+                    v.u *= k.x;
+                    v.v *= k.y;
+                }
+        }
         if (!batchTexture_ || native) {
             if (batchOpaque_) {
                 if (native)

@@ -18,6 +18,14 @@ struct SDL_Texture;
 
 namespace engine {
 
+// Whether linear filtering samples a copy of a texture at half its size (each texel the mean of two
+// by two) the same as the texture itself, for a quad that is not turned: texel-space point
+// `texelAt` lands on screen at `screenAt` (pixels, y down) and one texel spans `pixelsPerTexel` of
+// the screen (negative where mirrored). So when the quad draws the texture at exactly half its
+// size and every pixel's centre falls between the two texels that make one of the copy's (an odd
+// texel coordinate): a full-screen background drawn at whole pixels in a half-size window.
+bool HalfSizeSamplesTheSame(Vec2 screenAt, Vec2 texelAt, Vec2 pixelsPerTexel);
+
 class Renderer {
 public:
     Renderer(bool headless, int width, int height, const std::string& title);
@@ -32,6 +40,9 @@ public:
     SDL_Window* Window() const { return window_; }
     // Whether presenting waits for the display's refresh.
     bool VSync() const;
+    // Whether a window's presents wait for the display's refresh (they do from the start); false
+    // when the renderer cannot change it. Headless surfaces never wait.
+    bool SetVSync(bool on);
 
     // Pixel size of what is being drawn (the window, the headless surface or an off-screen target).
     int Width() const { return width_; }
@@ -113,6 +124,7 @@ private:
         float u, v;
     };
     bool DrawRotatedCopy(Texture* texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1);
+    static bool HalfSizeSamplesTheSame(const Texture& texture, const Vertex quad[4], Vec2 uv0, Vec2 uv1);
     bool DrawStretchedCopy(Texture* texture, const Vertex ordered[4]);
 
     // Blended, filtered copies that SDL's software renderer would stretch through a surface of its

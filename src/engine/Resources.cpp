@@ -148,7 +148,19 @@ std::optional<std::string> LoadText(std::string_view path) {
     return ReadFile(*full);
 }
 
+namespace {
+std::function<bool(std::string_view)>& ArrivingAnswer() {
+    static std::function<bool(std::string_view)> answer;
+    return answer;
+}
+}  // namespace
+
+void SetArrivingForTests(std::function<bool(std::string_view)> answer) {
+    ArrivingAnswer() = std::move(answer);
+}
+
 bool Arriving(std::string_view screen) {
+    if (const auto& answer = ArrivingAnswer()) return answer(screen);
 #ifdef __EMSCRIPTEN__
     const std::string name(screen);
     return EM_ASM_INT(

@@ -5,6 +5,7 @@
 // Every read goes through SDL's file streams (SDL_RWops): on Android, SDL_RWFromFile on a relative
 // path reaches the files packed inside the application package, where no file system path
 // exists. Tests and tools may put a source of their own in front, such as files held in memory.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,8 +57,11 @@ std::optional<std::string> LoadText(std::string_view path);
 // missing, unreadable or not a plain file.
 std::optional<std::string> ReadFile(const std::string& fullPath);
 
-// Whether the art the screen `screen` (a panel's class name) needs is still on its way: in a
-// browser the page fetches it after the game has started. Always false elsewhere.
+// Whether the art the screen `screen` (a panel's class name, or DressRole for the dress screen's
+// worn pictures) needs is still on its way: in a browser the page fetches it after the game has
+// started. Always false elsewhere.
 bool Arriving(std::string_view screen);
+// Tests stand in for the page: Arriving gives what `answer` says (an empty one: the platform's).
+void SetArrivingForTests(std::function<bool(std::string_view)> answer);
 
 }  // namespace engine::Resources

@@ -157,11 +157,40 @@ ImageRGBA ImageRGBA::LoadPng(const std::string& path) {
     return ImageRGBA::DecodePng(bytes.data(), bytes.size(), nullptr).value_or(ImageRGBA{});
 }
 
+// A page being decoded into its locked texture.
+struct Texture::Fetch {
+    SDL_Texture* texture = nullptr;
+    uint64_t generation = 0;
+    std::unique_ptr<PixelPage::Decoding> decoding;
+};
+
+namespace {
+// Threads that decode a page: as many as the process may use, up to four; the browser build has
+// one.
+int DecodeThreads() {
+#ifdef __EMSCRIPTEN__
+    return 1;
+#else
+    return static_cast<int>(std::clamp(UsableCores(), 1u, 4u));
+#endif
+}
+}  // namespace
+
 Texture::Texture() : id_(nextTextureId++) {
     ++liveTextures;
 }
 
+void Texture::DropFetch() {
+    if (!fetch_) return;
+    fetch_->decoding.reset();  // the workers are done with the pixels before they go
+    // A texture of a renderer that is gone was freed with it.
+    if (Renderer::Current() && Renderer::Current()->Generation() == fetch_->generation)
+        SDL_DestroyTexture(fetch_->texture);
+    fetch_.reset();
+}
+
 Texture::~Texture() {
+    DropFetch();
     --liveTextures;
     if (residentPage_) --residentPages;
     if (pending_) SDL_FreeSurface(pending_);
@@ -285,6 +314,7 @@ void Texture::Update(const ImageRGBA& image) {
     width_ = image.width;
     height_ = image.height;
     if (image.Empty()) return;
+    DropFetch();
     page_.reset();
     if (pending_) SDL_FreeSurface(pending_);
     pending_ = SurfaceFromImage(image);
@@ -294,7 +324,12 @@ void Texture::Update(const ImageRGBA& image) {
 SDL_Texture* Texture::Native() {
     Renderer* r = Renderer::Current();
     if (!r || !r->Native()) return nullptr;
-    if (native_ && nativeGeneration_ == r->Generation()) return native_;
+    if (native_ && nativeGeneration_ == r->Generation()) {
+        if (!halved_ || halfWillDo_ || !page_) return native_;
+        SDL_DestroyTexture(native_);  // drawn another way than at half its size: made again whole
+        native_ = nullptr;
+    }
+    if (fetch_) return FinishFetch();
     if (page_) return UploadPage();
     if (blank_) return CreateBlank();
     if (!pending_) return nullptr;
@@ -313,39 +348,96 @@ SDL_Texture* Texture::Native() {
 
 SDL_Texture* Texture::UploadPage() {
     Renderer* r = Renderer::Current();
+    // Bands decode in parallel; a page is a few milliseconds of work at most.
+    const int threads = DecodeThreads();
+    // The software renderer's texture is pixels in our memory: the page decodes straight into it.
+    // Elsewhere a locked texture is a buffer of the whole page that SDL clears, keeps for as long
+    // as the texture lives and then copies to the GPU's own; so the bands go to the GPU one by one
+    // from buffers of a band's size instead.
+    const bool software = r->IsSoftware();
+    const bool halve = !software && drawn_ && halfWillDo_ && page_->CanHalve();
     SDL_Texture* tex =
-        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32,
+                          software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          halve ? (width_ + 1) / 2 : width_, halve ? (height_ + 1) / 2 : height_);
     void* pixels = nullptr;
     int pitch = 0;
-    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+    if (!tex || (software && SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)) {
         Log::Error("render: cannot upload " + source_ + ": " + SDL_GetError());
         if (tex) SDL_DestroyTexture(tex);
         page_.reset();  // reported once, then drawn as nothing
         return nullptr;
     }
-    // Bands decode in parallel; a page is a few milliseconds of work at most. The browser build
-    // has one thread.
-#ifdef __EMSCRIPTEN__
-    const int threads = 1;
-#else
-    const int threads = static_cast<int>(std::clamp(UsableCores(), 1u, 4u));
-#endif
     std::string error;
-    const bool ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
-    SDL_UnlockTexture(tex);
+    bool ok = false;
+    if (software) {
+        ok = page_->Decode(static_cast<uint8_t*>(pixels), pitch, threads, error);
+        SDL_UnlockTexture(tex);
+    } else {
+        std::string refused;
+        ok = page_->DecodeBands(
+            threads,
+            [&](int firstRow, int rows, const uint8_t* bgra, int bandPitch) {
+                const SDL_Rect rect{0, firstRow, halve ? (width_ + 1) / 2 : width_, rows};
+                if (SDL_UpdateTexture(tex, &rect, bgra, bandPitch) == 0) return true;
+                refused = SDL_GetError();
+                return false;
+            },
+            error, halve);
+        if (!refused.empty()) error = refused;
+    }
+    halved_ = ok && halve;
+    return Adopt(tex, ok, error);
+}
+
+SDL_Texture* Texture::Adopt(SDL_Texture* page, bool ok, const std::string& error) {
     if (!ok) {
         Log::Error("render: cannot upload " + source_ + ": " + error);
-        SDL_DestroyTexture(tex);
-        page_.reset();
+        SDL_DestroyTexture(page);
+        page_.reset();  // reported once, then drawn as nothing
         return nullptr;
     }
-    native_ = tex;
-    nativeGeneration_ = r->Generation();
+    native_ = page;
+    nativeGeneration_ = Renderer::Current()->Generation();
     SDL_SetTextureBlendMode(native_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
     if (!residentPage_) ++residentPages;
     residentPage_ = true;
     return native_;
+}
+
+void Texture::Prefetch() {
+    Renderer* r = Renderer::Current();
+    if (!page_ || fetch_ || !r || !r->Native() || !r->IsSoftware() ||
+        (native_ && nativeGeneration_ == r->Generation()))
+        return;
+    SDL_Texture* tex =
+        SDL_CreateTexture(r->Native(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        if (tex) SDL_DestroyTexture(tex);
+        return;  // the first draw tries again and reports it
+    }
+    fetch_ = std::make_unique<Fetch>();
+    fetch_->texture = tex;
+    fetch_->generation = r->Generation();
+    // The calling thread goes on with other work meanwhile: one thread fewer than a decode on it.
+    fetch_->decoding =
+        page_->BeginDecode(static_cast<uint8_t*>(pixels), pitch, std::max(1, DecodeThreads() - 1));
+}
+
+SDL_Texture* Texture::FinishFetch() {
+    Renderer* r = Renderer::Current();
+    std::string error;
+    const bool ok = fetch_->decoding->Finish(error);
+    fetch_->decoding.reset();
+    SDL_Texture* tex = fetch_->texture;
+    const bool current = fetch_->generation == r->Generation();
+    fetch_.reset();
+    if (!current) return UploadPage();  // made for a renderer that is gone, and freed with it
+    SDL_UnlockTexture(tex);
+    return Adopt(tex, ok, error);
 }
 
 std::shared_ptr<Sprite> Sprite::Whole(std::shared_ptr<Texture> texture, std::string name) {

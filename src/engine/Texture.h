@@ -71,6 +71,29 @@ public:
     void Update(const ImageRGBA& image);
     // The renderer's texture, uploaded on first use.
     SDL_Texture* Native();
+    // For an atlas page not made yet: where the renderer's texture is pixels in our memory (the
+    // software renderer), makes it now and starts decoding the page into it on worker threads, so
+    // that the page is ready, or nearly, when it is first drawn (the drawing thread decodes what
+    // is left). Does nothing otherwise.
+    void Prefetch();
+    // Where the renderer samples with linear filtering (not the software one), for each quad drawn
+    // from this texture: whether a copy at half its size would be sampled the same. An atlas page
+    // only ever drawn that way (a phone-shaped window on a desktop is half the game's layout, and
+    // a full-screen background drawn there at whole pixels is) is made at half its size, a quarter
+    // of the memory and copying; drawn another way later, it is made again whole.
+    void NoteDraw(bool halfSizeSamplesTheSame) {
+        drawn_ = true;
+        halfWillDo_ = halfWillDo_ && halfSizeSamplesTheSame;
+    }
+    // The renderer's texture is half this one's size in each direction, rounded up (NoteDraw).
+    bool Halved() const { return halved_; }
+    // What texture coordinates of this texture are multiplied by to sample the renderer's: 1, or a
+    // little less for a halved texture of an odd size (its last texel stands for one of this one).
+    Vec2 NativeUvScale() const {
+        if (!halved_) return {1, 1};
+        return {static_cast<float>(width_) / static_cast<float>(width_ + width_ % 2),
+                static_cast<float>(height_) / static_cast<float>(height_ + height_ % 2)};
+    }
     uint64_t Id() const { return id_; }
     // Counts the times the pixels were replaced (Update, UpdateRegion, drawing into a render target).
     uint64_t Revision() const { return revision_; }
@@ -78,16 +101,25 @@ public:
     void MarkChanged() { ++revision_; }
 
 private:
+    struct Fetch;
     Texture();
     SDL_Texture* UploadPage();
+    SDL_Texture* FinishFetch();
+    void DropFetch();
+    // A page's texture made and filled: it is the one drawn; or, when the filling failed, reported
+    // and freed, and the page drawn as nothing from then on.
+    SDL_Texture* Adopt(SDL_Texture* page, bool ok, const std::string& error);
     SDL_Texture* CreateBlank();
     bool blank_ = false;
     bool madeBefore_ = false;
     std::function<void(Texture&)> refill_;
-    bool residentPage_ = false;              // counted in ResidentPages
-    SDL_Surface* pending_ = nullptr;         // pixels waiting for upload
-    std::shared_ptr<const PixelPage> page_;  // or a compressed page, decoded on upload
-    std::string source_;                     // the file it came from, for messages
+    bool residentPage_ = false;               // counted in ResidentPages
+    bool drawn_ = false, halfWillDo_ = true;  // NoteDraw
+    bool halved_ = false;                     // the page was made at half its size
+    SDL_Surface* pending_ = nullptr;          // pixels waiting for upload
+    std::shared_ptr<const PixelPage> page_;   // or a compressed page, decoded on upload
+    std::unique_ptr<Fetch> fetch_;            // the page's decoding, begun by Prefetch
+    std::string source_;                      // the file it came from, for messages
     SDL_Texture* native_ = nullptr;
     uint64_t nativeGeneration_ = 0;  // Renderer::Generation() of the renderer it belongs to
     int width_ = 0, height_ = 0;

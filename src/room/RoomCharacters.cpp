@@ -71,7 +71,11 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
         const DressJsonObject& r = found->second;
         engine::Node* layer = layerTpl->Instantiate(&root);
         auto* picture = layer->GetComponent<engine::Image>();
-        ShowSprite(picture, RoomLoader().LoadImgSprite(r.BigEquipTypeID, id));
+        const auto tint = DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair);
+        // Made up in its colour ahead (prefetched behind the loading screen), one picture.
+        SpritePtr one = tint ? RoomLoader().LoadImgTintedSprite(r.BigEquipTypeID, id, *tint) : nullptr;
+        const bool asOne = one != nullptr;
+        ShowSprite(picture, asOne ? std::move(one) : RoomLoader().LoadImgSprite(r.BigEquipTypeID, id));
         SpritePtr overlaySprite;
         bool overlay = true;
         bool tintOverlay = false;
@@ -86,8 +90,9 @@ void DrawSavedCharacter(engine::Node& root, const LocalRoleData& record, engine:
             outColor = DressRole::ParseHairColor(record.HairColor.value_or(std::string()));
             if (picture) picture->SetColor(outColor);
             overlaySprite = RoomLoader().LoadHairLightSprite(r.BigEquipTypeID, id);
-        } else if (auto tint =
-                       DressRole::ItemTint(r, colors.count(id) ? colors.at(id) : std::string(), hair)) {
+        } else if (asOne) {
+            overlay = false;
+        } else if (tint) {
             // In the colour the player gave it: its tint picture under its untinted overlay.
             SpritePtr fill = RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "tint");
             overlaySprite = fill ? RoomLoader().LoadImgLayerSprite(r.BigEquipTypeID, id, "over") : nullptr;

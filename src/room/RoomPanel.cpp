@@ -8,6 +8,7 @@
 #include "data/ConstClass.h"
 #include "data/GameData.h"
 #include "data/LocalDataManager.h"
+#include "dress/DressRole.h"
 #include "engine/Canvas.h"
 #include "engine/Format.h"
 #include "engine/Graphic.h"
@@ -111,6 +112,12 @@ void RoomPanel::OnInit() {
     gridObj = RoomTemplate("Prefabs/Room/RoomGridItem");
     RoomData::Instance().LoadRoomTable(RoomData::kRoomTable, CommonData::Instance().RoomPath);
     bGID = CommonData::Instance().GetGlobalInt("DefaultBGID");
+}
+
+void RoomPanel::BehindLoading(const std::vector<std::any>&) {
+    std::vector<int> numbers;
+    for (const SavedCharacterFile& file : ListSavedCharacters()) numbers.push_back(file.number);
+    DressRole::PrefetchSaved(numbers);
 }
 
 void RoomPanel::Wire(const char* path, std::function<void()> call) {

@@ -159,6 +159,9 @@ public:
     void InitText();
 
     void OnInit() override;
+    // The saved characters (the list and those in the room): their pictures start decoding while
+    // the loading screen shows.
+    void BehindLoading(const std::vector<std::any>& para) override;
     void Inited() override;
     void Update() override;
     void OnApplicationFocus(bool hasFocus) override;

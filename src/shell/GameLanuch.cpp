@@ -15,6 +15,7 @@
 #include "engine/Device.h"
 #include "engine/Engine.h"
 #include "engine/FontSystem.h"
+#include "engine/Graphic.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -39,6 +40,9 @@ void GameLanuch::Awake() {
         Helper::UseTitleArtFor(lang, art);
         art->SetActive(true);
     }
+    // The loading art's pages decode on other threads while the launch reads its tables; its first
+    // frame then finds them ready.
+    if (engine::Node* loading = node()->Find("Canvas/StartLoading")) engine::PrefetchPages(*loading);
     // Han characters take the glyph forms of the player's language.
     switch (lang) {
         case engine::Device::ChineseTraditional:
@@ -102,8 +106,13 @@ engine::Routine GameLanuch::LaunchRoutine() {
     co_await engine::NextFrame();
     if (!step("start screen", openStartScreen)) co_return;
     co_await engine::NextFrame();
-    // The start screen has been drawn: the sound library loads now, beside the screen that is up.
-    if (engine::Engine* e = engine::Engine::Current()) e->AudioOut().BeginLoading();
+    // The start screen has been drawn: the sound library loads now, beside the screen that is up,
+    // and frames wait for the display's refresh from here on (the launch's frames did not: each
+    // would have waited out a refresh before the start screen could show).
+    if (engine::Engine* e = engine::Engine::Current()) {
+        e->AudioOut().BeginLoading();
+        e->WaitForRefresh();
+    }
     if (!step("finish", finishLaunch)) co_return;
     co_await engine::NextFrame();
     launched_ = true;

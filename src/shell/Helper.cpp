@@ -7,12 +7,28 @@
 #include "engine/Graphic.h"
 #include "engine/Node.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/Tween.h"
 
 void Helper::SetActive(engine::CanvasGroup* group, bool isShow) {
     if (!group) return;
     group->SetBlocksRaycasts(isShow);
     group->SetInteractable(isShow);
     group->SetAlpha(isShow ? 1.0f : 0.0f);
+}
+
+void Helper::Bob(engine::Node* node, float height, float seconds, float delay) {
+    if (!node) return;
+    const engine::Vec2 p = node->localPosition();
+    engine::Tweens::LocalMove(node, {p.x, p.y + height}, seconds)
+        ->SetEase(engine::Ease::InOutSine)
+        .SetLoops(-1, engine::LoopType::Yoyo)
+        .SetDelay(delay);
+}
+
+void Helper::BobInTurn(engine::Node* row, float height, float seconds, float stagger) {
+    if (!row) return;
+    for (size_t i = 0; i < row->ChildCount(); ++i)
+        Bob(row->GetChild(i), height, seconds, stagger * static_cast<float>(i));
 }
 
 bool Helper::Envelope(engine::Node* node, engine::Vec2 contentSize) {

@@ -17,6 +17,12 @@ public:
     // size changed.
     static bool Envelope(engine::Node* node, engine::Vec2 contentSize);
 
+    // The loading screens' gentle bob: `node` rises by `height` over `seconds` and sinks back, for
+    // ever, after `delay`. BobInTurn bobs every child of `row` so, each `stagger` seconds after the
+    // one before (the loading dots).
+    static void Bob(engine::Node* node, float height, float seconds, float delay);
+    static void BobInTurn(engine::Node* row, float height, float seconds, float stagger);
+
     // Traditional Chinese writes the title 衣櫥, not the Simplified 衣橱: the Chinese title node
     // `cnTitle` gets its own art for it. Other languages keep the node as authored.
     static void UseTitleArtFor(int language, engine::Node* cnTitle);

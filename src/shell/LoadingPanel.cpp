@@ -9,21 +9,11 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
-#include "engine/Tween.h"
 #include "shell/Helper.h"
 
 namespace {
 // Room backgrounds are painted for the reference portrait screen.
 constexpr engine::Vec2 kBackgroundSize{1080, 1920};
-
-void Bob(engine::Node* node, float height, float seconds, float delay) {
-    if (!node) return;
-    const engine::Vec2 p = node->localPosition();
-    engine::Tweens::LocalMove(node, {p.x, p.y + height}, seconds)
-        ->SetEase(engine::Ease::InOutSine)
-        .SetLoops(-1, engine::LoopType::Yoyo)
-        .SetDelay(delay);
-}
 }  // namespace
 
 void LoadingPanel::OnInit() {
@@ -60,11 +50,9 @@ void LoadingPanel::Inited() {
         engine::Node* deco =
             bg.GetChild(static_cast<size_t>(engine::Random::Range(0, static_cast<int>(bg.ChildCount()))));
         deco->SetActive(true);
-        Bob(deco->Find("Icon"), 28, 0.9f, 0);
+        Helper::Bob(deco->Find("Icon"), 28, 0.9f, 0);
     }
-    if (engine::Node* dots = panelTransform->Find("Dots"))
-        for (size_t i = 0; i < dots->ChildCount(); ++i)
-            Bob(dots->GetChild(i), 22, 0.32f, 0.14f * static_cast<float>(i));
+    Helper::BobInTurn(panelTransform->Find("Dots"), 22, 0.32f, 0.14f);
 }
 
 void LoadingPanel::Update() {

@@ -32,6 +32,10 @@ public:
     virtual void OpenAnimation();
     virtual void CloseAnimation();
     virtual void OnInit() {}
+    // A panel built behind the loading screen: called as that screen goes up, with the opening's
+    // arguments, a frame before the panel is built. Work started here (art decoded on worker
+    // threads) runs while the loading screen shows.
+    virtual void BehindLoading(const std::vector<std::any>& para) { (void)para; }
     virtual void Inited() {}
     virtual void OnShow(const std::vector<std::any>& para) { (void)para; }
     virtual void OnShowing() {}

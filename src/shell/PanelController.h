@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SingleTon.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
@@ -39,8 +40,9 @@ public:
     template <PanelClass T>
     T* Open(std::vector<std::any> para = {});
 
-    // Builds `panel` behind the loading screen: shows "LoadingPanel", waits one frame, builds the
-    // panel and hides the loading screen again.
+    // Builds `panel` behind the loading screen: shows "LoadingPanel" and lets the panel start its
+    // work behind it (BehindLoading), waits one frame, builds the panel, draws it twice still behind
+    // the loading screen and hides that screen: the panel's first frame seen only draws.
     template <PanelClass T>
     static engine::Routine OpenLoading(engine::Weak<PanelBase> panel, std::vector<std::any> para);
 
@@ -91,6 +93,15 @@ T* PanelController::Open(std::vector<std::any> para) {
 template <PanelClass T>
 engine::Routine PanelController::OpenLoading(engine::Weak<PanelBase> panel, std::vector<std::any> para) {
     Instance().Open<LoadingPanel>();
+    if (PanelBase* p = panel.Get()) {
+        try {
+            p->BehindLoading(para);
+        } catch (const std::exception& e) {
+            // Work ahead of time only: the panel does it itself when it is built.
+            engine::Log::Warning(std::string("panel: ") + T::Name() +
+                                 " could not start its work behind the loading screen: " + e.what());
+        }
+    }
     co_await engine::NextFrame();
     // In a browser the screen's art may still be on its way: the loading screen stays up until it is in.
     while (engine::Resources::Arriving(T::Name())) co_await engine::NextFrame();
@@ -101,5 +112,10 @@ engine::Routine PanelController::OpenLoading(engine::Weak<PanelBase> panel, std:
         Instance().Close("LoadingPanel");
         throw;
     }
+    // Two frames behind the loading screen: in the first the panel is drawn as built (its pages
+    // made), in the second what holds still in it is drawn into its picture (a character); the
+    // panel's first frame seen then only draws.
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
     Instance().Close("LoadingPanel");
 }

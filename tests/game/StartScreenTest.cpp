@@ -51,7 +51,10 @@ TEST(StartScreenTest, TitleFollowsTheLanguageAndATapBurstsOverIt) {
     for (const Lang& lang : langs) {
         const auto dir = TempDir("start" + std::to_string(lang.number));
         const GameRun run =
-            RunGame(dir, StartScript(dir, 1080, 1920), "--lang " + std::to_string(lang.number));
+            // Seeded: the burst's particles fly in random directions, and some draws leave less of
+            // the region covered than others.
+            RunGame(dir, StartScript(dir, 1080, 1920),
+                    "--lang " + std::to_string(lang.number) + " --seed 20240601");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const auto tree = ReadJson(dir / "tree.json");
         EXPECT_EQ(FindInTree(tree, "CanvasRoot/Canvas/StartLoading"), nullptr)

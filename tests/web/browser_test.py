@@ -224,10 +224,10 @@ def check_saved(check, kept, desktop_role, when):
           f"{when}: it is character 1 named as on the desktop ({chars[0]['NickName']!r})")
 
 
-def finish(failures, work, kept, say):
-    """The exit status of a run of checks; the work folder goes unless the screenshots are kept."""
-    if not kept:
-        shutil.rmtree(work, ignore_errors=True)
+def finish(failures, work, say):
+    """The exit status of a run of checks. The work folder (browser profiles, the desktop's data)
+    always goes: screenshots asked for with --out are written there, not into it."""
+    shutil.rmtree(work, ignore_errors=True)
     if failures:
         say(f"{len(failures)} check(s) failed")
         return 1
@@ -408,7 +408,7 @@ def main():
         if not name.startswith("packages/") or "/start." in name:
             total += packed
     log(f"  before the start screen  {total:>23,} gzipped")
-    return finish(failures, work, args.out, log)
+    return finish(failures, work, log)
 
 
 if __name__ == "__main__":

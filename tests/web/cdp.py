@@ -144,3 +144,19 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
             self.pump(0.05)
+
+    def hold(self, pattern):
+        """Holds back the page's requests for addresses matching `pattern` (a wildcard pattern such
+        as "*/packages/dress-rest.*") until release()."""
+        self.call("Fetch.enable", {"patterns": [{"urlPattern": pattern, "requestStage": "Request"}]})
+
+    def held(self):
+        """The addresses of the requests held back so far."""
+        return [e["params"]["request"]["url"] for e in self.events if e.get("method") == "Fetch.requestPaused"]
+
+    def release(self):
+        """Lets the held requests go on, and holds back no more."""
+        for e in [e for e in self.events if e.get("method") == "Fetch.requestPaused"]:
+            self.call("Fetch.continueRequest", {"requestId": e["params"]["requestId"]})
+        self.events = [e for e in self.events if e.get("method") != "Fetch.requestPaused"]
+        self.call("Fetch.disable")

@@ -5,8 +5,12 @@
 
 In headless Chromium emulating a phone (360 x 640 CSS pixels, touch events, no mouse), the game
 drawn at 540 x 960 and scaled by the page to fit:
-1. Russian player: touch taps start the game, switch the dress screen's tab and put on a hair; a
-   touch drag over the cells scrolls them (the screen moves, nothing is put on, the next tap is
+1. Russian player, with the rest of the dress art (dress-rest) held back: touch taps start the
+   game and put on a back hair from the third tab, whose picture is still on its way; the screen
+   shows it loading (the cell and the character carry a mark, screenshot
+   mobile-ru-art-on-its-way.png) and its tabs still switch; once the art is let through the
+   picture shows and the marks go (mobile-ru-art-held.png, mobile-ru-art-arrived.png). Then a
+   tap on the second tab and a hair put on; a touch drag over the cells scrolls them (the screen moves, nothing is put on, the next tap is
    still answered); Save opens the room (whose art the page may still be fetching); a chat bubble
    is put in the room and dragged by touch, then tapped where it was dropped, which starts typing
    (the page hears of it and fetches the whole Latin and Cyrillic face, no CJK one); "Привет" is
@@ -38,9 +42,13 @@ GAME_W, GAME_H = 540, 960
 PHONE_W, PHONE_H = 360, 640
 K = PHONE_W / GAME_W
 STATE = "JSON.parse(UTF8ToString(Module._wardrobe_screen_state()))"
+# The package of the dress art past the first tabs, held back in the Russian player's run.
+REST_HELD = "/packages/dress-rest."
 # Desktop steps whose centres the phone taps: (path printed, the commands that follow it).
 DESKTOP = [
     ("Start", "tap Start\nwait-panel DressPanel\nwait-frames 120"),
+    ("Tab3", "tap Tab3\nwait-frames 20"),
+    ("Cell3002", "tap Cell3002\nwait-frames 60"),
     ("Tab2", "tap Tab2\nwait-frames 20"),
     ("Cell2003", "tap Cell2003\nwait-frames 60"),
     ("UI/Save", "tap UI/Save\nwait-frames 40"),
@@ -134,11 +142,47 @@ def has(panel):
     return f"(s => s.panels.includes('{panel}') && !s.panels.includes('LoadingPanel'))({STATE})"
 
 
-def play_to_typing(phone, at, check, out, lang, text):
-    """Start, dress (tap, drag scroll), save, room, a bubble dragged and typed into."""
+def wait_for_the_art(phone, at, check, out, lang):
+    """With the rest of the dress art held back, the back hair just put on waits for its picture:
+    the screen shows it loading and answers taps meanwhile; once the art is let through, the
+    picture shows and the loading marks go."""
+    state = phone.state()
+    check(REST_HELD in " ".join(phone.b.held()), f"{lang}: the page asked for the rest of the dress art, which is held back")
+    check(3002 in state["worn"] and 3002 in state["artOnItsWay"] and 3002 in state["wornWithoutPicture"],
+          f"{lang}: the back hair whose picture is on its way is on, shown as loading, with no picture yet ({state})")
+    check(any("picture of item 3002 is on its way" in line for line in phone.b.console),
+          f"{lang}: the game's log says the picture is on its way")
+    phone.shot(os.path.join(out, f"mobile-{lang}-art-on-its-way.png"))
+    phone.until(f"{STATE}.dressTab === 2", "the second tab while the art is held back", timeout=10, again=at["Tab2"])
+    phone.until(f"{STATE}.dressTab === 3", "the third tab again while the art is held back", timeout=10,
+                again=at["Tab3"])
+    phone.b.pump(0.5)
+    held = os.path.join(out, f"mobile-{lang}-art-held.png")
+    phone.shot(held)
+    phone.b.release()
+    phone.until(f"(s => s.artOnItsWay.length === 0 && s.worn.includes(3002) && !s.wornWithoutPicture.includes(3002))"
+                f"({STATE})", "the back hair's picture once the art is let through", timeout=30)
+    phone.b.pump(0.5)
+    arrived = os.path.join(out, f"mobile-{lang}-art-arrived.png")
+    phone.shot(arrived)
+    moved, _ = bt.compare(held, arrived)
+    check(moved > 0.01, f"{lang}: the picture shows and the loading marks go ({moved * 100:.1f} % of the screen changed)")
+    check(any("no worn picture is on its way any more" in line for line in phone.b.console),
+          f"{lang}: the game's log says nothing is on its way any more")
+
+
+def play_to_typing(phone, at, check, out, lang, text, held=False):
+    """Start, dress (a back hair put on, its art held back when `held`; a tap, a drag scroll),
+    save, room, a bubble dragged and typed into."""
     phone.until("window.Module && Module.wardrobeFrames > 60", "the start screen")
     phone.until(has("DressPanel"), "the dress screen after touching Start", again=at["Start"])
     phone.b.pump(2.0)
+    phone.until(f"{STATE}.dressTab === 3", "the third tab after touching it", again=at["Tab3"])
+    phone.b.pump(0.5)
+    phone.tap(at["Cell3002"])
+    phone.b.pump(1.0)
+    if held:
+        wait_for_the_art(phone, at, check, out, lang)
     phone.until(f"{STATE}.dressTab === 2", "the second tab after touching it", again=at["Tab2"])
     phone.b.pump(0.5)
     phone.tap(at["Cell2003"])
@@ -216,8 +260,9 @@ def main():
         # 1-3: a Russian player.
         phone = Phone(os.path.join(work, "ru"), quiet)
         try:
+            phone.b.hold("*" + REST_HELD + "*")
             phone.b.call("Page.navigate", {"url": base + "&lang=30"})
-            play_to_typing(phone, at, check, out, "ru", "Привет")
+            play_to_typing(phone, at, check, out, "ru", "Привет", held=True)
             phone.shot(os.path.join(out, "mobile-ru-typed.png"))
             fonts = [line for line in phone.b.console if "package font-" in line or "fonts for" in line]
             for line in fonts:
@@ -281,7 +326,7 @@ def main():
         if server:
             server.terminate()
             server.wait()
-    return bt.finish(failures, work, args.out, log)
+    return bt.finish(failures, work, log)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // The composed character: holders per layer, overlays and tints, frame animation, saving and
 // putting a saved character back on.
 #include <cmath>
+#include <set>
 
 #include "DressScene.h"
 #include "data/LocalDataManager.h"
+#include "engine/Resources.h"
 #include "shell/GameLanuch.h"
 
 namespace dresstest {
@@ -141,6 +143,62 @@ std::vector<std::pair<double, std::string>> Watch(engine::Engine& eng, RoleItem*
             changes.emplace_back(eng.Clock().time() - start, name);
     }
     return changes;
+}
+
+// The page saying the worn pictures are on their way, while `arriving` is true.
+class ArtOnItsWayTest : public ComposerTest {
+protected:
+    bool arriving = true;
+    void SetUp() override {
+        ComposerTest::SetUp();
+        engine::Resources::SetArrivingForTests(
+            [this](std::string_view what) { return arriving && what == DressRole::kWornArt; });
+    }
+    void TearDown() override {
+        engine::Resources::SetArrivingForTests(nullptr);
+        ComposerTest::TearDown();
+    }
+    void Arrive() {
+        loader->onItsWay.clear();
+        arriving = false;
+        DressRole::ArtArrived();
+    }
+};
+
+TEST_F(ArtOnItsWayTest, AnItemWhosePictureIsOnItsWayGoesOnBlankAndShowsWhenItArrives) {
+    loader->onItsWay = {"9002", "10001", "2001light", "17002", "17002_1", "17002_2"};
+    composer->CreateItem(9001);
+    composer->CreateItem(9002);  // takes over the layer of 9001, whose picture must not stay
+    composer->CreateItem(10001);
+    composer->CreateItem(2001);
+    composer->CreateItem(3001);
+    composer->CreateItem(17002);  // animated: its frames are on their way too
+    EXPECT_EQ(composer->WornIds(), (std::vector<int>{17002, 3001, 9002, 10001, 2001}));
+    EXPECT_EQ(composer->ArtOnItsWay(), (std::set<int>{17002, 9002, 10001}))
+        << "a hair whose light is not in yet is not waiting: most items have no light";
+    EXPECT_EQ(composer->WornWithoutPicture(), (std::vector<int>{17002, 9002, 10001}));
+    EXPECT_TRUE(SameColour(Layer(2001)->image->color(), Hex("#9A6A4E")))
+        << "the hair goes on tinted all the same";
+    EXPECT_FALSE(OverlayOf(Layer(2001))->enabled());
+    Frames(30);  // the animation plays on without its frames
+    composer->RemoveItem(10001);
+    Frames(1);
+    EXPECT_EQ(composer->ArtOnItsWay(), (std::set<int>{17002, 9002})) << "an item taken off waits for nothing";
+
+    Arrive();
+    EXPECT_TRUE(composer->ArtOnItsWay().empty());
+    EXPECT_TRUE(composer->WornWithoutPicture().empty());
+    EXPECT_EQ(SpriteName(Layer(9002)->image.Get()), "9002");
+    EXPECT_EQ(SpriteName(OverlayOf(Layer(2001))), "2001light");
+    EXPECT_TRUE(OverlayOf(Layer(2001))->enabled());
+    std::set<std::string> shown;
+    for (const auto& [t, name] : Watch(*eng, Layer(17002), 1.0)) shown.insert(name);
+    EXPECT_TRUE(shown.count("17002_1") && shown.count("17002_2")) << "the animation shows its frames";
+
+    // Where nothing is on its way, a picture that cannot be read is an error, as it always was.
+    loader->onItsWay = {"9001"};
+    EXPECT_THROW(composer->CreateItem(9001), std::runtime_error);
+    EXPECT_TRUE(composer->ArtOnItsWay().empty());
 }
 
 TEST_F(ComposerTest, FrameAnimationPlaysItsNamesThenRestsForTheDelay) {

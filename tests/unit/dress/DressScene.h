@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ namespace dresstest {
 // Sprites named after the request: "2001", "2001light", "16001line", "15002_3".
 class NamedLoader : public ILoader {
 public:
-    std::vector<std::string> missing;  // names that have no sprite
+    std::vector<std::string> missing;   // names that have no sprite
+    std::vector<std::string> onItsWay;  // names whose art has not arrived: asking for them raises
     std::vector<std::string> frameRequests;
 
     engine::Routine Init() override { co_return; }
@@ -66,9 +68,23 @@ public:
     SpritePtr LoadRoomImgSprite(RoomMoveType, int id) override { return Make(std::to_string(id)); }
     SpritePtr LoadBookSprite(int id) override { return Make(std::to_string(id)); }
     void UnloadUnUsedAtlas() override {}
+    // With makesTinted, items prefetched in a colour come back made up in it as one picture
+    // ("9001tinted"), as pages of parts make them; the colours asked for are kept.
+    bool makesTinted = false;
+    std::vector<TintedItem> tintedAhead;
+    void PrefetchWornSprites(const std::vector<int>&, const std::vector<TintedItem>& coloured) override {
+        tintedAhead.insert(tintedAhead.end(), coloured.begin(), coloured.end());
+    }
+    SpritePtr LoadImgTintedSprite(BigEquipType, int id, engine::Color tint) override {
+        for (const TintedItem& t : tintedAhead)
+            if (makesTinted && t.id == id && t.tint == tint) return Make(std::to_string(id) + "tinted");
+        return nullptr;
+    }
 
 private:
     SpritePtr Make(const std::string& name) {
+        if (std::find(onItsWay.begin(), onItsWay.end(), name) != onItsWay.end())
+            throw std::runtime_error("the art of " + name + " has not arrived");
         if (std::find(missing.begin(), missing.end(), name) != missing.end()) return nullptr;
         auto s = std::make_shared<engine::Sprite>();
         s->name = name;

@@ -128,6 +128,46 @@ TEST_F(ItemColoursTest, TheColoursAreSavedBesideTheCharacterAndComeBackAndASuitG
         << "what the suit does not name keeps its colour for later";
 }
 
+// Opened behind the loading screen, a saved character's coloured items (and brows after the hair)
+// are made up ahead in their colours and each draws as one picture; a colour picked on the open
+// screen shows as the two layers at once.
+TEST_F(ItemColoursTest, ASavedCharacterOpensWithEachColouredItemAsOnePicture) {
+    loader->makesTinted = true;
+    OpenLikeTheScreen();
+    Frames(2);
+    for (int id : {9001, 15001, 5001}) DressItemMgr::Instance().CreateByData(Cell(id));
+    composer->HairColorID("F2C46A");
+    composer->ItemColorID(9001, "FFC9DC");
+    CommonData::Instance().currentSaveID = 7;
+    ASSERT_TRUE(composer->SaveRole());
+    DressItemMgr::Instance().ClearAll(false);
+    Frames(2);
+
+    DressRole::PrefetchSaved({7});
+    const auto pink = engine::Color::FromRGBA8(0xFF, 0xC9, 0xDC);
+    ASSERT_EQ(loader->tintedAhead.size(), 2u)
+        << "the coloured top and the brows, not the item in its own colours";
+    ASSERT_TRUE(composer->CreateBuyLocalData(7));
+    Frames(2);
+    EXPECT_EQ(Picture(9001)->sprite()->name, "9001tinted");
+    EXPECT_EQ(Picture(9001)->color(), engine::Color::White()) << "the colour is in the picture";
+    EXPECT_FALSE(Overlay(9001) && Overlay(9001)->enabled());
+    EXPECT_EQ(Picture(5001)->sprite()->name, "5001tinted");
+    EXPECT_EQ(Picture(15001)->sprite()->name, "15001");
+    bool pinkAhead = false, browAhead = false;
+    for (const auto& t : loader->tintedAhead) {
+        pinkAhead = pinkAhead || (t.id == 9001 && t.tint == pink);
+        browAhead = browAhead || (t.id == 5001 && t.tint == DressRole::BrowColorFor("F2C46A"));
+    }
+    EXPECT_TRUE(pinkAhead && browAhead);
+
+    composer->ItemColorID(9001, "E4DBFF");
+    EXPECT_EQ(Picture(9001)->sprite()->name, "9001tint");
+    EXPECT_EQ(Picture(9001)->color(), engine::Color::FromRGBA8(0xE4, 0xDB, 0xFF));
+    ASSERT_TRUE(Overlay(9001));
+    EXPECT_TRUE(Overlay(9001)->enabled());
+}
+
 TEST_F(ItemColoursTest, ADamagedColourFileOpensTheCharacterWithTheColoursThatMakeSense) {
     OpenLikeTheScreen();
     Frames(2);

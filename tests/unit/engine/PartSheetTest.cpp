@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,13 +41,19 @@ protected:
                                         {"c", 60, 9, 9, 20, 20, 230},
                                         {"d", 80, 5, 5, 200, 200, 0}};
 
+    struct Tinted {
+        const char* name;
+        int x, w, h, ox, oy;
+    };
+    static constexpr Tinted kTinted[] = {{"f", 90, 20, 18, 2, 6}, {"o", 120, 16, 20, 10, 1}};
+
     void SetUp() override {
         HeadlessScene::SetUp();
         root_ = testsupport::FreshTempFolder("ws-parts");
         fs::create_directories(root_ / "Atlas/Parts_parts");
         previousRoot_ = engine::Resources::Root();
         engine::Resources::SetRoot(root_.string());
-        const int pageW = 100, pageH = 30;
+        const int pageW = 160, pageH = 30;
         std::vector<uint8_t> page(static_cast<size_t>(pageW) * pageH * 4, 0);
         engine::AtlasIndex index;
         index.pages = {"Parts_0.pxz"};
@@ -77,6 +84,38 @@ protected:
             info.ox = 3;
             info.oy = 1;
             index.sprites.emplace(p.name, info);
+        }
+        // A recolourable item's two pictures on one 30 x 26 canvas, in boxes of their own: "f", its
+        // fill in greys with soft edges, and "o", what is drawn over it, half see-through and clear
+        // in places.
+        for (const Tinted& t : kTinted) {
+            const int pw = t.w + 2 * kPad, ph = t.h + 2 * kPad;
+            std::vector<uint8_t> part;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int ix = std::clamp(x - kPad, 0, t.w - 1), iy = std::clamp(y - kPad, 0, t.h - 1);
+                    const bool fill = std::string(t.name) == "f";
+                    const uint8_t px[4] = {
+                        static_cast<uint8_t>(fill ? 255 - ix * 6 : 40),
+                        static_cast<uint8_t>(fill ? 255 - ix * 6 : 200),
+                        static_cast<uint8_t>(fill ? 255 - ix * 6 : 90),
+                        static_cast<uint8_t>(fill ? 255 - iy * 9 : ((ix + iy) % 3 == 0 ? 0 : 60 + ix * 12))};
+                    part.insert(part.end(), px, px + 4);
+                    std::copy(px, px + 4, &page[(static_cast<size_t>(y) * pageW + t.x + x) * 4]);
+                }
+            Write(engine::AtlasIndex::PartFile(kAtlas, t.name),
+                  engine::PixelPage::EncodeRGBA(part.data(), pw, ph));
+            engine::AtlasSpriteInfo info;
+            info.name = t.name;
+            info.x = t.x + kPad;
+            info.y = kPad;
+            info.w = t.w;
+            info.h = t.h;
+            info.ow = 30;
+            info.oh = 26;
+            info.ox = t.ox;
+            info.oy = t.oy;
+            index.sprites.emplace(t.name, info);
         }
         Write("Atlas/Parts_0.pxz", engine::PixelPage::EncodeRGBA(page.data(), pageW, pageH));
         Write(std::string(kAtlas) + ".atlas.json", index.ToJson());
@@ -169,6 +208,40 @@ TEST_F(PartSheetTest, APageOutlivesItsRenderer) {
     ASSERT_NE(engine_->Render().Generation(), generation);
     EXPECT_EQ(Drawn(a).rgba, before.rgba);
     EXPECT_EQ(PartSheet::Get(kAtlas, "a"), a);
+}
+
+// A recolourable item made up in its colour as one picture draws as its two layers do: the fill
+// tinted, the overlay over it. It is made only ahead, from a prefetch: a colour picked on screen
+// shows as the two layers, and the page does not fill up with pictures of every colour tried.
+TEST_F(PartSheetTest, ATintedPictureDrawsAsItsTwoLayersAndIsMadeOnlyAhead) {
+    const auto pink = engine::Color::FromRGBA8(0xFF, 0x8F, 0xB8);
+    const PartSheet::Tinted parts{"f", "o", pink};
+    EXPECT_EQ(PartSheet::GetTinted(kAtlas, parts), nullptr) << "not made on the spot";
+    PartSheet::Prefetch(kAtlas, {}, {parts, {"f", "no-such-part", pink}});
+    const auto one = PartSheet::GetTinted(kAtlas, parts);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(PartSheet::GetTinted(kAtlas, parts), one) << "held, it is handed out again";
+    EXPECT_EQ(PartSheet::GetTinted(kAtlas, {"f", "o", engine::Color::FromRGBA8(0x20, 0x40, 0x60)}), nullptr);
+    EXPECT_EQ(PartSheet::GetTinted(kAtlas, {"f", "no-such-part", pink}), nullptr);
+
+    // The two layers as the composer draws them, at the same place.
+    auto* fill = Panel(canvas_, "Fill", 10, 10, 1, 1, pink);
+    fill->SetSprite(PartSheet::Get(kAtlas, "f"));
+    fill->SetNativeSize();
+    auto* over = Panel(canvas_, "Over", 10, 10, 1, 1);
+    over->SetSprite(PartSheet::Get(kAtlas, "o"));
+    over->SetNativeSize();
+    const engine::ImageRGBA layers = engine_->Capture();
+    engine::Node::DestroyImmediate(fill->node());
+    engine::Node::DestroyImmediate(over->node());
+    const engine::ImageRGBA picture = Drawn(one);
+    ASSERT_EQ(picture.rgba.size(), layers.rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < picture.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(picture.rgba[i] - layers.rgba[i]));
+    EXPECT_LE(worst, 2) << "the same pixels, within the blending's rounding";
+    EXPECT_NE(picture.rgba, Drawn(PartSheet::Get(kAtlas, "f")).rgba) << "it is not the fill alone";
+    EXPECT_TRUE(log_.Errors().empty());
 }
 
 TEST_F(PartSheetTest, MissingOrDamagedPartsLeaveTheAtlasToDrawIt) {

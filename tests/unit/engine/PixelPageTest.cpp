@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -66,6 +69,55 @@ TEST(PixelPageTest, RoundTripsThroughBandsThreadsAndWidePitches) {
         if (c.extraPitch) {
             EXPECT_EQ(bgra[static_cast<size_t>(c.w) * 4], 0xEE) << "padding left alone";
         }
+
+        // Band by band, as a renderer that copies to the GPU takes them: every row exactly once,
+        // the same pixels.
+        std::vector<uint8_t> banded(static_cast<size_t>(pitch) * c.h, 0xEE);
+        std::vector<int> seen(c.h, 0);
+        ASSERT_TRUE(page.DecodeBands(
+            c.threads,
+            [&](int first, int rows, const uint8_t* px, int bandPitch) {
+                for (int r = 0; r < rows; ++r) {
+                    ++seen[first + r];
+                    std::memcpy(&banded[static_cast<size_t>(first + r) * pitch],
+                                px + static_cast<size_t>(r) * bandPitch, static_cast<size_t>(c.w) * 4);
+                }
+                return true;
+            },
+            error))
+            << error;
+        EXPECT_EQ(seen, std::vector<int>(c.h, 1));
+        EXPECT_EQ(banded, bgra);
+
+        // Halved: each pixel the rounded mean of the two by two it stands for (an odd last row
+        // or column pairs with itself); pages whose bands do not pair their rows are refused.
+        const int hw = (c.w + 1) / 2, hh = (c.h + 1) / 2;
+        std::vector<uint8_t> halved(static_cast<size_t>(hw) * hh * 4, 0xEE);
+        const bool halves = page.DecodeBands(
+            c.threads,
+            [&](int first, int rows, const uint8_t* px, int bandPitch) {
+                EXPECT_EQ(bandPitch, hw * 4);
+                std::memcpy(&halved[static_cast<size_t>(first) * hw * 4], px,
+                            static_cast<size_t>(rows) * hw * 4);
+                return true;
+            },
+            error, true);
+        ASSERT_EQ(halves, page.CanHalve()) << error;
+        ASSERT_EQ(page.CanHalve(), c.rowsPerBand % 2 == 0 || c.rowsPerBand >= c.h);
+        if (!halves) continue;
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const auto at = [&](int px, int py) {
+                        return bgra[static_cast<size_t>(std::min(py, c.h - 1)) * pitch +
+                                    std::min(px, c.w - 1) * 4 + ch];
+                    };
+                    const int want = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                      at(2 * x + 1, 2 * y + 1) + 2) /
+                                     4;
+                    ASSERT_EQ(halved[(static_cast<size_t>(y) * hw + x) * 4 + ch], want)
+                        << x << "," << y << " " << ch;
+                }
     }
 }
 
@@ -109,6 +161,22 @@ TEST(PixelPageTest, DamagedFilesAreRefusedWithTheReason) {
     std::string error;
     EXPECT_TRUE(page.DecodeRGBA(error).empty());
     EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        error.clear();
+        EXPECT_FALSE(page.DecodeBands(
+            threads, [](int, int, const uint8_t*, int) { return true; }, error));
+        EXPECT_NE(error.find("band 2 is corrupt"), std::string::npos) << error;
+
+        // A band the taker refuses (the GPU would not take it) ends the decoding there.
+        const PixelPage sound = PixelPage::Parse(good);
+        int calls = 0;
+        error.clear();
+        EXPECT_FALSE(sound.DecodeBands(
+            threads, [&](int, int, const uint8_t*, int) { return ++calls > 5; }, error));
+        EXPECT_EQ(calls, 1);
+        EXPECT_NE(error, "");
+    }
 }
 
 class PixelPageTextureTest : public enginetest::HeadlessScene {
@@ -150,6 +218,37 @@ TEST_F(PixelPageTextureTest, PagesDrawWhatWasPackedAndDamagedOnesAreReported) {
     EXPECT_EQ(engine::Texture::Load(Write("cut.pxz", truncated).string()), nullptr);
     ASSERT_EQ(log_.Errors().size(), 1u);
     EXPECT_NE(log_.Errors()[0].find("cut.pxz"), std::string::npos) << log_.Errors()[0];
+}
+
+TEST_F(PixelPageTextureTest, PrefetchedPagesDrawTheSameAndADamagedOneIsReportedWhenDrawn) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) rgba.insert(rgba.end(), {uint8_t(x * 4), uint8_t(y * 4), 128, 255});
+    const std::string bytes = PixelPage::EncodeRGBA(rgba.data(), 64, 64, 3, 8);  // eight bands
+    auto* image = Panel(canvas_, "Page", 0, 0, 64, 64);
+
+    image->SetSprite(engine::Sprite::Whole(engine::Texture::Load(Write("plain.pxz", bytes).string())));
+    const engine::ImageRGBA drawn = engine_->Capture();
+    auto prefetched = engine::Texture::Load(Write("early.pxz", bytes).string());
+    ASSERT_NE(prefetched, nullptr);
+    prefetched->Prefetch();
+    image->SetSprite(engine::Sprite::Whole(prefetched));
+    EXPECT_EQ(engine_->Capture().rgba, drawn.rgba);
+    EXPECT_TRUE(log_.Errors().empty());
+
+    // Dropped while its decoding may still run: the workers finish before the pixels go.
+    engine::Texture::Load(Write("dropped.pxz", bytes).string())->Prefetch();
+
+    std::string flipped = bytes;
+    flipped[flipped.size() - 6] = static_cast<char>(~flipped[flipped.size() - 6]);
+    auto damaged = engine::Texture::Load(Write("damaged.pxz", flipped).string());
+    ASSERT_NE(damaged, nullptr);  // the sizes add up: the damage shows when it is decoded
+    damaged->Prefetch();
+    image->SetSprite(engine::Sprite::Whole(damaged));
+    engine_->Capture();
+    ASSERT_EQ(log_.Errors().size(), 1u);
+    EXPECT_NE(log_.Errors()[0].find("damaged.pxz"), std::string::npos) << log_.Errors()[0];
+    EXPECT_NE(log_.Errors()[0].find("band 7 is corrupt"), std::string::npos) << log_.Errors()[0];
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST_F(RedrawTest, EachKindOfChangeDrawsOneFrameAndTheSameValueDrawsNone) {
         {"enable", [&] { image_->SetEnabled(true); }},
         {"reorder", [&] { second->SetAsFirstSibling(); }},
         {"new node", [&] { Box(canvas_, "Third", 0, 0, 5, 5); }},
+        {"new graphic", [&] { second->AddComponent<engine::Image>(); }},
         {"destroy", [&] { Node::Destroy(second); }},
         {"screen size", [&] { engine_->SetScreenSize(kWidth + 20, kHeight); }},
     };
@@ -118,6 +119,12 @@ TEST_F(RedrawTest, EachKindOfChangeDrawsOneFrameAndTheSameValueDrawsNone) {
     n->SetActive(true);
     EXPECT_TRUE(engine_->Idle());
     EXPECT_EQ(Settle(), 0u);
+    // Nor is a behaviour added: it is logic, and what it changes on screen marks on its own.
+    auto* ticker = n->AddComponent<Ticker>();
+    EXPECT_EQ(Settle(), 0u);
+    EXPECT_GT(ticker->updates, 0);
+    ticker->onUpdate = [&] { n->SetLocalScale({3, 3}); };
+    EXPECT_EQ(Settle(), 1u);
 }
 
 TEST_F(RedrawTest, ATweenDrawsEveryFrameUntilItEnds) {

@@ -129,6 +129,36 @@ TEST_F(RenderCacheTest, AChangeDrawsDirectlyThenANewPicture) {
     }
 }
 
+// A screen built behind the loading screen: under a backdrop that covers the screen nothing of the
+// character is drawn, but it gets its picture, and the first frame it shows draws from it.
+TEST_F(RenderCacheTest, ACoveredCharacterGetsItsPictureAndShowsFromItAtOnce) {
+    const ImageRGBA direct = Direct();
+    auto* cover = Panel(canvas_, "Cover", 0, 0, kWidth, kHeight, {0.9f, 0.8f, 0.8f, 1});
+    const int before = cache_->Rebuilds();
+    engine_->Capture();
+    engine_->Capture();
+    EXPECT_EQ(cache_->Rebuilds(), before + 1) << "held still under the cover, it was drawn into its picture";
+    EXPECT_FALSE(cache_->DrewFromPicture());
+    engine_->Capture();
+    EXPECT_EQ(cache_->Rebuilds(), before + 1) << "a picture made is not made again while covered";
+
+    cover->node()->SetActive(false);
+    const ImageRGBA shown = engine_->Capture();
+    EXPECT_TRUE(cache_->DrewFromPicture());
+    EXPECT_EQ(cache_->Rebuilds(), before + 1);
+    EXPECT_LE(MaxDifference(shown, direct), kRounding);
+
+    // Changed while covered, it shows the change the frame it is uncovered.
+    cover->node()->SetActive(true);
+    engine_->Capture();
+    body_->SetColor({0.5f, 1, 0.5f, 0.8f});
+    engine_->Capture();
+    cover->node()->SetActive(false);
+    const ImageRGBA changed = engine_->Capture();
+    EXPECT_FALSE(cache_->DrewFromPicture());
+    EXPECT_LE(MaxDifference(changed, Direct()), 0);
+}
+
 TEST_F(RenderCacheTest, PixelsReplacedUnderTheSameTextureShow) {
     ImageRGBA red{2, 2, std::vector<uint8_t>(16, 255)};
     auto texture = engine::Texture::FromImage(red);

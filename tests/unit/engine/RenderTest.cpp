@@ -423,4 +423,25 @@ TEST_F(RenderTest, PngRoundTrip) {
     EXPECT_FALSE(log_.Errors().empty());
 }
 
+TEST(HalfSizeSamplingTest, OnlyExactHalvesBetweenTheTexelsThatPairUpSampleTheSame) {
+    struct Case {
+        const char* what;
+        engine::Vec2 screenAt, texelAt, pixelsPerTexel;
+        bool same;
+    };
+    const Case cases[] = {
+        // A page's background from texel 2, at half size from a whole pixel off screen.
+        {"background at whole pixels", {-90, 0}, {2, 2}, {0.5f, 0.5f}, true},
+        {"mirrored", {630, 960}, {2, 2}, {-0.5f, -0.5f}, true},
+        {"an odd texel at a pixel's edge", {0, 0}, {1, 2}, {0.5f, 0.5f}, false},
+        {"half a pixel off", {10.5f, 0}, {2, 2}, {0.5f, 0.5f}, false},
+        {"a little more than half", {0, 0}, {2, 2}, {0.6f, 0.5f}, false},
+        {"less than half", {0, 0}, {2, 2}, {0.25f, 0.25f}, false},
+        {"whole size", {0, 0}, {2, 2}, {1, 1}, false},
+        {"off in y only", {0, 0.5f}, {2, 2}, {0.5f, 0.5f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::HalfSizeSamplesTheSame(c.screenAt, c.texelAt, c.pixelsPerTexel), c.same) << c.what;
+}
+
 }  // namespace

@@ -30,9 +30,16 @@ public:
 class HeavyScreen : public PanelBase {
 public:
     static const char* Name() { return "HeavyScreen"; }
+    // What BehindLoading was given, and whether the screen was built by then.
+    std::vector<std::any> ahead;
+    bool builtAhead = false;
     void OnInit() override {
         PanelPath = "Panel/StartPanel";
         isLoading = true;
+    }
+    void BehindLoading(const std::vector<std::any>& para) override {
+        ahead = para;
+        builtAhead = panelTransform.Get() != nullptr;
     }
 };
 
@@ -132,21 +139,30 @@ TEST_F(PanelControllerTest, AnEarlierCheckDestroysAPanelClosedAgain) {
     EXPECT_EQ(Panels().Get<KeptWindow>(), nullptr) << "destroyed by the check of the first close";
 }
 
-TEST_F(PanelControllerTest, LoadingRouteShowsTheLoadingScreenForOneFrame) {
+TEST_F(PanelControllerTest, LoadingRouteBuildsTheScreenBehindTheLoadingScreenThenShowsIt) {
     HeavyScreen* screen = nullptr;
     // Opened from inside a frame, as a button would.
-    eng->Post([&] { screen = Panels().Open<HeavyScreen>(); });
+    eng->Post([&] { screen = Panels().Open<HeavyScreen>({std::any(7)}); });
     eng->RunFrame();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(Panels().Get<HeavyScreen>(), nullptr) << "not registered before its UI exists";
+    ASSERT_EQ(screen->ahead.size(), 1u) << "its work behind the loading screen started with the opening";
+    EXPECT_EQ(std::any_cast<int>(screen->ahead[0]), 7);
+    EXPECT_FALSE(screen->builtAhead) << "that work starts before the screen is built";
     auto* loading = Panels().Get<LoadingPanel>();
     ASSERT_NE(loading, nullptr);
     EXPECT_TRUE(Shown(loading)) << "the frame just drawn showed the loading screen";
     EXPECT_EQ(loading->panelTransform->Parent(), &Layer("CanvasTips"));
 
+    // Built and drawn twice behind the loading screen, so its first frame seen only draws.
     eng->RunFrame();
     EXPECT_EQ(Panels().Get<HeavyScreen>(), screen);
     EXPECT_EQ(screen->panelTransform->Parent(), &Layer("Canvas"));
+    EXPECT_TRUE(Shown(loading));
+    eng->RunFrame();
+    EXPECT_TRUE(Shown(loading));
+
+    eng->RunFrame();
     EXPECT_TRUE(Shown(screen));
     EXPECT_FALSE(Shown(loading));
     EXPECT_TRUE(loading->isCaching) << "the loading screen is kept for the next heavy screen";
