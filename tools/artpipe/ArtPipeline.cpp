@@ -50,6 +50,19 @@ constexpr const char* kThumbRule = "thumbs.json";
 constexpr const char* kPartsRule = "parts.json";
 constexpr int kMaxTrimmed = kMaxPageSide - 2 * kPadding;
 
+// The cache only saves time: a run whose cache folder cannot be written to still builds the art,
+// and says once that nothing was kept.
+std::atomic<bool> cacheWriteFailed{false};
+
+template <class F>
+void KeepInCache(F&& store) {
+    try {
+        store();
+    } catch (const std::exception&) {
+        cacheWriteFailed = true;
+    }
+}
+
 struct SpriteSource {
     std::string name;
     std::string label;  // the file to name in messages
@@ -566,7 +579,7 @@ public:
         if (auto cached = cache_.Load(key)) return Put(key, std::move(*cached));
         RenderedSprite r = render();
         ++renderCount;
-        cache_.Store(key, r);
+        KeepInCache([&] { cache_.Store(key, r); });
         return Put(key, std::move(r));
     }
 
@@ -733,7 +746,7 @@ AtlasBuild BuildAtlas(const AtlasSource& atlas, const std::vector<const Rendered
             }
             if (fresh) {
                 ++encoded;
-                encodedCache.Store(digest, png);
+                KeepInCache([&] { encodedCache.Store(digest, png); });
             }
             if (WriteIfChanged(out / rel, png)) ++written;
             digests[f] = {digest, png.size()};
@@ -977,6 +990,7 @@ void PruneCache(const SpriteCache& cache, const EncodedCache& encodedCache,
 
 ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
     ArtPipelineResult result;
+    cacheWriteFailed = false;
     // One thread per core this run may use: pinned to two cores, fifteen threads would only take
     // turns on them.
     const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, engine::UsableCores()));
@@ -1016,6 +1030,9 @@ ArtPipelineResult RunArtPipeline(const ArtPipelineOptions& options) {
             for (const std::string& rel : prev.outputs)
                 if (RemoveOutput(options.out, rel)) ++result.filesRemoved;
 
+    if (cacheWriteFailed)
+        result.warnings.push_back(options.cache.string() +
+                                  ": cannot write to the cache, the next run draws again");
     SaveState(stateFile, outId, next, result);
     // A cache of its own (the state beside it) holds only what these sources use; a shared one
     // keeps what other builds used in the last two weeks.

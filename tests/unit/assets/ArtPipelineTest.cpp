@@ -368,6 +368,18 @@ TEST(ArtPipelineTest, ASharedCacheServesANewOutputFolderAndSurvivesDamage) {
     // The other builds' states are their own: the first folder has nothing to do.
     const auto idle = pipe("a");
     EXPECT_EQ(idle.atlasesBuilt, 0);
+
+    // A cache that cannot be written to only costs time.
+    Write(tmp / "blocked", "a file where the cache folder would be");
+    const auto uncached =
+        artpipe::RunArtPipeline({kFixtures, tmp / "d", tmp / "blocked", 2, tmp / "d.state.json"});
+    ASSERT_TRUE(uncached.Ok()) << uncached.errors.front();
+    EXPECT_EQ(std::count_if(uncached.warnings.begin(), uncached.warnings.end(),
+                            [](const std::string& w) {
+                                return w.find("cannot write to the cache") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(AllFiles(tmp / "a"), AllFiles(tmp / "d"));
 }
 
 TEST(ArtPipelineTest, RebuildsOnlyWhatChanged) {
