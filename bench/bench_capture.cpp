@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
@@ -51,10 +52,7 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchworld::Median;
 template <typename F>
 double MedianOf(int runs, F&& f) {
     std::vector<double> t;
@@ -102,16 +100,9 @@ size_t Spng(const engine::ImageRGBA& img) {
 }  // namespace
 
 int main() {
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("wardrobe-bench-capture-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "BodyDir");
-    platform::SetPersistentDataPath(dir.string() + "/");
+    const auto dir = benchworld::FreshDataFolder("capture");
     std::filesystem::create_directories(dir / "pictures");
     platform::SetPicturesFolder((dir / "pictures").string());
-    engine::Device::SetLanguageOverride(10);
     RegisterBookComponents();
     RegisterDressComponents();
     RegisterRoomComponents();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
 #include "core/RoutineHost.h"
@@ -87,15 +88,7 @@ public:
     }
 };
 
-class Host : public engine::Behaviour {
-public:
-    std::vector<std::function<void()>> queued;
-    void Update() override {
-        auto now = std::move(queued);
-        queued.clear();
-        for (auto& f : now) f();
-    }
-};
+using Host = benchworld::QueueHost;
 
 struct World {
     std::unique_ptr<engine::Engine> eng;
@@ -196,11 +189,7 @@ World& TheWorld() {
 std::map<std::string, std::vector<double>> g_times;
 std::map<std::string, std::vector<double>> g_cpu;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using benchworld::Median;
 
 void BM_ComposeFromRecord(benchmark::State& state) {
     World& w = TheWorld();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
@@ -56,27 +57,13 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Runs what it is given in its Update, as a tap's handler runs.
-class Host : public engine::Behaviour {
-public:
-    std::vector<std::function<void()>> queued;
-    void Update() override {
-        auto now = std::move(queued);
-        queued.clear();
-        for (auto& f : now) f();
-    }
-};
+using Host = benchworld::QueueHost;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using benchworld::Median;
 
 bool Up(const char* name) {
     PanelBase* p = PanelController::Instance().Find(name);
@@ -87,14 +74,7 @@ bool Up(const char* name) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("wardrobe-bench-flow-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "BodyDir");
-    platform::SetPersistentDataPath(dir.string() + "/");
-    engine::Device::SetLanguageOverride(10);
+    const auto dir = benchworld::FreshDataFolder("flow");
     RegisterDressComponents();
     RegisterRoomComponents();
     auto eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(720, 1280, WARDROBE_RES_DIR));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "GameUiRoot.h"
 #include "assets/AtlasLoader.h"
 #include "assets/LoaderManager.h"
@@ -135,14 +136,7 @@ std::vector<BareQuad> Flatten(engine::Node& sceneRoot, engine::Node* dragged, SD
 }  // namespace
 
 int main() {
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("wardrobe-bench-room-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "BodyDir");
-    platform::SetPersistentDataPath(dir.string() + "/");
-    engine::Device::SetLanguageOverride(10);
+    const auto dir = benchworld::FreshDataFolder("room");
     RegisterDressComponents();
     RegisterRoomComponents();
     auto eng = std::make_unique<engine::Engine>(engine::EngineConfig::Headless(kW, kH, WARDROBE_RES_DIR));

@@ -9,7 +9,8 @@
 #   bench/dress_flow_compare.sh BASELINE_BUILD [BUILD] [rounds]   (pin it: taskset -c 6,7 bench/...)
 #
 # The baseline build needs the bench_dress_flow target: a tree from before it can take this
-# program's source (bench/bench_dress_flow.cpp and its lines in bench/CMakeLists.txt) as it is.
+# program's source (bench/bench_dress_flow.cpp, bench/BenchWorld.h and its lines in
+# bench/CMakeLists.txt) as they are.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
