@@ -224,6 +224,29 @@ def check_saved(check, kept, desktop_role, when):
           f"{when}: it is character 1 named as on the desktop ({chars[0]['NickName']!r})")
 
 
+class Run:
+    """A run of checks: the tree, its options (--web, --desktop, --out: keep the screenshots
+    there), a work folder of its own, and what failed."""
+
+    def __init__(self, prefix, say):
+        self.root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        parser = argparse.ArgumentParser()
+        parser.add_argument("--web", default=os.path.join(self.root, "build", "web"))
+        parser.add_argument("--desktop", default=os.path.join(self.root, "build", "release"))
+        parser.add_argument("--out", default=None, help="keep the screenshots here")
+        self.args = parser.parse_args()
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.out = self.args.out or self.work
+        os.makedirs(self.out, exist_ok=True)
+        self.failures = []
+        self.say = say
+
+    def check(self, ok, what):
+        self.say(("ok: " if ok else "FAILED: ") + what)
+        if not ok:
+            self.failures.append(what)
+
+
 def finish(failures, work, say):
     """The exit status of a run of checks. The work folder (browser profiles, the desktop's data)
     always goes: screenshots asked for with --out are written there, not into it."""
@@ -255,21 +278,8 @@ def sizes(web):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web", default=os.path.join(root, "build", "web"))
-    parser.add_argument("--desktop", default=os.path.join(root, "build", "release"))
-    parser.add_argument("--out", default=None, help="keep the screenshots here")
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="wardrobe-web-test-")
-    out = args.out or work
-    os.makedirs(out, exist_ok=True)
-    failures = []
-
-    def check(ok, what):
-        log(("ok: " if ok else "FAILED: ") + what)
-        if not ok:
-            failures.append(what)
+    run = Run("wardrobe-web-test-", log)
+    root, args, work, out, failures, check = run.root, run.args, run.work, run.out, run.failures, run.check
 
     # The desktop's reference pictures, and where its taps land: the same steps on both.
     desk = os.path.join(work, "desktop")

@@ -23,12 +23,9 @@ drawn at 540 x 960 and scaled by the page to fit:
    packages came and when is printed from the page's log.
 The points tapped come from the desktop build at 540 x 960 (its print-centre), scaled to the page.
 """
-import argparse
-import json
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -226,21 +223,8 @@ def play_to_typing(phone, at, check, out, lang, text, held=False):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web", default=os.path.join(root, "build", "web"))
-    parser.add_argument("--desktop", default=os.path.join(root, "build", "release"))
-    parser.add_argument("--out", default=None)
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="wardrobe-mobile-")
-    out = args.out or work
-    os.makedirs(out, exist_ok=True)
-    failures = []
-
-    def check(ok, what):
-        log(("ok: " if ok else "FAILED: ") + what)
-        if not ok:
-            failures.append(what)
+    run = bt.Run("wardrobe-mobile-", log)
+    root, args, work, out, failures, check = run.root, run.args, run.work, run.out, run.failures, run.check
 
     at = desktop_centres(args.desktop)
     port = bt.free_port()
